@@ -1,0 +1,9 @@
+#pragma once
+// The one place where a value from outside (Info.plist strings, file names, typed
+// fields, table cells, dropped entries) becomes a record field: a TAB, CR, LF or any
+// other C0 control would shift or split a record, so each becomes a space.
+#include <QString>
+#include <QStringList>
+
+QString cleanField(const QString& value);
+QStringList cleanFields(const QStringList& values);

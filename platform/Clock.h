@@ -1,0 +1,25 @@
+#pragma once
+// The one source of "now" for the data layer and the applications, settable by tests.
+#include <QDateTime>
+#include <optional>
+
+namespace platform {
+
+class Clock {
+public:
+    // Local time; the fixed time when a test set one.
+    static QDateTime now();
+    static void setFixed(const QDateTime& when);
+    static void reset();
+};
+
+// Sets a fixed time for the life of a scope (tests).
+class FixedClock {
+public:
+    explicit FixedClock(const QDateTime& when) { Clock::setFixed(when); }
+    ~FixedClock() { Clock::reset(); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+};
+
+} // namespace platform

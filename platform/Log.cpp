@@ -1,0 +1,74 @@
+#include "platform/Log.h"
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcPlatform, "scrutor.platform")
+Q_LOGGING_CATEGORY(lcData, "scrutor.data")
+Q_LOGGING_CATEGORY(lcAgent, "scrutor.agent")
+Q_LOGGING_CATEGORY(lcConsole, "scrutor.console")
+Q_LOGGING_CATEGORY(lcLedgerpull, "scrutor.ledgerpull")
+
+namespace platform {
+
+namespace {
+std::atomic<LogCapture*> g_active{nullptr};
+}
+
+QString where(const char* function, int line, const QString& message)
+{
+    return QStringLiteral("%1(%2) // %3").arg(QString::fromUtf8(function)).arg(line).arg(message);
+}
+
+LogCapture::LogCapture(bool forward) : m_forward(forward)
+{
+    g_active.store(this);
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    g_active.store(nullptr);
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    LogCapture* self = g_active.load();
+    if (!self)
+        return;
+    {
+        QMutexLocker lock(&self->m_mutex);
+        self->m_lines.append(msg);
+    }
+    if (self->m_forward && self->m_previous)
+        self->m_previous(type, ctx, msg);
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+bool LogCapture::contains(const QString& fragment) const
+{
+    return count(fragment) > 0;
+}
+
+int LogCapture::count(const QString& fragment) const
+{
+    QMutexLocker lock(&m_mutex);
+    int n = 0;
+    for (const QString& l : m_lines)
+        if (l.contains(fragment))
+            ++n;
+    return n;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_lines.clear();
+}
+
+} // namespace platform
