@@ -144,7 +144,7 @@ public:
         if (scope.isEmpty() || scope.contains(QChar(0)) || stopRequested())
             return;
         const QByteArray native = QFile::encodeName(scope);
-        UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(openAtKeepingAccessTime(AT_FDCWD, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.isValid()) {
             // A scope that is missing, not a folder or a link gives nothing.
             if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
@@ -252,7 +252,7 @@ private:
             ++m_unreadable;
             return;
         }
-        UniqueFd child(::openat(dirFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd child(openAtKeepingAccessTime(dirFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!child.isValid()) {
             ++m_unreadable;
             return;

@@ -190,8 +190,10 @@ TEST_F(QueryTree, FindsBundlesByNameOrderWithNestedHelpersAndNoLinks)
     const QList<MetadataItem> again = gatherOrFail({apps + "/Tools", root, apps + "/", apps},
                                                    {MetadataPredicate::applicationBundles()});
     EXPECT_EQ(relativePaths(again), expected);
-    for (int i = 0; i < again.size(); ++i)
+    for (int i = 0; i < again.size(); ++i) {
         EXPECT_EQ(again[i].size, items[i].size);
+        EXPECT_EQ(again[i].lastUsedDate, items[i].lastUsedDate) << "the walk leaves access times alone";
+    }
 }
 
 TEST_F(QueryTree, NamePatternsFindRegularFilesOnceWithCase)
