@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -148,10 +149,8 @@ protected:
     PXUserDefaults* start(const std::shared_ptr<platform::NetworkInterfaceSource>& source, const QString& service)
     {
         platform::setNetworkInterfaceSource(source);
-        if (!service.isEmpty()) {
-            EXPECT_TRUE(platform::SettingsDomain(PXUserDefaults::domainName())
-                            .setValue(PXUserDefaults::addressEchoURLKey(), service));
-        }
+        EXPECT_TRUE(platform::SettingsDomain(PXUserDefaults::domainName())
+                        .setValue(PXUserDefaults::addressEchoURLKey(), service));
         return PXUserDefaults::standardUserDefaults();
     }
 };
@@ -310,4 +309,18 @@ TEST_F(HostSummaryTest, StoppingAbortsARunningRequest)
     timer.start();
     PXUserDefaults::resetForTesting();
     EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// This machine's own interfaces give a well-formed summary.
+TEST_F(HostSummaryTest, ThisMachineGivesAWellFormedSummary)
+{
+    PXUserDefaults* d = start(std::make_shared<platform::SystemNetworkInterfaceSource>(), {});
+    const QString summary = d->IPAddress();
+    static const QRegularExpression line(QStringLiteral(
+        "^(내부 IP : \\d+\\.\\d+\\.\\d+\\.\\d+|외부 IP : |(\\(\\*\\))?[0-9A-F]{2}(:[0-9A-F]{2}){5})$"));
+    QStringList lines = summary.split(QStringLiteral("<br>"));
+    ASSERT_EQ(lines.takeLast(), QString()); // every line ends with <br>
+    for (const QString& l : lines)
+        EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("00:00:00:00:00:00")));
 }
