@@ -119,6 +119,16 @@ struct Entry {
     unsigned char type;
 };
 
+// Where a folder stands relative to a bundle being confirmed: a folder named "*.app"
+// is one when its own "Contents" folder holds a regular file "Info.plist", which the
+// walk sees as it passes, without looking anything up twice.
+enum class Role { Plain, BundleRoot, BundleContents };
+
+struct Candidate {
+    size_t first = 0;   // its items, one per bundle predicate, from here on
+    size_t count = 0;
+};
+
 class Walker {
 public:
     Walker(const QList<MetadataPredicate>& predicates, const std::atomic<bool>& stop,
@@ -131,6 +141,7 @@ public:
             else
                 m_namePredicates.push_back(i);
         }
+        m_buffer.resize(64 * 1024);
     }
 
     bool stopRequested() const
@@ -159,52 +170,61 @@ public:
         if (!m_visited.insert({deviceOf(self), self.stx_ino, -1}).second)
             return;
         const QString prefix = scope.endsWith(QLatin1Char('/')) ? scope : scope + QLatin1Char('/');
-        walkFolder(std::move(fd), prefix, self);
+        walkFolder(std::move(fd), prefix, self, Role::Plain, Candidate());
     }
 
-    std::vector<MetadataItem> items;
+    // The items found, without the "*.app" folders that turned out to be no bundles.
+    std::vector<MetadataItem> takeItems()
+    {
+        std::vector<MetadataItem> out;
+        out.reserve(m_items.size());
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_confirmed[i])
+                out.push_back(std::move(m_items[i]));
+        return out;
+    }
+
     int unreadable() const { return m_unreadable; }
 
 private:
-    void walkFolder(UniqueFd fd, const QString& prefix, const struct statx& self)
+    void walkFolder(UniqueFd fd, const QString& prefix, const struct statx& self, Role role, Candidate candidate)
     {
         if (stopRequested())
             return;
         if (m_observer)
             m_observer(prefix.size() > 1 ? prefix.chopped(1) : prefix);
-        DIR* dir = ::fdopendir(fd.get());
-        if (!dir) {
-            ++m_unreadable;
-            return;
-        }
-        fd.release();
         std::vector<Entry> entries;
         for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(dir);
-            if (!e) {
-                if (errno != 0)
-                    ++m_unreadable;
+            const ssize_t n = ::getdents64(fd.get(), m_buffer.data(), m_buffer.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ++m_unreadable;
                 break;
             }
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                continue;
-            entries.push_back({QByteArray(e->d_name), e->d_type});
+            if (n == 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* d = reinterpret_cast<const struct dirent64*>(m_buffer.data() + at);
+                at += d->d_reclen;
+                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+                    entries.push_back({QByteArray(d->d_name), d->d_type});
+            }
         }
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        const int dirFd = ::dirfd(dir);
         for (const Entry& entry : entries) {
             if (stopRequested())
                 break;
-            visit(dirFd, prefix, entry, self);
+            visit(fd.get(), prefix, entry, self, role, candidate);
         }
-        ::closedir(dir);
     }
 
-    void visit(int dirFd, const QString& prefix, const Entry& entry, const struct statx& parent)
+    void visit(int dirFd, const QString& prefix, const Entry& entry, const struct statx& parent, Role role,
+               Candidate candidate)
     {
         if (entry.type == DT_LNK)
             return;
+        const bool infoPlist = role == Role::BundleContents && entry.name == "Info.plist";
         QString name;
         std::vector<int> nameMatches;
         const auto matchNames = [&] {
@@ -216,6 +236,8 @@ private:
                     nameMatches.push_back(p);
         };
         if (entry.type == DT_REG) {
+            if (infoPlist)
+                confirm(candidate);
             // Most files matter only for their size inside a bundle or for their name.
             matchNames();
             if (nameMatches.empty() && m_openBundles.empty())
@@ -226,13 +248,15 @@ private:
         if (!statAt(dirFd, entry.name.constData(), &st))
             return;
         if (S_ISREG(st.stx_mode)) {
+            if (infoPlist)
+                confirm(candidate);
             for (size_t index : m_openBundles)
-                *items[index].size += qint64(st.stx_size);
+                *m_items[index].size += qint64(st.stx_size);
             if (entry.type != DT_REG)
                 matchNames();
             for (int p : nameMatches)
                 if (m_visited.insert({deviceOf(st), st.stx_ino, p}).second)
-                    items.push_back(itemOf(prefix + name, name, st, p, qint64(st.stx_size)));
+                    add(itemOf(prefix + name, name, st, p, qint64(st.stx_size)), true);
             return;
         }
         if (!S_ISDIR(st.stx_mode))
@@ -257,27 +281,35 @@ private:
             ++m_unreadable;
             return;
         }
-        size_t opened = 0;
-        if (!m_bundlePredicates.empty() && name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive)
-            && holdsInfoPlist(child.get())) {
+
+        Role childRole = Role::Plain;
+        Candidate childCandidate;
+        if (role == Role::BundleRoot && entry.name == "Contents") {
+            childRole = Role::BundleContents;
+            childCandidate = candidate;
+        } else if (!m_bundlePredicates.empty() && name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive)) {
+            childRole = Role::BundleRoot;
+            childCandidate = {m_items.size(), m_bundlePredicates.size()};
             for (int p : m_bundlePredicates) {
-                m_openBundles.push_back(items.size());
-                items.push_back(itemOf(path, name, st, p, 0));
-                ++opened;
+                m_openBundles.push_back(m_items.size());
+                add(itemOf(path, name, st, p, 0), false);
             }
         }
-        walkFolder(std::move(child), path + QLatin1Char('/'), st);
+        const size_t opened = childRole == Role::BundleRoot ? childCandidate.count : 0;
+        walkFolder(std::move(child), path + QLatin1Char('/'), st, childRole, childCandidate);
         m_openBundles.resize(m_openBundles.size() - opened);
     }
 
-    static bool holdsInfoPlist(int bundleFd)
+    void add(MetadataItem item, bool confirmed)
     {
-        UniqueFd contents(::openat(bundleFd, "Contents", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!contents.isValid())
-            return false;
-        struct statx st {};
-        return ::statx(contents.get(), "Info.plist", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &st) == 0
-            && S_ISREG(st.stx_mode);
+        m_items.push_back(std::move(item));
+        m_confirmed.push_back(confirmed);
+    }
+
+    void confirm(const Candidate& candidate)
+    {
+        for (size_t i = candidate.first; i < candidate.first + candidate.count; ++i)
+            m_confirmed[i] = true;
     }
 
     static MetadataItem itemOf(const QString& path, const QString& name, const struct statx& st, int predicate, qint64 size)
@@ -302,8 +334,12 @@ private:
     const std::function<void(const QString&)>& m_observer;
     std::vector<int> m_bundlePredicates;
     std::vector<int> m_namePredicates;
+    std::vector<char> m_buffer;
+    std::vector<MetadataItem> m_items;
+    std::vector<bool> m_confirmed;
     // Folders (predicate -1) and reported files (their predicate) seen so far.
     std::unordered_set<FileKey, FileKeyHash> m_visited;
+    // Items of the bundles the walk is inside, whose sizes grow with every file.
     std::vector<size_t> m_openBundles;
     int m_unreadable = 0;
 };
@@ -391,15 +427,16 @@ void MetadataQuery::run()
 
     QList<MetadataItem> results;
     if (!stopped) {
-        std::stable_sort(walker.items.begin(), walker.items.end(), [](const MetadataItem& a, const MetadataItem& b) {
+        std::vector<MetadataItem> items = walker.takeItems();
+        std::stable_sort(items.begin(), items.end(), [](const MetadataItem& a, const MetadataItem& b) {
             if (a.predicate != b.predicate)
                 return a.predicate < b.predicate;
             if (const int c = a.name.compare(b.name); c != 0)
                 return c < 0;
             return a.path < b.path;
         });
-        results.reserve(qsizetype(walker.items.size()));
-        for (MetadataItem& item : walker.items)
+        results.reserve(qsizetype(items.size()));
+        for (MetadataItem& item : items)
             results.append(std::move(item));
     }
     if (walker.unreadable() > 0)

@@ -330,3 +330,37 @@ TEST(MetadataQuery, DoesNotDescendIntoAnotherMountedVolume)
     // A further scope on that volume is searched on its own.
     EXPECT_EQ(gatherOrFail({"/dev", "/dev/shm"}, {MetadataPredicate::namePattern(name)}).size(), 1);
 }
+
+TEST(MetadataQuery, FoldersTooDeepForAPathAreCountedAndPassedOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    fixtures::writePlists({{dir.filePath(QStringLiteral("Shallow.app/Contents/Info.plist")), false, "{}"}});
+    // 25 levels of 200-character names, built and removed through descriptors.
+    const QString makeDeep = QStringLiteral(
+        "import os, sys, plistlib\n"
+        "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+        "for i in range(25):\n"
+        "    os.mkdir('d' * 200, dir_fd=fd)\n"
+        "    nfd = os.open('d' * 200, os.O_RDONLY, dir_fd=fd)\n"
+        "    os.close(fd)\n"
+        "    fd = nfd\n"
+        "for name in ('Deep.app', 'Contents'):\n"
+        "    os.mkdir(name, dir_fd=fd)\n"
+        "    nfd = os.open(name, os.O_RDONLY, dir_fd=fd)\n"
+        "    os.close(fd)\n"
+        "    fd = nfd\n"
+        "w = os.open('Info.plist', os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)\n"
+        "os.write(w, plistlib.dumps({}))\n");
+    fixtures::runPython(makeDeep, {dir.path()});
+
+    MetadataQuery query({dir.path()}, {MetadataPredicate::applicationBundles()});
+    query.start();
+    EXPECT_EQ(query.waitForFinished(), MetadataQuery::State::Finished);
+    ASSERT_EQ(query.results().size(), 1);
+    EXPECT_EQ(query.results()[0].name, QStringLiteral("Shallow.app"));
+    EXPECT_EQ(query.unreadableFolders(), 1);
+
+    fixtures::runPython(QStringLiteral("import shutil, sys\nshutil.rmtree(sys.argv[1])\n"),
+                        {dir.filePath(QString(200, QLatin1Char('d')))});
+}
