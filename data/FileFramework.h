@@ -7,6 +7,22 @@
 // The open and save algorithms live here once. A data-file class only registers its
 // tables in section order (`addSection`), names its folder (`folder`), and describes
 // itself with a static `FileTraits` (its log messages and whether its text is folded).
+//
+//   class FileFilter : public FileFramework {
+//   public:
+//       static constexpr FileTraits kTraits{.className = "FileFilter", .folded = true};
+//       FileFilter() : FileFramework(kTraits) {
+//           m_pHeader.setTag("#HEADER");  m_pHeader.setFieldWithRecord("Version", "\t");
+//           m_pSWList.setTag("#SWLIST");  m_pSWList.setFieldWithRecord("COMPANY\t...", "\t");
+//           addSection(m_pHeader);
+//           addSection(m_pSWList);     // second argument: its refused-record message
+//       }
+//       TableSingle m_pHeader;
+//       TableMulti m_pSWList;
+//   protected:
+//       QString folder() const override;                       // from the settings
+//       void recordAdded(Table& t, qint64 index) override;     // its lookups, if any
+//   };
 #include "data/Table.h"
 
 #include <QByteArray>

@@ -378,6 +378,21 @@ TEST_F(FileFrameworkTest, ReferenceDatabasesAreFoldedBeforeEncoding)
         + QStringLiteral("\t1\tx\r\n#LIST_END\r\n");
     EXPECT_EQ(reference.getContents(), platform::encodeKoreanMac(CommonLib::encodingForSpecialCharacter(text)));
     EXPECT_EQ(result.getContents(), platform::encodeKoreanMac(text));
+
+    // Saved and read back: the reference database holds the folded letters, the
+    // result file what the encoding could keep.
+    struct Case { SampleFile* file; QString expected; };
+    const Case cases[] = {
+        {&reference, QStringLiteral("CrEme BrUlEe  μ")},
+        {&result, QStringLiteral("Cr?me Br?l?e ½ ?")},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QStringLiteral("fold.dat"));
+        ASSERT_TRUE(c.file->saveAsFileName(file, true));
+        SampleFile back(dir.path());
+        ASSERT_TRUE(back.openWithFileName(file, true));
+        EXPECT_EQ(back.m_pList.select(0, QStringLiteral("NAME")), c.expected);
+    }
 }
 
 TEST_F(FileFrameworkTest, TablesByTag)
