@@ -1,0 +1,1262 @@
+#include "agent/PXInspectController.h"
+
+#include "agent/InspectIndex.h"
+#include "data/CommonLib.h"
+#include "data/FieldText.h"
+#include "data/FileCheckList.h"
+#include "data/FileExe.h"
+#include "data/FileFilter.h"
+#include "data/FileFontList.h"
+#include "data/FileHRF.h"
+#include "data/FilePackage.h"
+#include "data/Logger.h"
+#include "data/PXUserDefaults.h"
+#include "docfonts/FontApi.h"
+#include "platform/Clock.h"
+#include "platform/FileDigest.h"
+#include "platform/Folders.h"
+#include "platform/Log.h"
+#include "platform/NoFollowFile.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SettingsDomain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QNetworkInterface>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+using platform::MetadataItem;
+using platform::MetadataPredicate;
+
+const QString PXInspectController::kProgressStop = QStringLiteral("progressStop");
+const QString PXInspectController::kHandOverSuite = QStringLiteral("kr.co.scrutor.Kivo.handover");
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+const QString kDash = QStringLiteral("-");
+const QString kApple = QStringLiteral("Apple, Inc");
+const QString kFirstGrade = QStringLiteral("1단계");
+
+// Guards the list the current query hands over.
+std::mutex g_queryMutex;
+
+QString orDash(const QString& value)
+{
+    const QString clean = cleanField(value);
+    return clean.isEmpty() ? kDash : clean;
+}
+
+QString orDash(const std::optional<QString>& value)
+{
+    return value ? orDash(*value) : kDash;
+}
+
+QString dayText(const QDateTime& when)
+{
+    return when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QDateTime> dateOfDayText(const QString& text)
+{
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return std::nullopt;
+    return QDateTime(day, QTime(0, 0));
+}
+
+// The first of the dates that is present, as a day text; today when none is.
+QString firstDay(std::initializer_list<std::optional<QDateTime>> dates)
+{
+    for (const auto& d : dates) {
+        if (d && d->isValid())
+            return dayText(*d);
+    }
+    return dayText(platform::Clock::now());
+}
+
+std::optional<QString> settingText(const QString& key)
+{
+    return PXUserDefaults::standardUserDefaults()->stringForKey(key);
+}
+
+bool isOne(const std::optional<QString>& text)
+{
+    return text && *text == QLatin1String("1");
+}
+
+// The creation date of a file as the data layer reads it (birth time, seconds).
+std::optional<QDateTime> fileCreationDate(const QString& path)
+{
+    return CommonLib::getDateFromString(CommonLib::getFileCreateDate2(path));
+}
+
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+size_t qHash(const FileId& id, size_t seed = 0)
+{
+    return qHashMulti(seed, quint64(id.dev), quint64(id.ino));
+}
+
+std::optional<FileId> fileIdOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// Text decoded strictly; absent when the bytes are not valid in that encoding.
+std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Reads a document whole: a regular file (opened without blocking), at most
+// the document limit. Absent, with a log line, otherwise.
+std::optional<QByteArray> readDocument(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    platform::UniqueFd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid()) {
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("document does not open: %1").arg(QFileInfo(path).fileName()));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("not a regular file: %1").arg(QFileInfo(path).fileName()));
+        return std::nullopt;
+    }
+    if (st.st_size > PXInspectController::kMaxDocumentSize) {
+        qCWarning(lcAgent).noquote()
+            << PX_WHERE(QStringLiteral("document larger than 512 MiB skipped: %1 (%2 bytes)")
+                            .arg(QFileInfo(path).fileName())
+                            .arg(qint64(st.st_size)));
+        return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = platform::readWhole(fd.get(), PXInspectController::kMaxDocumentSize);
+    if (!bytes || bytes->size() != st.st_size) {
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("fail to read: %1").arg(QFileInfo(path).fileName()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// One font item of the font loop: a query item or an entry of the user's font folder.
+struct FontItem {
+    QString name;
+    QString path;
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> lastUsed;
+};
+
+} // namespace
+
+uint32_t g_fnWLen(const char* buffer)
+{
+    uint32_t n = 0;
+    while (buffer[n] != 0 || buffer[n + 1] != 0)
+        n += 2;
+    return n;
+}
+
+// ---- construction -------------------------------------------------------------------
+
+PXInspectController::PXInspectController() : m_mainContext(std::make_unique<QObject>())
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        m_mainContext->moveToThread(app->thread());
+}
+
+PXInspectController::~PXInspectController()
+{
+    forgetStop();
+}
+
+void PXInspectController::postToMain(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_mainContext.get(), std::move(work), Qt::QueuedConnection);
+}
+
+QList<MetadataItem> PXInspectController::terminteTempArray() const
+{
+    std::lock_guard lock(g_queryMutex);
+    return m_terminteTempArray;
+}
+
+void PXInspectController::setTerminteTempArray(const QList<MetadataItem>& items)
+{
+    std::lock_guard lock(g_queryMutex);
+    m_terminteTempArray = items;
+}
+
+QList<MetadataItem> PXInspectController::terminateTempFontArray() const
+{
+    return m_terminateTempFontArray;
+}
+
+void PXInspectController::setTerminateTempFontArray(const QList<MetadataItem>& items)
+{
+    m_terminateTempFontArray = items;
+}
+
+// ---- stop handling --------------------------------------------------------------------
+
+void PXInspectController::observeStop()
+{
+    platform::NotificationCenter::defaultCenter().addObserver(this, kProgressStop, [this] { stopMessage(); });
+}
+
+void PXInspectController::forgetStop()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void PXInspectController::stopMessage()
+{
+    m_isRunning.store(true);
+    // Once per request: further notices are not observed any more.
+    forgetStop();
+    PXInspectControllerDelegate* delegate = m_delegate;
+    if (delegate) {
+        postToMain([delegate] {
+            delegate->showAlert(QStringLiteral("점검을 중단하였습니다."),
+                                PXInspectControllerDelegate::AlertStyle::Modal, {});
+        });
+    }
+}
+
+bool PXInspectController::pollStop()
+{
+    if (!m_isRunning.load())
+        return false;
+    m_isRunning.store(false);
+    endStopped();
+    return true;
+}
+
+void PXInspectController::stoppedDuringQuery()
+{
+    // An unfinished walk is never taken as an empty result: the run ends as stopped.
+    m_isRunning.store(false);
+    endStopped();
+}
+
+void PXInspectController::endStopped()
+{
+    qCInfo(lcAgent).noquote() << QStringLiteral("inspection stopped; no result file written");
+    forgetStop();
+    PXInspectControllerDelegate* delegate = m_delegate;
+    if (delegate)
+        postToMain([delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
+}
+
+// ---- queries ------------------------------------------------------------------------
+
+bool PXInspectController::scopeCovers(const QString& scope, const QString& path)
+{
+    if (scope.isEmpty())
+        return false;
+    QString s = scope;
+    while (s.size() > 1 && s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    if (s == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == s || (path.startsWith(s) && path.at(s.size()) == QLatin1Char('/'));
+}
+
+QList<MetadataItem> PXInspectController::filterRootSearch(const QList<MetadataItem>& items, const QStringList& scopes,
+                                                          const QString& rootScope, const QStringList& mountPoints)
+{
+    QStringList others;
+    for (const QString& s : scopes) {
+        if (s != rootScope)
+            others << s;
+    }
+    QStringList foreignMounts;
+    for (const QString& m : mountPoints) {
+        if (m != QLatin1String("/") && !m.isEmpty())
+            foreignMounts << m;
+    }
+    QList<MetadataItem> kept;
+    kept.reserve(items.size());
+    for (const MetadataItem& item : items) {
+        const bool elsewhere = std::any_of(foreignMounts.begin(), foreignMounts.end(),
+                                           [&](const QString& m) { return scopeCovers(m, item.path); });
+        const bool inScope = std::any_of(others.begin(), others.end(),
+                                         [&](const QString& s) { return scopeCovers(s, item.path); });
+        if (!elsewhere || inScope)
+            kept.append(item);
+    }
+    return kept;
+}
+
+void PXInspectController::queryDidFinishGathering(const platform::MetadataQuery& query)
+{
+    std::lock_guard lock(g_queryMutex);
+    m_terminteTempArray = query.results();
+}
+
+std::optional<QList<MetadataItem>> PXInspectController::runQuery(const QStringList& scopes,
+                                                                 const QList<MetadataPredicate>& predicates,
+                                                                 const QString& rootScope)
+{
+    const bool rootSearch = scopes.contains(rootScope);
+    QStringList walked = scopes;
+    if (rootSearch) {
+        // The whole start-up volume, then the other scopes for what lies elsewhere.
+        walked.removeAll(rootScope);
+        walked.prepend(QStringLiteral("/"));
+    }
+    platform::MetadataQuery query(walked, predicates, &m_isRunning);
+    queryDidStartGathering();
+    query.start();
+    if (query.waitForFinished() != platform::MetadataQuery::State::Finished)
+        return std::nullopt;
+    queryDidFinishGathering(query);
+
+    QList<MetadataItem> items;
+    {
+        std::lock_guard lock(g_queryMutex);
+        items.swap(m_terminteTempArray);
+    }
+    if (!rootSearch)
+        return items;
+    QStringList mounts;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        mounts << volume.rootPath();
+    QStringList others = scopes;
+    others.removeAll(rootScope);
+    return filterRootSearch(items, QStringList{QStringLiteral("/")} + others, QStringLiteral("/"), mounts);
+}
+
+std::optional<QList<MetadataItem>> PXInspectController::doAQueryWithScopes_format(
+    const QStringList& scopes, const QList<MetadataPredicate>& predicates)
+{
+    return runQuery(scopes, predicates, QStringLiteral("/"));
+}
+
+std::optional<QList<MetadataItem>> PXInspectController::doAppQueryWithScopes(const QStringList& scopes)
+{
+    return doAQueryWithScopes_format(scopes, {MetadataPredicate::applicationBundles()});
+}
+
+std::optional<QList<MetadataItem>> PXInspectController::doAQueryWithScopes_extension(const QStringList& scopes,
+                                                                                    const QString& extension)
+{
+    return doAQueryWithScopes_format(scopes, {MetadataPredicate::extension(extension)});
+}
+
+std::optional<QList<MetadataItem>> PXInspectController::doAQueryWithScopes2_format(
+    const QStringList& scopes, const QList<MetadataPredicate>& predicates)
+{
+    return runQuery(scopes, predicates, userFontFolder());
+}
+
+std::optional<QList<MetadataItem>> PXInspectController::doAQueryWithScopes2_extension(const QStringList& scopes,
+                                                                                     const QString& extension)
+{
+    return doAQueryWithScopes2_format(scopes, {MetadataPredicate::extension(extension)});
+}
+
+QString PXInspectController::userFontFolder()
+{
+    return platform::dataHomePath() + QStringLiteral("/fonts");
+}
+
+// ---- run start ----------------------------------------------------------------------
+
+void PXInspectController::runStart()
+{
+    Logger::sharedInstance()->startInspect();
+    if (PXInspectControllerDelegate* delegate = m_delegate)
+        postToMain([delegate] { delegate->didStartInspect(); });
+    if (m_processWindowController)
+        m_processWindowController->setStatusMakeReady();
+    m_isRunning.store(false);
+    observeStop();
+    objectCount = 0;
+    isOverlap = false;
+    isFilter = false;
+    endAfterSearch = settingText(QStringLiteral("endAfterSearch"));
+    detailSearch = settingText(QStringLiteral("detailSearch"));
+    onlyFontSearch = settingText(QStringLiteral("onlyFontSearch"));
+    overlapSearch = settingText(QStringLiteral("overlapSearch"));
+    fontSearch = settingText(QStringLiteral("fontSearch"));
+    if (m_processWindowController)
+        m_processWindowController->setProgressMax(100.0);
+}
+
+namespace {
+
+QStringList selectedVolumes()
+{
+    return PXUserDefaults::standardUserDefaults()->stringArrayForKey(QStringLiteral("selectedVolumes")).value_or(QStringList());
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QStringList applicationFolders(const QStringList& volumes)
+{
+    QStringList scopes;
+    for (const QString& v : volumes)
+        scopes << joinPath(v, QStringLiteral("Applications"));
+    return scopes;
+}
+
+} // namespace
+
+void PXInspectController::startInspect(const QString& folder)
+{
+    Q_UNUSED(folder);
+    runStart();
+    const QStringList volumes = selectedVolumes();
+
+    std::optional<QList<MetadataItem>> fonts;
+    std::optional<QList<MetadataItem>> apps;
+    const bool documents = m_delegate && m_delegate->searchInfoFiles().has_value();
+    if (!documents) {
+        if (isOne(onlyFontSearch) || isOne(fontSearch)) {
+            // One walk for the nine extensions; items come in extension order.
+            QList<MetadataPredicate> predicates;
+            for (const char* ext : {"otf", "ttf", "ttc", "fon", "hft", "fnt", "mcf", "ps", "atm"})
+                predicates << MetadataPredicate::extension(QString::fromLatin1(ext));
+            fonts = doAQueryWithScopes_format(volumes, predicates);
+            if (!fonts)
+                return stoppedDuringQuery();
+        }
+        if (onlyFontSearch && *onlyFontSearch == QLatin1String("0")) {
+            apps = doAppQueryWithScopes(isOne(detailSearch) ? volumes : applicationFolders(volumes));
+            if (!apps)
+                return stoppedDuringQuery();
+        }
+    }
+    if (m_processWindowController)
+        m_processWindowController->setStatusFinishReady();
+    createHrfFile(apps, fonts);
+}
+
+void PXInspectController::startInspect(const QString& folder, const QStringList& selectedArray)
+{
+    Q_UNUSED(folder);
+    selectedCompnayArray = selectedArray;
+    runStart();
+    const std::optional<QList<MetadataItem>> apps = doAppQueryWithScopes(applicationFolders(selectedVolumes()));
+    if (!apps)
+        return stoppedDuringQuery();
+    if (m_processWindowController)
+        m_processWindowController->setStatusFinishReady();
+    createHrfFile(apps, std::nullopt);
+}
+
+// ---- the matching pass -----------------------------------------------------------------
+
+struct PXInspectController::Pass {
+    PXInspectController& engine;
+    FileHRF hrf;
+    QList<PXResultController> result;
+    QStringList exeLines;
+    QSet<QString> swKeys; // folded "PRODUCT\tCOMPANY" of every stored row
+    double counter = 0;
+    qint64 total = 0;
+
+    explicit Pass(PXInspectController& e) : engine(e) {}
+
+    static QString overlapKey(const QString& product, const QString& company)
+    {
+        return CommonLib::incodingForSpecialCharacter(orDash(product)) + kTab
+               + CommonLib::incodingForSpecialCharacter(orDash(company));
+    }
+
+    bool holdsRow(const QString& product, const QString& company) const
+    {
+        return swKeys.contains(overlapKey(product, company));
+    }
+
+    // Cleans and folds the 22 values and adds them to "#SWLIST".
+    void addRow(const QStringList& values)
+    {
+        QStringList cleaned;
+        cleaned.reserve(values.size());
+        for (const QString& v : values)
+            cleaned << orDash(v);
+        const QString line = CommonLib::incodingForSpecialCharacter(cleaned.join(kTab));
+        if (hrf.m_pSWList.insertRecord(line, kTab) >= 0) {
+            const QStringList stored = line.split(kTab);
+            swKeys.insert(stored.at(PXResultController::PRODUCT) + kTab + stored.at(PXResultController::COMPANY));
+        }
+    }
+
+    void tell()
+    {
+        if (engine.m_delegate)
+            engine.m_delegate->didUpdateInspectWithResult(result);
+    }
+
+    void progress()
+    {
+        if (engine.m_processWindowController)
+            engine.m_processWindowController->setProgressCount(qint64(counter), total);
+    }
+
+    void addExeLine(const QStringList& values)
+    {
+        QStringList line{QString::number(exeLines.size() + 1)};
+        for (const QString& v : values)
+            line << orDash(v);
+        exeLines << line.join(kTab);
+    }
+};
+
+namespace {
+
+PXResultController baseRecord(qint64 kind)
+{
+    PXResultController r;
+    r.setGubunTag(kind);
+    r.setSerialNo(kDash);
+    return r;
+}
+
+// The values of one record as cleaned text, by column name.
+struct RecordView {
+    const QStringList& values;
+    const TableMulti& table;
+    QString operator[](const char* column) const
+    {
+        const qsizetype i = table.m_arrField().indexOf(QString::fromLatin1(column));
+        return i >= 0 && i < values.size() ? values.at(i) : QString();
+    }
+};
+
+QString headerRecord()
+{
+    return QStringLiteral("0\t%1\t-").arg(platform::Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+QString userInfoRecord(const QString& address)
+{
+    // Typed values are taken as they stand (never percent-decoded), cleaned.
+    QStringList values{orDash(settingText(QStringLiteral("companyName"))),
+                       orDash(settingText(QStringLiteral("computerName"))),
+                       orDash(settingText(QStringLiteral("userName"))),
+                       kDash,
+                       kDash,
+                       orDash(settingText(QStringLiteral("pcType"))),
+                       orDash(address),
+                       QStringLiteral("N/A")};
+    return values.join(kTab);
+}
+
+struct SystemVersion {
+    QString productVersion;
+    std::optional<QDateTime> created;
+};
+
+} // namespace
+
+QString PXInspectController::systemName(const QString& productVersion)
+{
+    const QStringList parts = productVersion.split(QLatin1Char('.'));
+    const QString key = parts.size() >= 3 ? parts.at(0) + QLatin1Char('.') + parts.at(1) : productVersion;
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"10.4", "(OSX) Mac OS X Tiger"},        {"10.5", "(OSX) Mac OS X Leopard"},
+        {"10.6", "(OSX) Mac OS X Snow Leopard"}, {"10.7", "(OSX) Mac OS X Lion"},
+        {"10.8", "(OSX) Mac OS X Mountain Lion"}, {"10.9", "(OSX) Mac OS X Mavericks"},
+        {"10.10", "(OSX) Mac OS X Yosemite"},    {"10.11", "(OSX) Mac OS X El Capitan"},
+        {"10.12", "Mac OS Sierra"},              {"10.13", "Mac OS High Sierra"},
+        {"10.14", "Mac OS Mojave"},              {"10.15", "Mac OS Catalina"},
+    };
+    for (const auto& [text, name] : kNames) {
+        if (key.contains(QLatin1String(text)))
+            return QString::fromLatin1(name);
+    }
+    return QStringLiteral("(OSX) Mac OS X");
+}
+
+void PXInspectController::createHrfFile(const std::optional<QList<MetadataItem>>& appArray,
+                                        const std::optional<QList<MetadataItem>>& fontPathArray)
+{
+    if (!appArray && !fontPathArray && m_delegate) {
+        if (const std::optional<QStringList> files = m_delegate->searchInfoFiles()) {
+            documentBranch(*files);
+            return;
+        }
+    }
+    mainBranch(appArray, fontPathArray);
+}
+
+void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& appArray,
+                                     const std::optional<QList<MetadataItem>>& fontPathArray)
+{
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    Pass pass(*this);
+    const QList<MetadataItem> apps = appArray.value_or(QList<MetadataItem>());
+
+    // Package names.
+    QSet<QString> packageNames;
+    {
+        FilePackage packages;
+        if (packages.openWithFileName(settings->windowPackageFilePath(), true)) {
+            for (const QStringList& r : packages.m_pPackage.m_arrData()) {
+                if (r.size() >= 4)
+                    packageNames.insert(r.at(2));
+            }
+        }
+    }
+
+    // Font items: the query's, then the entries of the user's font folder that the
+    // query did not find already; all of them count in the total.
+    QList<FontItem> fontItems;
+    if (fontPathArray) {
+        for (const MetadataItem& item : *fontPathArray)
+            fontItems.append({item.name, item.path, item.creationDate, item.lastUsedDate});
+        const QString folder = userFontFolder();
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        if (!entries.isEmpty()) {
+            QSet<FileId> found;
+            for (const MetadataItem& item : *fontPathArray) {
+                if (const auto id = fileIdOf(item.path))
+                    found.insert(*id);
+            }
+            for (const QString& name : entries) {
+                const QString path = folder + QLatin1Char('/') + name;
+                const auto id = fileIdOf(path);
+                if (id && found.contains(*id))
+                    continue;
+                fontItems.append({name, path, fileCreationDate(path), std::nullopt});
+            }
+        }
+    }
+
+    pass.total = apps.size() + fontItems.size();
+    pass.progress();
+
+    FileUserCheckList userCheckList;
+    const bool userOpened = userCheckList.openWithFileName(settings->userCheckListFilePath(), true);
+
+    pass.hrf.m_pHeader.insertRecord(headerRecord(), kTab);
+    const std::optional<QString> firstAddress = PXUserDefaults::IPAddress2();
+    const QString summary = settings->IPAddress();
+    const QString address = QStringLiteral("내부 IP : %1<BR>외부 IP : 0.0.0.0<BR>%2<BR>%3<BR>%4")
+                                .arg(orDash(firstAddress), orDash(firstAddress), summary, summary);
+    pass.hrf.m_pUserInfo.insertRecord(userInfoRecord(address), kTab);
+
+    const bool useHashCode = settings->useHashCode();
+
+    if (!apps.isEmpty()) {
+        FileCheckList checkList;
+        if (!checkList.openWithFileName(settings->checkListFilePath(), true)) {
+            qCWarning(lcAgent).noquote() << QStringLiteral("체크리스트 없음 ");
+            forgetStop();
+            if (PXInspectControllerDelegate* delegate = m_delegate) {
+                postToMain([delegate] {
+                    delegate->showAlert(QStringLiteral("체크리스트 없음"), PXInspectControllerDelegate::AlertStyle::Modal,
+                                        [delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
+                });
+            }
+            return;
+        }
+        FileFilter filter;
+        if (!filter.openWithFileName(settings->filterFilePath(), true))
+            qCWarning(lcAgent).noquote() << QStringLiteral("필터리스트 없음");
+
+        // Operating-system rows, one per volume with a readable system version.
+        QList<SystemVersion> systems;
+        for (const QString& volume : selectedVolumes()) {
+            const QStringList below{QStringLiteral("System"), QStringLiteral("Library"), QStringLiteral("CoreServices"),
+                                    QStringLiteral("SystemVersion.plist")};
+            if (const auto list = platform::PropertyList::readFileBelow(volume, below)) {
+                const QString path = joinPath(volume, below.join(QLatin1Char('/')));
+                systems.append({list->text(QStringLiteral("ProductVersion")).value_or(QString()), fileCreationDate(path)});
+            }
+        }
+        for (const SystemVersion& system : systems) {
+            const QString name = systemName(system.productVersion);
+            const QString day = firstDay({system.created});
+            pass.addRow({QStringLiteral("1"), kDash, kApple, name, system.productVersion, kDash, kDash, kApple, name,
+                         QStringLiteral("0"), kDash, day, kDash, QStringLiteral("0"), kDash, kDash, kDash,
+                         QStringLiteral("OS"), day, kDash, kDash, kDash});
+            PXResultController r = baseRecord(1);
+            r.setDbID(kDash);
+            r.setCompany(kApple);
+            r.setProduct(name);
+            r.setVersions(orDash(system.productVersion));
+            r.setDispCompany(kApple);
+            r.setDispProduct(name);
+            r.setPrice(QStringLiteral("0"));
+            r.setPath(kDash);
+            r.setCreateDate(system.created);
+            r.setLastUesdDate(platform::Clock::now());
+            r.setSwType(QStringLiteral("0"));
+            r.setGrpID(kDash);
+            r.setGrpName(kDash);
+            r.setGrpSeq(kDash);
+            r.setEtc(QStringLiteral("OS"));
+            r.setInstallDate(day);
+            r.setWeb(kDash);
+            r.setLic(kDash);
+            r.setGrade(kFirstGrade);
+            pass.result.append(r);
+            pass.tell();
+        }
+
+        const TableMulti& main = checkList.m_pCheckList;
+        const TableMulti& user = userCheckList.m_pCheckList;
+        const inspect::FilterIndex filterIndex(filter.m_pSWList);
+        const inspect::MainCheckListIndex mainIndex(main);
+        const inspect::UserCheckListIndex userIndex(user);
+        const bool userUsable = userOpened && user.getCount() > 0;
+        checkListIndex = 0;
+
+        int position = 0;
+        for (const MetadataItem& item : apps) {
+            if (pollStop())
+                return;
+            ++position;
+            if (m_appHook)
+                m_appHook(position);
+            pass.counter += 1.0;
+            Logger::sharedInstance()->appendFilePath(item.path);
+            const platform::BundleInfo bundle = platform::BundleInfo::read(item.path);
+            pass.progress();
+
+            const std::optional<QString> exe = bundle.executableName();
+            const std::optional<QString> shortVersion = bundle.shortVersion();
+            isFilter = filterIndex.excludes(exe, shortVersion);
+            if (isFilter)
+                continue;
+
+            // One digest per application at most, made when first needed.
+            std::optional<std::optional<QString>> digest;
+            const auto digestOnce = [&]() -> std::optional<QString> {
+                if (!digest)
+                    digest = getSHA1(item.path, bundle);
+                return *digest;
+            };
+
+            // Main checklist.
+            bool known = false;
+            isOverlap = false;
+            const std::optional<QString> bundleFirst = inspect::firstVersionPart(shortVersion);
+            for (int i : mainIndex.recordsFor(exe)) {
+                if (pollStop())
+                    return;
+                const RecordView rec{main.m_arrData().at(i), main};
+                known = true;
+                const QString version = rec["VERSION"];
+                if (version.isEmpty() || version.toLower() == QLatin1String("null") || version == QLatin1String("0"))
+                    continue;
+                if (!bundleFirst || inspect::firstVersionPart(version) != bundleFirst)
+                    continue;
+                if (!selectedCompnayArray.isEmpty() && !selectedCompnayArray.contains(rec["COMPANY"]))
+                    continue;
+                const QString company = rec["COMPANY"];
+                const QString product = rec["PRODUCT"];
+                if (isOne(overlapSearch) && pass.holdsRow(product, company)) {
+                    isOverlap = true;
+                    break;
+                }
+                const qint64 kind = inspect::isCommercial(rec["SW_TYPE"]) ? 1 : 2;
+                const QString install = firstDay({item.creationDate, item.lastUsedDate});
+                const QString create = item.lastUsedDate ? dayText(*item.lastUsedDate) : install;
+                pass.addRow({QString::number(kind), rec["DB_ID"], company, product, shortVersion.value_or(QString()),
+                             rec["ORIGINAL_FILE"], rec["EXE_FILE"], company, product, rec["PRICE"], item.path, create,
+                             kDash, rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"], rec["GRP_SEQ"], kDash, install,
+                             rec["REG"], rec["WEB"], rec["LIC"]});
+                PXResultController r = baseRecord(kind);
+                r.setDbID(orDash(rec["DB_ID"]));
+                r.setCompany(orDash(company));
+                r.setProduct(orDash(product));
+                r.setVersions(orDash(shortVersion));
+                r.setOriginalFile(orDash(item.name));
+                r.setExeFile(orDash(rec["EXE_FILE"]));
+                r.setDispCompany(orDash(company));
+                r.setDispProduct(orDash(product));
+                r.setPrice(orDash(rec["PRICE"]));
+                r.setPath(orDash(item.path));
+                r.setCreateDate(item.creationDate);
+                r.setLastUesdDate(item.lastUsedDate ? item.lastUsedDate : dateOfDayText(create));
+                r.setSwType(orDash(rec["SW_TYPE"]));
+                r.setGrpID(orDash(rec["GRP_ID"]));
+                r.setGrpName(orDash(rec["GRP_NAME"]));
+                r.setGrpSeq(orDash(rec["GRP_SEQ"]));
+                r.setEtc(kDash);
+                r.setInstallDate(create);
+                r.setWeb(orDash(rec["WEB"]));
+                r.setLic(orDash(rec["LIC"]));
+                if (kind != 2)
+                    r.setGrade(kFirstGrade);
+                pass.result.insert(qsizetype(checkListIndex), r);
+                ++checkListIndex;
+                pass.tell();
+            }
+            if (isOverlap || known)
+                continue;
+
+            // User checklist.
+            bool userHit = false;
+            if (userUsable) {
+                if (pollStop())
+                    return;
+                if (!exe || !platform::openRegularFileBelow(item.path, {QStringLiteral("Contents"), QStringLiteral("MacOS"), *exe}).isValid())
+                    qCInfo(lcAgent).noquote() << QStringLiteral("파일이 존재하지 않는다!!!!!!!!!");
+                for (int i : userIndex.recordsFor(exe, useHashCode, digestOnce)) {
+                    if (pollStop())
+                        return;
+                    const RecordView rec{user.m_arrData().at(i), user};
+                    const QString product = rec["PRODUCT"];
+                    const QString productText =
+                        product.contains(QStringLiteral("(OSX)")) ? product : QStringLiteral("(OSX) ") + product;
+                    const QString company = rec["DISP_COMPANY"];
+                    if (isOne(overlapSearch) && pass.holdsRow(productText, company)) {
+                        isOverlap = true;
+                        break;
+                    }
+                    const qint64 kind = inspect::isCommercial(rec["SW_TYPE"]) ? 1 : 2;
+                    const QString create = firstDay({item.lastUsedDate, item.creationDate});
+                    const QString install = firstDay({item.creationDate, item.lastUsedDate});
+                    pass.addRow({QString::number(kind), rec["DB_ID"], company, productText,
+                                 shortVersion.value_or(QString()), rec["ORIGINAL_FILE"], rec["EXE_FILE"], company, product,
+                                 rec["PRICE"], item.path, create, kDash, rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"],
+                                 rec["GRP_SEQ"], kDash, install, kDash, kDash, kDash});
+                    const QString dbId = rec["DB_ID"];
+                    if (dbId.isEmpty() || dbId == QLatin1String("0")) {
+                        pass.addExeLine({company, productText, rec["VERSION"], item.name,
+                                         item.size ? QString::number(*item.size) : QString(),
+                                         digestOnce().value_or(QString()), item.path});
+                    }
+                    PXResultController r = baseRecord(kind);
+                    r.setDbID(orDash(dbId));
+                    r.setCompany(orDash(company));
+                    r.setProduct(orDash(productText));
+                    r.setVersions(orDash(shortVersion));
+                    r.setOriginalFile(orDash(item.name));
+                    r.setExeFile(orDash(item.name));
+                    r.setDispCompany(orDash(company));
+                    r.setDispProduct(orDash(product));
+                    r.setPrice(orDash(rec["PRICE"]));
+                    r.setPath(orDash(item.path));
+                    r.setCreateDate(item.creationDate);
+                    r.setLastUesdDate(item.lastUsedDate);
+                    r.setSwType(orDash(rec["SW_TYPE"]));
+                    r.setGrpID(orDash(rec["GRP_ID"]));
+                    r.setGrpName(orDash(rec["GRP_NAME"]));
+                    r.setGrpSeq(orDash(rec["GRP_SEQ"]));
+                    r.setEtc(kDash);
+                    r.setInstallDate(create);
+                    r.setWeb(kDash);
+                    r.setLic(kDash);
+                    if (kind != 2)
+                        r.setGrade(kFirstGrade);
+                    pass.result.append(r);
+                    pass.tell();
+                    userHit = true;
+                }
+            }
+            if (isOverlap || userHit)
+                continue;
+
+            // Unknown application.
+            const auto oneLine = [](const std::optional<QString>& text) {
+                return text ? std::optional<QString>(QString(*text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+                            : std::nullopt;
+            };
+            std::optional<QString> company = oneLine(bundle.value(QStringLiteral("NSHumanReadableCopyright")));
+            if (!company)
+                company = oneLine(bundle.value(QStringLiteral("CFBundleGetInfoString")));
+            const QString companyText = company.value_or(kDash);
+            const QString name =
+                bundle.value(QStringLiteral("CFBundleName")).value_or(inspect::deletingPathExtension(item.name));
+            const QString version = oneLine(shortVersion).value_or(QString());
+            const QString marker = packageNames.contains(name) ? QStringLiteral("패키지") : kDash;
+            const QString create = firstDay({item.lastUsedDate, item.creationDate});
+            const QString install = firstDay({item.creationDate, item.lastUsedDate});
+            pass.addRow({QStringLiteral("2"), QStringLiteral("0"), companyText, name, version, exe.value_or(QString()),
+                         item.name, companyText, name, QStringLiteral("0"), item.path, create, kDash, QStringLiteral("1"),
+                         kDash, kDash, kDash, marker, install, kDash, kDash, kDash});
+            pass.addExeLine({companyText, name, version, item.name, item.size ? QString::number(*item.size) : QString(),
+                             digestOnce().value_or(QString()), item.path});
+            PXResultController r = baseRecord(2);
+            r.setDbID(QStringLiteral("0"));
+            r.setCompany(orDash(companyText));
+            r.setProduct(orDash(name));
+            r.setVersions(orDash(shortVersion));
+            r.setOriginalFile(orDash(item.name));
+            r.setExeFile(orDash(item.name));
+            r.setDispCompany(orDash(companyText));
+            r.setDispProduct(orDash(name));
+            r.setPrice(QStringLiteral("0"));
+            r.setPath(orDash(item.path));
+            r.setCreateDate(item.creationDate);
+            r.setLastUesdDate(item.lastUsedDate);
+            r.setSwType(QStringLiteral("1"));
+            r.setGrpID(kDash);
+            r.setGrpName(kDash);
+            r.setGrpSeq(kDash);
+            r.setEtc(marker);
+            r.setInstallDate(create);
+            r.setWeb(kDash);
+            r.setLic(kDash);
+            pass.result.append(r);
+            if (m_processWindowController)
+                m_processWindowController->setProduct(orDash(name));
+            pass.tell();
+        }
+    }
+
+    if (fontPathArray) {
+        qCInfo(lcAgent).noquote() << QStringLiteral("정밀검사-오직폰트만검사 함수");
+        FileFontList fontList;
+        if (!fontList.openWithFileName(settings->fontListFilePath(), true))
+            qCWarning(lcAgent).noquote() << QStringLiteral("폰트리스트없음");
+        const TableMulti& fonts = fontList.m_pFontList;
+        const inspect::FontCheckListIndex fontIndex(fonts);
+        for (const FontItem& item : fontItems) {
+            pass.counter += 1.0;
+            pass.progress();
+            if (pollStop())
+                return;
+            Logger::sharedInstance()->appendFilePath(item.path);
+            for (int i : fontIndex.recordsFor(item.name)) {
+                if (pollStop())
+                    return;
+                const RecordView rec{fonts.m_arrData().at(i), fonts};
+                const QString install = firstDay({item.created, item.lastUsed});
+                pass.addRow({QStringLiteral("9"), rec["DB_ID"], rec["COMPANY"], rec["PRODUCT"], rec["VERSION"],
+                             rec["ORIGINAL_FILE"], kDash, rec["COMPANY"], rec["PRODUCT"], rec["PRICE"], item.path, kDash,
+                             kDash, kDash, kDash, kDash, kDash, kDash, install, kDash, kDash, kDash});
+                PXResultController r = baseRecord(9);
+                r.setDbID(orDash(rec["DB_ID"]));
+                r.setCompany(orDash(rec["COMPANY"]));
+                r.setProduct(orDash(rec["PRODUCT"]));
+                r.setVersions(orDash(rec["VERSION"]));
+                r.setOriginalFile(orDash(item.name));
+                r.setExeFile(orDash(item.name));
+                r.setDispCompany(orDash(rec["COMPANY"]));
+                r.setDispProduct(orDash(rec["PRODUCT"]));
+                r.setPrice(orDash(rec["PRICE"]));
+                r.setPath(orDash(item.path));
+                r.setCreateDate(item.created);
+                r.setLastUesdDate(item.lastUsed);
+                r.setSwType(kDash);
+                r.setGrpID(kDash);
+                r.setGrpName(kDash);
+                r.setGrpSeq(kDash);
+                r.setEtc(kDash);
+                r.setInstallDate(kDash);
+                r.setWeb(kDash);
+                r.setLic(kDash);
+                r.setGrade(kFirstGrade);
+                pass.result.append(r);
+                pass.tell();
+            }
+        }
+    }
+
+    Logger::sharedInstance()->finishInspect();
+    QString savedPath;
+    const bool saved = saveResult(pass.hrf, &savedPath);
+    if (saved)
+        writeHandOver(savedPath);
+    createExeFile(pass.exeLines);
+    finishRun(pass.result, saved ? std::optional<QString>(savedPath) : std::nullopt, false);
+}
+
+void PXInspectController::documentBranch(const QStringList& files)
+{
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    Pass pass(*this);
+    pass.hrf.m_pHeader.insertRecord(headerRecord(), kTab);
+    pass.hrf.m_pUserInfo.insertRecord(userInfoRecord(settings->IPAddress()), kTab);
+
+    struct Found {
+        QString path;
+        QString font;
+    };
+    QList<Found> found;
+    const qint64 count = files.size();
+    for (qint64 done = 0; done < count; ++done) {
+        if (pollStop())
+            return;
+        const QString& path = files.at(done);
+        if (std::optional<QByteArray> bytes = readDocument(path)) {
+            nsHWP::FontApi api;
+            nsHWP::FontResult fonts;
+            const QString lower = path.toLower();
+            const bool isHwp = lower.contains(QStringLiteral(".hwp"));
+            const bool isPdf = !isHwp && lower.contains(QStringLiteral(".pdf"));
+            bool ok = false;
+            if (isHwp)
+                ok = api.m_fnReadHwp(bytes->data(), unsigned(bytes->size()), fonts);
+            else if (isPdf)
+                ok = api.m_fnReadPdf(bytes->data(), unsigned(bytes->size()), fonts);
+            if (ok) {
+                for (unsigned i = 0; i < fonts.SIZE(); ++i) {
+                    std::optional<QString> name;
+                    if (isHwp) {
+                        if (const char* units = fonts[i])
+                            name = decodeStrict(QStringConverter::Utf16LE, QByteArrayView(units, g_fnWLen(units)));
+                    } else if (const char* text = fonts.PDF(i)) {
+                        name = decodeStrict(QStringConverter::Utf8, QByteArrayView(text, qstrlen(text)));
+                    }
+                    if (name)
+                        found.append({path, *name});
+                }
+            }
+        }
+        if (m_processWindowController)
+            m_processWindowController->setProgressCount(done + 1, count);
+    }
+
+    for (const Found& f : found) {
+        const QString lower = f.path.toLower();
+        const QString maker = lower.contains(QStringLiteral(".pdf")) ? QStringLiteral("Adobe")
+                              : lower.contains(QStringLiteral(".hwp")) ? QStringLiteral("한글과컴퓨터")
+                                                                         : QString();
+        const QString fileName = QFileInfo(f.path).fileName();
+        pass.addRow({QStringLiteral("8"), kDash, maker, f.font, kDash, f.path, fileName, maker, f.font, kDash, f.path,
+                     kDash, kDash, QStringLiteral("폰트"), kDash, kDash, kDash, kDash, kDash, kDash, kDash, kDash});
+        PXResultController r = baseRecord(8);
+        r.setDbID(kDash);
+        r.setCompany(orDash(maker));
+        r.setProduct(orDash(f.font));
+        r.setVersions(kDash);
+        r.setOriginalFile(orDash(f.path));
+        r.setExeFile(orDash(fileName));
+        r.setDispCompany(orDash(maker));
+        r.setDispProduct(orDash(f.font));
+        r.setPrice(kDash);
+        r.setPath(orDash(f.path));
+        r.setSwType(QStringLiteral("폰트"));
+        r.setGrpID(kDash);
+        r.setGrpName(kDash);
+        r.setGrpSeq(kDash);
+        r.setEtc(kDash);
+        r.setInstallDate(kDash);
+        r.setWeb(kDash);
+        r.setLic(kDash);
+        r.setGrade(kDash);
+        pass.result.append(r);
+        pass.tell();
+        if (m_processWindowController)
+            m_processWindowController->setProduct(orDash(f.font));
+    }
+
+    Logger::sharedInstance()->finishInspect();
+    if (m_processWindowController)
+        m_processWindowController->setProgressCount(found.size(), found.size());
+    QString savedPath;
+    const bool saved = saveResult(pass.hrf, &savedPath);
+    if (saved)
+        writeHandOver(savedPath);
+    finishRun(pass.result, saved ? std::optional<QString>(savedPath) : std::nullopt, true);
+}
+
+// ---- end of a run ---------------------------------------------------------------------
+
+std::optional<QString> PXInspectController::safeResultFileName(const QString& name)
+{
+    QString safe = name;
+    for (QChar& c : safe) {
+        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    }
+    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
+        return std::nullopt;
+    return safe;
+}
+
+bool PXInspectController::saveResult(FileHRF& hrf, QString* savedPath)
+{
+    const std::optional<QString> name = safeResultFileName(settingText(QStringLiteral("fileName")).value_or(QString()));
+    if (!name) {
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("no usable result file name"));
+        return false;
+    }
+    const QString path = joinPath(PXUserDefaults::standardUserDefaults()->HRFFolderPath(), *name);
+    if (!hrf.saveAsFileName(path, true)) {
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("result file not saved"));
+        return false;
+    }
+    *savedPath = path;
+    return true;
+}
+
+void PXInspectController::writeHandOver(const QString& savedPath)
+{
+    const QFileInfo info(savedPath);
+    platform::SettingsDomain suite(kHandOverSuite);
+    if (!suite.update({{QStringLiteral("HRFFolderPath"), info.path()}, {QStringLiteral("HRFFileName"), info.fileName()}}))
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("hand-over settings not written"));
+}
+
+void PXInspectController::finishRun(const QList<PXResultController>& result, const std::optional<QString>& path,
+                                    bool clearSearchInfoLater)
+{
+    forgetStop();
+    PXInspectControllerDelegate* delegate = m_delegate;
+    if (!delegate)
+        return;
+    const bool endAfter = isOne(endAfterSearch);
+    QObject* context = m_mainContext.get();
+    postToMain([delegate, endAfter, result, path, clearSearchInfoLater, context] {
+        const auto finalStep = [delegate, endAfter, result, path] {
+            if (endAfter) {
+                delegate->setIsRunningInspect(false);
+                delegate->terminateApplication();
+            } else {
+                delegate->didFinishInspectWithResult(result, path);
+            }
+        };
+        if (!path) {
+            delegate->showAlert(QStringLiteral("결과 파일을 저장하지 못했습니다."),
+                                PXInspectControllerDelegate::AlertStyle::Modal, finalStep);
+        } else if (!delegate->isRunByForceInspect() && !delegate->doNotShowFinishAlert()) {
+            delegate->showAlert(QStringLiteral("점검을 완료했습니다."),
+                                PXInspectControllerDelegate::AlertStyle::SheetOnSecondWindow, finalStep);
+        } else {
+            finalStep();
+        }
+        if (clearSearchInfoLater)
+            QTimer::singleShot(1000, context, [delegate] { delegate->clearSearchInfo(); });
+    });
+}
+
+void PXInspectController::didFinishAlert(int returnCode, const FinishContext& contextInfo)
+{
+    if (returnCode != kAlertFirstButton || !m_delegate)
+        return;
+    if (isOne(endAfterSearch)) {
+        m_delegate->setIsRunningInspect(false);
+        m_delegate->terminateApplication();
+    } else {
+        m_delegate->didFinishInspectWithResult(contextInfo.showArray, contextInfo.hrfSavePath);
+    }
+}
+
+// ---- executable export ------------------------------------------------------------------
+
+void PXInspectController::createExeFile(const QStringList& lines)
+{
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    const QString today = platform::Clock::now().toString(QStringLiteral("yyyyMMdd"));
+    FileExe exe;
+    exe.m_pHeader.insertRecord(
+        QStringLiteral("Registry Count : 0\tEXE File Count : %1\tCreate Date : %2\tOS : Mac").arg(lines.size()).arg(today),
+        kTab);
+    for (const QString& line : lines)
+        exe.m_pExeInfo.insertRecord(CommonLib::incodingForSpecialCharacter(line), kTab);
+    const QString path = joinPath(settings->HRFFolderPath(), QStringLiteral("temp.dat"));
+    if (!exe.saveAsFileName(path, true))
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("executable export not saved"));
+
+    const QString recorded = settings->exeFileDate().toString();
+    if (!recorded.isEmpty() && recorded == today)
+        return;
+    settings->setExeFileDate(today);
+    removePhotoFile(path);
+}
+
+void PXInspectController::removePhotoFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        return;
+    if (!file.remove())
+        qCWarning(lcAgent).noquote() << QStringLiteral("Error removing file: %1").arg(file.errorString());
+}
+
+// ---- digests and small helpers -------------------------------------------------------
+
+std::optional<QString> PXInspectController::getSHA1(const QString& bundlePath, const platform::BundleInfo& bundle)
+{
+    const std::optional<QString> exe = bundle.executableName();
+    if (!exe)
+        return std::nullopt;
+    return platform::fileDigestBelow(bundlePath, {QStringLiteral("Contents"), QStringLiteral("MacOS"), *exe},
+                                     QCryptographicHash::Sha1);
+}
+
+std::optional<QString> PXInspectController::getMD5(const QString& bundlePath, const platform::BundleInfo& bundle)
+{
+    const std::optional<QString> exe = bundle.executableName();
+    if (!exe)
+        return std::nullopt;
+    return platform::fileDigestBelow(bundlePath, {QStringLiteral("Contents"), QStringLiteral("MacOS"), *exe},
+                                     QCryptographicHash::Md5);
+}
+
+QString PXInspectController::getFileSize(double size)
+{
+    const qint64 value = qint64(size);
+    if (value < 1024)
+        return QStringLiteral("%1B").arg(value);
+    if (value < (qint64(1) << 20))
+        return QString::asprintf("%.1fKB", double(value) / 1024.0);
+    if (value < (qint64(1) << 30))
+        return QString::asprintf("%.1fMB", double(value) / (1024.0 * 1024.0));
+    return QString::asprintf("%.1fGB", double(value) / (1024.0 * 1024.0 * 1024.0));
+}
+
+QString PXInspectController::dataFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("Data.txt");
+}
+
+QString PXInspectController::getIpAddress()
+{
+    QString address = QStringLiteral("IPv4 address not available");
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        const QString text = a.toString();
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !text.startsWith(QLatin1String("127"))
+            && text.split(QLatin1Char('.')).size() == 4) {
+            address = text;
+            break;
+        }
+    }
+    return QStringLiteral("%1 (%2)").arg(address, getMacAddressInfo());
+}
+
+QString PXInspectController::getMacAddressInfo()
+{
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const QString hw = iface.hardwareAddress();
+        if (!hw.isEmpty() && hw != QLatin1String("00:00:00:00:00:00"))
+            return hw.toLower();
+    }
+    return QString();
+}
+
+QString PXInspectController::incodingForSpecialCharacter(const QString& text)
+{
+    return CommonLib::incodingForSpecialCharacter(text);
+}
