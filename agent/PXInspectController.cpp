@@ -332,6 +332,8 @@ std::optional<QList<MetadataItem>> PXInspectController::runQuery(const QStringLi
     }
     platform::MetadataQuery query(walked, predicates, &m_isRunning);
     queryDidStartGathering();
+    if (m_queryHook)
+        m_queryHook();
     query.start();
     if (query.waitForFinished() != platform::MetadataQuery::State::Finished)
         return std::nullopt;

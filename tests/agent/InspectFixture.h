@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace inspecttest {
@@ -75,6 +77,20 @@ public:
         alerts.append({message, style});
         if (whenEnded)
             whenEnded();
+    }
+
+    void reset()
+    {
+        QMutexLocker l(&m);
+        started = updates = finished = searchInfoCleared = terminated = 0;
+        lastUpdateSize = 0;
+        startedOnMain = finishedOnMain = false;
+        finishResult.reset();
+        finishPath.reset();
+        files.reset();
+        runningFlags.clear();
+        alerts.clear();
+        force = noFinishAlert = false;
     }
 
     bool done() const
@@ -196,6 +212,12 @@ inline void setRunSettings(const QVariantMap& values)
 inline void writeReferenceDatabase(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).path());
+    // The writer's output for a text is kept: many tests write the same databases.
+    static QHash<QString, QByteArray> written;
+    if (const auto it = written.constFind(text); it != written.constEnd()) {
+        ASSERT_TRUE(fixture::writeFile(path, it.value()));
+        return;
+    }
     QProcess py;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SCRUTOR_FIXTURE_KEY"), QString::fromLatin1(fixture::testKey()));
@@ -206,7 +228,9 @@ inline void writeReferenceDatabase(const QString& path, const QString& text)
     py.closeWriteChannel();
     ASSERT_TRUE(py.waitForFinished(30000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    ASSERT_TRUE(fixture::writeFile(path, py.readAllStandardOutput()));
+    const QByteArray bytes = py.readAllStandardOutput();
+    written.insert(text, bytes);
+    ASSERT_TRUE(fixture::writeFile(path, bytes));
 }
 
 // Readable section text: each section its start tag, its records (rows of values
@@ -261,10 +285,15 @@ inline QString birthDay(const QString& path)
     return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// Sets the last access time of a file or folder (coreutils' touch).
-inline void setAccessTime(const QString& path, const QString& when)
+// Sets the last access time of a file or folder, the modification time unchanged.
+inline void setAccessTime(const QString& path, const QDateTime& when)
 {
-    fixtures::runTool(QStringLiteral("touch"), {QStringLiteral("-a"), QStringLiteral("-d"), when, path});
+    struct timespec times[2];
+    times[0].tv_sec = when.toSecsSinceEpoch();
+    times[0].tv_nsec = 0;
+    times[1].tv_sec = 0;
+    times[1].tv_nsec = UTIME_OMIT;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0) << path.toStdString();
 }
 
 } // namespace inspecttest

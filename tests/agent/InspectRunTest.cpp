@@ -80,7 +80,10 @@ QString fontFolder()
 
 QString sha1Of(const QString& path)
 {
-    return QString::fromLatin1(fixtures::runTool(QStringLiteral("sha1sum"), {path}).left(40));
+    static QHash<QString, QString> known; // the fixture's files do not change
+    if (!known.contains(path))
+        known.insert(path, QString::fromLatin1(fixtures::runTool(QStringLiteral("sha1sum"), {path}).left(40)));
+    return known.value(path);
 }
 
 QString md5Of(const QString& path)
@@ -196,7 +199,7 @@ protected:
         QDir().mkpath(hrf);
         writeDatabases();
         for (const BundleSpec& b : bundles())
-            setAccessTime(vol(b.rel), kLastUsed + QStringLiteral(" 12:00:00"));
+            setAccessTime(vol(b.rel), QDateTime(QDate(2023, 6, 15), QTime(12, 0)));
         setRunSettings({
             {QStringLiteral("userName"), QStringLiteral("홍길동")},
             {QStringLiteral("companyName"), QStringLiteral("개발팀%41")},
@@ -395,4 +398,242 @@ TEST_F(InspectRunTest, GoldenRunOverTheFixtureVolume)
                                         A + "/Gamma.app", A + "/Office Suite.app", A + "/Theta.app", A + "/Zeta.app",
                                         F + "/Helvetica.otf", F + "/Dup.ttf", F + "/NanumGothic.ttf",
                                         fontFolder() + "/MyFont.ttf"}));
+}
+
+namespace {
+
+// What a variant run left behind.
+struct Outcome {
+    bool hrfWritten = false;
+    QStringList rows;       // "#SWLIST" lines
+    QStringList rowPaths;   // their PATH values
+    bool tempDatKept = false;
+    QStringList alerts;
+    bool toldWithResult = false;
+    std::optional<QString> path;
+    int terminated = 0;
+    QList<bool> runningFlags;
+    QString exeTime;
+};
+
+int countKind(const QStringList& rows, const QString& kind)
+{
+    int n = 0;
+    for (const QString& r : rows)
+        if (r.section(QLatin1Char('\t'), 0, 0) == kind)
+            ++n;
+    return n;
+}
+
+struct Variant {
+    const char* name;
+    QVariantMap settings;                      // on top of the suite's
+    std::optional<QStringList> holders;
+    std::function<void()> before;              // changes to the fixture
+    std::function<void(PXInspectController&)> prepare;
+    std::function<void(const Outcome&)> check;
+};
+
+} // namespace
+
+TEST_F(InspectRunTest, RunVariants)
+{
+    const QString A = vol(QStringLiteral("Applications"));
+    const QString tools = vol(QStringLiteral("Users/kim/Tools"));
+    const QString today = QStringLiteral("20240305");
+
+    const QList<Variant> variants{
+        {"standard scopes: the Applications folder only", {}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_TRUE(o.hrfWritten);
+             EXPECT_EQ(o.rows.size(), 13);
+             EXPECT_FALSE(o.rowPaths.contains(tools + "/Iota.app"));
+             EXPECT_FALSE(o.rowPaths.contains(tools + "/Alpha.app"));
+         }},
+        {"precision scopes: the whole volume; every copy adds a row",
+         {{"detailSearch", "1"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.rows.size(), 15);
+             EXPECT_TRUE(o.rowPaths.contains(tools + "/Iota.app"));
+             EXPECT_EQ(o.rowPaths.count(tools + "/Alpha.app"), 1);
+             EXPECT_EQ(o.rowPaths.count(A + "/Alpha.app"), 1);
+         }},
+        {"overlap search: a second copy of a product adds nothing",
+         {{"detailSearch", "1"}, {"overlapSearch", "1"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.rows.size(), 14);
+             EXPECT_EQ(o.rowPaths.count(A + "/Alpha.app"), 1);
+             EXPECT_FALSE(o.rowPaths.contains(tools + "/Alpha.app")); // neither a hit nor unknown
+             EXPECT_TRUE(o.rowPaths.contains(tools + "/Iota.app"));
+         }},
+        {"fonts only: no application query, no system row",
+         {{"onlyFontSearch", "1"}, {"exeTime", "20240305"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.rows.size(), 4);
+             EXPECT_EQ(countKind(o.rows, "9"), 4);
+             EXPECT_TRUE(o.tempDatKept); // fonts-only runs export too, with no line
+         }},
+        {"no font search: applications only",
+         {{"fontSearch", "0"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.rows.size(), 9);
+             EXPECT_EQ(countKind(o.rows, "9"), 0);
+         }},
+        {"no query at all: header and user information only",
+         {{"fontSearch", "0"}, {"onlyFontSearch", QVariant()}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_TRUE(o.hrfWritten);
+             EXPECT_TRUE(o.rows.isEmpty());
+             EXPECT_EQ(o.alerts, QStringList{QStringLiteral("점검을 완료했습니다.")});
+         }},
+        {"copyright holders: other holders' hits add nothing and are not unknown",
+         {}, QStringList{QStringLiteral("Alpha Soft")}, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.rowPaths.count(A + "/Alpha.app"), 1);
+             EXPECT_FALSE(o.rowPaths.contains(A + "/Delta.app"));
+             EXPECT_EQ(countKind(o.rows, "9"), 0); // no font query
+             EXPECT_EQ(o.rows.size(), 7);
+         }},
+        {"stop after the third application: no file, told with nothing",
+         {{"exeTime", "20240305"}}, std::nullopt, {},
+         [](PXInspectController& e) {
+             e.setApplicationHookForTesting([](int position) {
+                 if (position == 3)
+                     platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop);
+             });
+         },
+         [&](const Outcome& o) {
+             EXPECT_FALSE(o.hrfWritten);
+             EXPECT_FALSE(o.tempDatKept);
+             EXPECT_FALSE(o.toldWithResult);
+             EXPECT_FALSE(o.path);
+             EXPECT_EQ(o.alerts, QStringList{QStringLiteral("점검을 중단하였습니다.")});
+         }},
+        {"missing main checklist: an alert says so, no file",
+         {{"exeTime", "20240305"}}, std::nullopt, [] { writeDatabases(false); }, {},
+         [&](const Outcome& o) {
+             EXPECT_FALSE(o.hrfWritten);
+             EXPECT_FALSE(o.tempDatKept);
+             EXPECT_FALSE(o.toldWithResult);
+             EXPECT_EQ(o.alerts, QStringList{QStringLiteral("체크리스트 없음")});
+         }},
+        {"first export of a day is removed and the day recorded",
+         {}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_TRUE(o.hrfWritten);
+             EXPECT_FALSE(o.tempDatKept);
+             EXPECT_EQ(o.exeTime, today);
+         }},
+        {"an export of another day counts as none",
+         {{"exeTime", "20240304"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_FALSE(o.tempDatKept);
+             EXPECT_EQ(o.exeTime, today);
+         }},
+        {"a result file that cannot be written: alert, records without a path",
+         {}, std::nullopt,
+         [] {
+             // The result folder is a plain file: nothing can be saved in it.
+             const QString hrf = settings()->HRFFolderPath();
+             QDir(hrf).removeRecursively();
+             fixtures::writeText(hrf, "not a folder");
+         },
+         {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.alerts, QStringList{QStringLiteral("결과 파일을 저장하지 못했습니다.")});
+             EXPECT_TRUE(o.toldWithResult);
+             EXPECT_FALSE(o.path);
+         }},
+        {"a file name that would leave the folder stays inside it",
+         {{"fileName", "../../evil_mac.hrf"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.path, settings()->HRFFolderPath() + QStringLiteral("/.._.._evil_mac.hrf"));
+             EXPECT_TRUE(QFileInfo::exists(*o.path));
+         }},
+        {"no usable file name: alert, no path",
+         {{"fileName", ".."}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.alerts, QStringList{QStringLiteral("결과 파일을 저장하지 못했습니다.")});
+             EXPECT_FALSE(o.path);
+         }},
+        {"end after search: the application ends instead of being told",
+         {{"endAfterSearch", "1"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             EXPECT_TRUE(o.hrfWritten);
+             EXPECT_EQ(o.terminated, 1);
+             EXPECT_EQ(o.runningFlags, QList<bool>{false});
+             EXPECT_FALSE(o.toldWithResult);
+             EXPECT_EQ(o.alerts, QStringList{QStringLiteral("점검을 완료했습니다.")});
+         }},
+    };
+
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        SetUp();
+        for (auto it = v.settings.begin(); it != v.settings.end(); ++it) {
+            if (it.value().isValid())
+                settings()->setObject(it.value(), it.key());
+            else
+                settings()->removeObjectForKey(it.key());
+        }
+        if (v.before)
+            v.before();
+        delegate.reset();
+        progress.counts.clear();
+        {
+            platform::FixedClock clock(kNow);
+            run(v.holders, v.prepare);
+        }
+        Outcome o;
+        o.hrfWritten = QFileInfo::exists(hrfPath());
+        o.rows = readSections(hrfPath()).value(QStringLiteral("#SWLIST"));
+        for (const QString& r : o.rows)
+            o.rowPaths << r.section(QLatin1Char('\t'), 10, 10);
+        o.tempDatKept = QFileInfo::exists(tempDat());
+        o.alerts = delegate.alertTexts();
+        o.toldWithResult = delegate.finishResult.has_value();
+        o.path = delegate.finishPath;
+        o.terminated = delegate.terminated;
+        o.runningFlags = delegate.runningFlags;
+        o.exeTime = settings()->exeFileDate().toString();
+        EXPECT_FALSE(engine->stopRequestedForTesting());
+        v.check(o);
+        engine.reset();
+        // The suite's result folder again, for the next variant.
+        QFile::remove(settings()->HRFFolderPath());
+    }
+}
+
+TEST_F(InspectRunTest, ForcedRunShowsNoFinishAlert)
+{
+    delegate.force = true;
+    run();
+    EXPECT_TRUE(delegate.alerts.isEmpty());
+    EXPECT_EQ(delegate.finishPath, hrfPath());
+}
+
+TEST_F(InspectRunTest, SecondRunOfTheDayKeepsTheExport)
+{
+    platform::FixedClock clock(kNow);
+    run();
+    EXPECT_FALSE(QFileInfo::exists(tempDat()));
+    EXPECT_EQ(settings()->exeFileDate().toString(), QStringLiteral("20240305"));
+    delegate.reset();
+    run();
+    EXPECT_TRUE(QFileInfo::exists(tempDat()));
+    EXPECT_EQ(readSections(tempDat()).value(QStringLiteral("#EXE")).size(), 4);
+}
+
+TEST_F(InspectRunTest, StopDuringTheWalkEndsTheRunAsStopped)
+{
+    // The stop arrives as the walk starts: the unfinished walk is never taken as an
+    // empty result, so the run ends as stopped.
+    run(std::nullopt, [](PXInspectController& e) {
+        e.setQueryHookForTesting([] { platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop); });
+    });
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_FALSE(delegate.finishResult);
+    EXPECT_FALSE(QFileInfo::exists(hrfPath()));
+    EXPECT_TRUE(progress.counts.isEmpty()); // the matching pass never began
+    EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 중단하였습니다.")});
 }
