@@ -5,6 +5,7 @@
 // the independent Python writer from readable text, and a decoder of result files.
 #include "agent/PXInspectController.h"
 #include "data/PXUserDefaults.h"
+#include "platform/SettingsDomain.h"
 #include "support/Fixtures.h"
 #include "support/SectionFixture.h"
 
@@ -21,9 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace inspecttest {
 
@@ -135,8 +143,14 @@ public:
     }
     bool setProgressCount(qint64 value, qint64 allCount) override
     {
-        QMutexLocker l(&m);
-        counts.append({value, allCount});
+        std::function<void(qint64)> hook;
+        {
+            QMutexLocker l(&m);
+            counts.append({value, allCount});
+            hook = onCount;
+        }
+        if (hook)
+            hook(value);
         return true;
     }
     void setProduct(const QString& product) override
@@ -151,6 +165,7 @@ public:
     }
 
     QMutex m;
+    std::function<void(qint64)> onCount; // called with every progress value
     QStringList calls;
     QList<std::pair<qint64, qint64>> counts;
     QStringList products;
@@ -189,8 +204,16 @@ inline void spin(int ms)
 
 // ---- settings ------------------------------------------------------------------------------
 
+// The settings object, started once without an address-echo service so that no
+// test reaches the network.
 inline PXUserDefaults* settings()
 {
+    static const bool once = [] {
+        platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
+        PXUserDefaults::resetForTesting();
+        return true;
+    }();
+    Q_UNUSED(once);
     return PXUserDefaults::standardUserDefaults();
 }
 

@@ -637,3 +637,56 @@ TEST_F(InspectRunTest, StopDuringTheWalkEndsTheRunAsStopped)
     EXPECT_TRUE(progress.counts.isEmpty()); // the matching pass never began
     EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 중단하였습니다.")});
 }
+
+TEST_F(InspectRunTest, ExecutableNamesAndDigestsNeverLeaveTheBundle)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString apps = other.path() + QStringLiteral("/Applications");
+    const QString zetaExe = exePath(QStringLiteral("Applications/Zeta.app"), QStringLiteral("ZetaBin"));
+    fixtures::writePlists({
+        {apps + "/Dir.app/Contents/Info.plist", false, "{'CFBundleExecutable': 'Dir', 'CFBundleShortVersionString': '1'}"},
+        {apps + "/Fifo.app/Contents/Info.plist", true, "{'CFBundleExecutable': 'Fifo', 'CFBundleShortVersionString': '1'}"},
+        {apps + "/Kappa.app/Contents/Info.plist", false, "{'CFBundleExecutable': '../Kappa', 'CFBundleShortVersionString': '1'}"},
+        {apps + "/Link.app/Contents/Info.plist", false, "{'CFBundleExecutable': 'Link', 'CFBundleShortVersionString': '1'}"},
+        {apps + "/Plain.app/Contents/Info.plist", true, "{'CFBundleExecutable': 'Plain', 'CFBundleShortVersionString': '1'}"},
+    });
+    // The executable folder is a link; the executable is a FIFO; the name climbs out of
+    // the executable folder; the executable is a link to a file a user-checklist digest names.
+    fixtures::writeFile(other.path() + "/elsewhere/Dir", 100, 31);
+    fixtures::makeSymlink(other.path() + "/elsewhere", apps + "/Dir.app/Contents/MacOS");
+    fixtures::makeFifo(apps + "/Fifo.app/Contents/MacOS/Fifo");
+    fixtures::writeFile(apps + "/Kappa.app/Contents/Kappa", 100, 32);
+    fixtures::makeSymlink(zetaExe, apps + "/Link.app/Contents/MacOS/Link");
+    fixtures::writeFile(apps + "/Plain.app/Contents/MacOS/Plain", 70000, 33);
+    settings()->setObject(QStringList{other.path()}, QStringLiteral("selectedVolumes"));
+    settings()->setObject(QStringLiteral("0"), QStringLiteral("fontSearch"));
+    settings()->setExeFileDate(QStringLiteral("20240305"));
+    {
+        platform::FixedClock clock(kNow);
+        run();
+    }
+
+    // All five are unknown (the link does not reach the user checklist by its digest).
+    const QStringList rows = readSections(hrfPath()).value(QStringLiteral("#SWLIST"));
+    ASSERT_EQ(rows.size(), 5) << rows.join('\n').toStdString();
+    EXPECT_EQ(countKind(rows, QStringLiteral("2")), 5);
+    EXPECT_EQ(rows.at(2).section('\t', 5, 5), QStringLiteral("-")); // Kappa: no usable executable name
+    QStringList digests;
+    for (const QString& line : readSections(tempDat()).value(QStringLiteral("#EXE")))
+        digests << line.section('\t', 4, 4) + QLatin1Char('=') + line.section('\t', 6, 6);
+    EXPECT_EQ(digests, (QStringList{"Dir.app=-", "Fifo.app=-", "Kappa.app=-", "Link.app=-",
+                                    "Plain.app=" + sha1Of(apps + "/Plain.app/Contents/MacOS/Plain")}));
+
+    // The digest operations against sha1sum and md5sum.
+    PXInspectController e;
+    const QString plain = apps + QStringLiteral("/Plain.app");
+    const platform::BundleInfo info = platform::BundleInfo::read(plain);
+    EXPECT_EQ(e.getSHA1(plain, info), sha1Of(plain + "/Contents/MacOS/Plain"));
+    EXPECT_EQ(e.getMD5(plain, info), md5Of(plain + "/Contents/MacOS/Plain"));
+    for (const char* name : {"Dir.app", "Fifo.app", "Kappa.app", "Link.app"}) {
+        const QString path = apps + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_FALSE(e.getSHA1(path, platform::BundleInfo::read(path))) << name;
+        EXPECT_FALSE(e.getMD5(path, platform::BundleInfo::read(path))) << name;
+    }
+}
