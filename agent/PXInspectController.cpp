@@ -1,5 +1,6 @@
 #include "agent/PXInspectController.h"
 
+#include "agent/BundlePrefetch.h"
 #include "agent/InspectIndex.h"
 #include "data/CommonLib.h"
 #include "data/FieldText.h"
@@ -37,7 +38,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <mutex>
+#include <thread>
 
 using platform::MetadataItem;
 using platform::MetadataPredicate;
@@ -190,10 +195,6 @@ PXInspectController::PXInspectController() : m_mainContext(std::make_unique<QObj
         m_mainContext->moveToThread(app->thread());
 }
 
-PXInspectController::~PXInspectController()
-{
-    forgetStop();
-}
 
 void PXInspectController::postToMain(std::function<void()> work)
 {
@@ -388,6 +389,97 @@ QString PXInspectController::userFontFolder()
     return platform::dataHomePath() + QStringLiteral("/fonts");
 }
 
+// The reference databases a pass reads. They do not depend on what the walk finds, so
+// a run opens them on a helper thread while it walks.
+struct PXInspectController::References {
+    FilePackage packages;
+    bool packagesOpened = false;
+    FileUserCheckList user;
+    bool userOpened = false;
+    FileCheckList main;
+    bool mainOpened = false;
+    FileFilter filter;
+    bool filterOpened = false;
+    FileFontList fonts;
+    bool fontsOpened = false;
+
+    static std::unique_ptr<References> load(bool forApplications, bool forFonts)
+    {
+        PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+        auto r = std::make_unique<References>();
+        r->packagesOpened = r->packages.openWithFileName(settings->windowPackageFilePath(), true);
+        r->userOpened = r->user.openWithFileName(settings->userCheckListFilePath(), true);
+        if (forApplications) {
+            r->mainOpened = r->main.openWithFileName(settings->checkListFilePath(), true);
+            if (r->mainOpened)
+                r->filterOpened = r->filter.openWithFileName(settings->filterFilePath(), true);
+        }
+        if (forFonts)
+            r->fontsOpened = r->fonts.openWithFileName(settings->fontListFilePath(), true);
+        return r;
+    }
+};
+
+namespace {
+
+// Appends the examined paths to the inspection log on a thread of its own, in the
+// order given, so the pass does not wait for the log file.
+class OrderedLog {
+public:
+    OrderedLog() : m_thread([this] { run(); }) {}
+    ~OrderedLog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void append(const QString& path)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(path);
+        }
+        m_changed.notify_all();
+    }
+    // Returns when every path given so far is in the log.
+    void drain()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.empty() && !m_writing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // closing, nothing left
+            const QString path = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_writing = true;
+            lock.unlock();
+            Logger::sharedInstance()->appendFilePath(path);
+            lock.lock();
+            m_writing = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QString> m_queue;
+    bool m_writing = false;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
 // ---- run start ----------------------------------------------------------------------
 
 void PXInspectController::runStart()
@@ -442,22 +534,44 @@ void PXInspectController::startInspect(const QString& folder)
     std::optional<QList<MetadataItem>> fonts;
     std::optional<QList<MetadataItem>> apps;
     const bool documents = m_delegate && m_delegate->searchInfoFiles().has_value();
-    if (!documents) {
-        if (isOne(onlyFontSearch) || isOne(fontSearch)) {
-            // One walk for the nine extensions; items come in extension order.
-            QList<MetadataPredicate> predicates;
-            for (const char* ext : {"otf", "ttf", "ttc", "fon", "hft", "fnt", "mcf", "ps", "atm"})
-                predicates << MetadataPredicate::extension(QString::fromLatin1(ext));
-            fonts = doAQueryWithScopes_format(volumes, predicates);
+    const bool wantFonts = !documents && (isOne(onlyFontSearch) || isOne(fontSearch));
+    const bool wantApps = !documents && onlyFontSearch && *onlyFontSearch == QLatin1String("0");
+    const QStringList appScopes = isOne(detailSearch) ? volumes : applicationFolders(volumes);
+    // The nine font extensions, in this order.
+    QList<MetadataPredicate> fontPredicates;
+    for (const char* ext : {"otf", "ttf", "ttc", "fon", "hft", "fnt", "mcf", "ps", "atm"})
+        fontPredicates << MetadataPredicate::extension(QString::fromLatin1(ext));
+
+    // The databases open while the volumes are walked.
+    std::future<std::unique_ptr<References>> references;
+    if (wantFonts || wantApps)
+        references = std::async(std::launch::async, References::load, wantApps, wantFonts);
+
+    if (wantFonts && wantApps && appScopes == volumes) {
+        // Same scopes: one walk gathers both; items come by predicate, so the split
+        // keeps the order of separate queries.
+        const auto all = doAQueryWithScopes_format(volumes, QList<MetadataPredicate>{MetadataPredicate::applicationBundles()}
+                                                                + fontPredicates);
+        if (!all)
+            return stoppedDuringQuery();
+        apps.emplace();
+        fonts.emplace();
+        for (const MetadataItem& item : *all)
+            (item.predicate == 0 ? *apps : *fonts).append(item);
+    } else {
+        if (wantFonts) {
+            fonts = doAQueryWithScopes_format(volumes, fontPredicates);
             if (!fonts)
                 return stoppedDuringQuery();
         }
-        if (onlyFontSearch && *onlyFontSearch == QLatin1String("0")) {
-            apps = doAppQueryWithScopes(isOne(detailSearch) ? volumes : applicationFolders(volumes));
+        if (wantApps) {
+            apps = doAppQueryWithScopes(appScopes);
             if (!apps)
                 return stoppedDuringQuery();
         }
     }
+    if (references.valid())
+        m_references = references.get();
     if (m_processWindowController)
         m_processWindowController->setStatusFinishReady();
     createHrfFile(apps, fonts);
@@ -468,9 +582,11 @@ void PXInspectController::startInspect(const QString& folder, const QStringList&
     Q_UNUSED(folder);
     selectedCompnayArray = selectedArray;
     runStart();
+    std::future<std::unique_ptr<References>> references = std::async(std::launch::async, References::load, true, false);
     const std::optional<QList<MetadataItem>> apps = doAppQueryWithScopes(applicationFolders(selectedVolumes()));
     if (!apps)
         return stoppedDuringQuery();
+    m_references = references.get();
     if (m_processWindowController)
         m_processWindowController->setStatusFinishReady();
     createHrfFile(apps, std::nullopt);
@@ -478,12 +594,14 @@ void PXInspectController::startInspect(const QString& folder, const QStringList&
 
 // ---- the matching pass -----------------------------------------------------------------
 
+
 struct PXInspectController::Pass {
     PXInspectController& engine;
     FileHRF hrf;
     QList<PXResultController> result;
     QStringList exeLines;
-    QSet<QString> swKeys; // folded "PRODUCT\tCOMPANY" of every stored row
+    QSet<QString> swKeys; // folded "PRODUCT\tCOMPANY" of every stored row, when duplicates are looked for
+    bool keepKeys = false;
     double counter = 0;
     qint64 total = 0;
 
@@ -508,8 +626,8 @@ struct PXInspectController::Pass {
         for (const QString& v : values)
             cleaned << orDash(v);
         const QString line = CommonLib::incodingForSpecialCharacter(cleaned.join(kTab));
-        if (hrf.m_pSWList.insertRecord(line, kTab) >= 0) {
-            const QStringList stored = line.split(kTab);
+        if (hrf.m_pSWList.insertRecord(line, kTab) >= 0 && keepKeys) {
+            const QStringList& stored = hrf.m_pSWList.m_arrData().last();
             swKeys.insert(stored.at(PXResultController::PRODUCT) + kTab + stored.at(PXResultController::COMPANY));
         }
     }
@@ -618,17 +736,20 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
 {
     PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
     Pass pass(*this);
+    pass.keepKeys = isOne(overlapSearch);
     const QList<MetadataItem> apps = appArray.value_or(QList<MetadataItem>());
+
+    std::unique_ptr<References> refs = std::move(m_references);
+    if (!refs)
+        refs = References::load(!apps.isEmpty(), fontPathArray.has_value());
+    OrderedLog log;
 
     // Package names.
     QSet<QString> packageNames;
-    {
-        FilePackage packages;
-        if (packages.openWithFileName(settings->windowPackageFilePath(), true)) {
-            for (const QStringList& r : packages.m_pPackage.m_arrData()) {
-                if (r.size() >= 4)
-                    packageNames.insert(r.at(2));
-            }
+    if (refs->packagesOpened) {
+        for (const QStringList& r : refs->packages.m_pPackage.m_arrData()) {
+            if (r.size() >= 4)
+                packageNames.insert(r.at(2));
         }
     }
 
@@ -660,8 +781,8 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
     pass.total = apps.size() + fontItems.size();
     pass.progress();
 
-    FileUserCheckList userCheckList;
-    const bool userOpened = userCheckList.openWithFileName(settings->userCheckListFilePath(), true);
+    FileUserCheckList& userCheckList = refs->user;
+    const bool userOpened = refs->userOpened;
 
     pass.hrf.m_pHeader.insertRecord(headerRecord(), kTab);
     const std::optional<QString> firstAddress = PXUserDefaults::IPAddress2();
@@ -673,8 +794,8 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
     const bool useHashCode = settings->useHashCode();
 
     if (!apps.isEmpty()) {
-        FileCheckList checkList;
-        if (!checkList.openWithFileName(settings->checkListFilePath(), true)) {
+        FileCheckList& checkList = refs->main;
+        if (!refs->mainOpened) {
             qCWarning(lcAgent).noquote() << QStringLiteral("체크리스트 없음 ");
             forgetStop();
             if (PXInspectControllerDelegate* delegate = m_delegate) {
@@ -685,8 +806,8 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             }
             return;
         }
-        FileFilter filter;
-        if (!filter.openWithFileName(settings->filterFilePath(), true))
+        FileFilter& filter = refs->filter;
+        if (!refs->filterOpened)
             qCWarning(lcAgent).noquote() << QStringLiteral("필터리스트 없음");
 
         // Operating-system rows, one per volume with a readable system version.
@@ -737,6 +858,17 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
         const bool userUsable = userOpened && user.getCount() > 0;
         checkListIndex = 0;
 
+        // Bundles are read ahead on worker threads, with the digest of every bundle
+        // that neither the filter nor the main checklist will settle.
+        BundlePrefetch prefetch(
+            apps,
+            [&](const platform::BundleInfo& b) {
+                return !filterIndex.excludes(b.executableName(), b.shortVersion())
+                       && mainIndex.recordsFor(b.executableName()).isEmpty();
+            },
+            [this](const QString& path, const platform::BundleInfo& b) { return getSHA1(path, b); },
+            BundlePrefetch::defaultThreads());
+
         int position = 0;
         for (const MetadataItem& item : apps) {
             if (pollStop())
@@ -745,8 +877,9 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             if (m_appHook)
                 m_appHook(position);
             pass.counter += 1.0;
-            Logger::sharedInstance()->appendFilePath(item.path);
-            const platform::BundleInfo bundle = platform::BundleInfo::read(item.path);
+            log.append(item.path);
+            BundlePrefetch::Result read = prefetch.take(position - 1);
+            const platform::BundleInfo& bundle = read.bundle;
             pass.progress();
 
             const std::optional<QString> exe = bundle.executableName();
@@ -756,7 +889,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
                 continue;
 
             // One digest per application at most, made when first needed.
-            std::optional<std::optional<QString>> digest;
+            std::optional<std::optional<QString>> digest = std::move(read.digest);
             const auto digestOnce = [&]() -> std::optional<QString> {
                 if (!digest)
                     digest = getSHA1(item.path, bundle);
@@ -827,7 +960,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             if (userUsable) {
                 if (pollStop())
                     return;
-                if (!exe || !platform::openRegularFileBelow(item.path, {QStringLiteral("Contents"), QStringLiteral("MacOS"), *exe}).isValid())
+                if (!digestOnce())
                     qCInfo(lcAgent).noquote() << QStringLiteral("파일이 존재하지 않는다!!!!!!!!!");
                 for (int i : userIndex.recordsFor(exe, useHashCode, digestOnce)) {
                     if (pollStop())
@@ -935,8 +1068,8 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
 
     if (fontPathArray) {
         qCInfo(lcAgent).noquote() << QStringLiteral("정밀검사-오직폰트만검사 함수");
-        FileFontList fontList;
-        if (!fontList.openWithFileName(settings->fontListFilePath(), true))
+        FileFontList& fontList = refs->fonts;
+        if (!refs->fontsOpened)
             qCWarning(lcAgent).noquote() << QStringLiteral("폰트리스트없음");
         const TableMulti& fonts = fontList.m_pFontList;
         const inspect::FontCheckListIndex fontIndex(fonts);
@@ -945,7 +1078,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             pass.progress();
             if (pollStop())
                 return;
-            Logger::sharedInstance()->appendFilePath(item.path);
+            log.append(item.path);
             for (int i : fontIndex.recordsFor(item.name)) {
                 if (pollStop())
                     return;
@@ -982,6 +1115,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
         }
     }
 
+    log.drain();
     Logger::sharedInstance()->finishInspect();
     QString savedPath;
     const bool saved = saveResult(pass.hrf, &savedPath);
@@ -1261,4 +1395,9 @@ QString PXInspectController::getMacAddressInfo()
 QString PXInspectController::incodingForSpecialCharacter(const QString& text)
 {
     return CommonLib::incodingForSpecialCharacter(text);
+}
+
+PXInspectController::~PXInspectController()
+{
+    forgetStop();
 }

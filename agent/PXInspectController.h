@@ -136,6 +136,7 @@ public:
 
 private:
     struct Pass;
+    struct References;
 
     void runStart();
     void observeStop();
@@ -172,6 +173,9 @@ private:
     std::atomic<bool> m_isRunning{false};
     quint64 checkListIndex = 0;
     QStringList selectedCompnayArray;
+
+    // Databases opened ahead while the volumes were walked; taken by the pass.
+    std::unique_ptr<References> m_references;
 
     std::function<void(int)> m_appHook;
     std::function<void()> m_queryHook;

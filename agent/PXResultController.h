@@ -104,3 +104,7 @@ private:
     QString m_web;
     QString m_grade;
 };
+
+// Lists of records move their elements by memory copy: inserting the checklist hits
+// at the front of a long result list stays cheap.
+Q_DECLARE_TYPEINFO(PXResultController, Q_RELOCATABLE_TYPE);

@@ -1,0 +1,393 @@
+// Measures the inspection engine on a generated volume and reference databases, each
+// figure against a baseline measured in the same run:
+//   - the engine's whole run (walk, Info.plist reads, matching, digests, result file,
+//     executable export) against a walk of the same tree that parses the same
+//     Info.plist files;
+//   - the matching pass alone (given the walk's items);
+//   - the matching rules alone (index lookups for every application) against a
+//     straightforward scan of every record, timed on a sample and scaled.
+//
+//   bench_inspect [bundles=10000] [fonts=2000] [scan sample=200]
+//
+// Goals: the whole run within 2x the baseline; matching 10,000 applications against
+// 20,000 main-checklist records under one second.
+#include "agent/InspectIndex.h"
+#include "agent/PXInspectController.h"
+#include "data/FileCheckList.h"
+#include "data/FileFilter.h"
+#include "data/FileFontList.h"
+#include "data/PXUserDefaults.h"
+#include "platform/MetadataQuery.h"
+#include "platform/PropertyList.h"
+#include "platform/SettingsDomain.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <plist/plist.h>
+#include <random>
+#include <thread>
+
+using platform::MetadataItem;
+using platform::MetadataPredicate;
+
+namespace {
+
+constexpr int kMainRecords = 20000;
+constexpr int kFilterRecords = 2000;
+constexpr int kUserRecords = 500;
+constexpr int kFontRecords = 5000;
+
+bool writeBytes(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QString appName(int i)
+{
+    return QStringLiteral("App%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+QString appVersion(int i)
+{
+    return QStringLiteral("%1.%2.%3").arg(i % 17 + 1).arg(i % 5).arg(i % 3);
+}
+
+QByteArray infoPlist(int i, bool binary)
+{
+    plist_t dict = plist_new_dict();
+    const QByteArray name = appName(i).toUtf8();
+    plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string(name.constData()));
+    plist_dict_set_item(dict, "CFBundleName", plist_new_string(name.constData()));
+    plist_dict_set_item(dict, "CFBundleShortVersionString", plist_new_string(appVersion(i).toUtf8().constData()));
+    plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(("com.example." + name).constData()));
+    plist_dict_set_item(dict, "NSHumanReadableCopyright", plist_new_string("Copyright \xC2\xA9 2024 Example"));
+    plist_dict_set_item(dict, "CFBundleVersion", plist_new_uint(uint64_t(i)));
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (binary)
+        plist_to_bin(dict, &out, &length);
+    else
+        plist_to_xml(dict, &out, &length);
+    QByteArray data(out, qsizetype(length));
+    if (binary)
+        plist_to_bin_free(out);
+    else
+        plist_to_xml_free(out);
+    plist_free(dict);
+    return data;
+}
+
+QString bundlePath(const QString& root, int i)
+{
+    return QStringLiteral("%1/Applications/Group%2/Sub%3/%4.app")
+        .arg(root).arg(i % 50, 2, 10, QLatin1Char('0')).arg((i / 50) % 4).arg(appName(i));
+}
+
+// The volume; answers the SHA-1 of every executable.
+bool generateVolume(const QString& root, int bundles, int fonts, QStringList* digests)
+{
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> exeSize(16 * 1024, 64 * 1024);
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(rng());
+    for (int i = 0; i < bundles; ++i) {
+        const QString bundle = bundlePath(root, i);
+        // Each executable differs in its first bytes and its length.
+        QByteArray exe = noise.left(exeSize(rng));
+        std::memcpy(exe.data(), &i, sizeof i);
+        if (!writeBytes(bundle + "/Contents/Info.plist", infoPlist(i, i % 2 == 1))
+            || !writeBytes(bundle + "/Contents/MacOS/" + appName(i), exe)
+            || !writeBytes(bundle + "/Contents/Resources/AppIcon.icns", noise.left(1024))
+            || !writeBytes(bundle + "/Contents/PkgInfo", "APPL????"))
+            return false;
+        *digests << QString::fromLatin1(QCryptographicHash::hash(exe, QCryptographicHash::Sha1).toHex());
+    }
+    const char* extensions[] = {"ttf", "otf", "ttc", "fon"};
+    for (int i = 0; i < fonts; ++i) {
+        const QString path = QStringLiteral("%1/Library/Fonts/Family%2/Font%3.%4")
+                                 .arg(root).arg(i % 20).arg(i, 4, 10, QLatin1Char('0')).arg(QLatin1String(extensions[i % 4]));
+        if (!writeBytes(path, noise.left(4096)))
+            return false;
+    }
+    return true;
+}
+
+QString line(const QStringList& values)
+{
+    return values.join(QLatin1Char('\t'));
+}
+
+// The reference databases: 5% of the main checklist names an application of the volume
+// (with its major version); a tenth of the user checklist names one by its digest.
+bool generateDatabases(int bundles, const QStringList& digests)
+{
+    PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
+    std::mt19937 rng(777);
+    FileCheckList main;
+    main.m_pHeader.insertRecord(QStringLiteral("20240301000000"), "\t");
+    for (int r = 0; r < kMainRecords; ++r) {
+        const bool hit = r % 20 == 0;
+        const int app = int(rng() % uint32_t(bundles));
+        const QString exe = hit ? appName(app) + ".app" : QStringLiteral("Other%1.app").arg(r);
+        const QString version = hit ? appVersion(app) : QStringLiteral("1.0");
+        main.m_pCheckList.insertRecord(line({QString::number(r), QStringLiteral("Maker %1").arg(r % 300),
+                                             QStringLiteral("Product %1").arg(r), version, exe, exe, "-", "-", "10,000",
+                                             r % 3 ? "0" : "2", "-", "-", "-", "-", "-", "-", "-"}),
+                                       "\t");
+    }
+    FileFilter filter;
+    filter.m_pHeader.insertRecord("1", "\t");
+    for (int r = 0; r < kFilterRecords; ++r) {
+        const bool hit = r % 20 == 0;
+        const int app = int(rng() % uint32_t(bundles));
+        filter.m_pSWList.insertRecord(line({"F", "F", hit ? appVersion(app) : "1.0",
+                                            hit ? appName(app) + ".app" : QStringLiteral("Filtered%1.app").arg(r)}),
+                                      "\t");
+    }
+    FileUserCheckList user;
+    user.m_pHeader.insertRecord("1", "\t");
+    for (int r = 0; r < kUserRecords; ++r) {
+        const int app = int(rng() % uint32_t(bundles));
+        const QString sha = r % 10 == 0 ? digests.at(app) : QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(r), QCryptographicHash::Sha1).toHex());
+        user.m_pCheckList.insertRecord(line({r % 2 ? "0" : QStringLiteral("U%1").arg(r), "-", QStringLiteral("Tool %1").arg(r),
+                                             "1.0", "x.app", QStringLiteral("UserTool%1.app").arg(r), "Dyn", "-", "0", "1",
+                                             "-", "-", "-", "-", "1000", sha}),
+                                       "\t");
+    }
+    FileFontList fonts;
+    fonts.m_pHeader.insertRecord("1", "\t");
+    for (int r = 0; r < kFontRecords; ++r) {
+        const QString key = r % 50 == 0 ? QStringLiteral("Font%1").arg(r / 50 * 7 % 2000, 4, 10, QLatin1Char('0'))
+                                        : QStringLiteral("(OSX) Typeface %1").arg(r);
+        fonts.m_pFontList.insertRecord(line({QString::number(r), "Foundry", QStringLiteral("Face %1").arg(r), "1.0", "f.ttf",
+                                             key, "-", "-", "0", "폰트", "-", "-", "-", "-", "-", "-", "-"}),
+                                       "\t");
+    }
+    return main.saveAsFileName(s->checkListFilePath(), true) && filter.saveAsFileName(s->filterFilePath(), true)
+        && user.saveAsFileName(s->userCheckListFilePath(), true) && fonts.saveAsFileName(s->fontListFilePath(), true);
+}
+
+class QuietDelegate : public PXInspectControllerDelegate {
+public:
+    void didStartInspect() override {}
+    void didUpdateInspectWithResult(const QList<PXResultController>& result) override
+    {
+        QList<PXResultController> copy = result; // what the result window keeps
+        shown = copy.size();
+    }
+    void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
+                                    const std::optional<QString>& path) override
+    {
+        rows = result ? result->size() : -1;
+        saved = path.has_value();
+        done = true;
+    }
+    bool isRunByForceInspect() const override { return true; }
+    bool doNotShowFinishAlert() const override { return true; }
+    std::optional<QStringList> searchInfoFiles() const override { return std::nullopt; }
+    void clearSearchInfo() override {}
+    void setIsRunningInspect(bool) override {}
+    void terminateApplication() override { done = true; }
+    void showAlert(const QString&, AlertStyle, std::function<void()> whenEnded) override
+    {
+        if (whenEnded)
+            whenEnded();
+    }
+
+    std::atomic<bool> done{false};
+    qsizetype rows = 0;
+    qsizetype shown = 0;
+    bool saved = false;
+};
+
+class QuietProgress : public PXProcessProgress {
+public:
+    void setStatusMakeReady() override {}
+    void setStatusFinishReady() override {}
+    bool setProgressMax(double) override { return true; }
+    bool setProgressCount(qint64, qint64) override { return true; }
+    void setProduct(const QString&) override {}
+};
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// One whole run on its own thread, the main loop turning; answers its milliseconds.
+double wholeRun(QuietDelegate& delegate)
+{
+    QuietProgress progress;
+    PXInspectController engine;
+    engine.setDelegate(&delegate);
+    engine.setProcessWindowController(&progress);
+    QElapsedTimer t;
+    t.start();
+    std::thread run([&] { engine.startInspect(QString()); });
+    while (!delegate.done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    run.join();
+    return ms(t);
+}
+
+struct Facts {
+    std::optional<QString> exe, version;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A private home: the settings, the data folder and the result folder live there.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    const QByteArray h = home.path().toUtf8();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
+    QCoreApplication app(argc, argv);
+    // No external-address request.
+    platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    settings->setIPAddress(QStringLiteral("bench"));
+
+    const int bundles = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int fontCount = argc > 2 ? std::atoi(argv[2]) : 2000;
+    QTemporaryDir volumeDir;
+    QStringList digests;
+    if (!volumeDir.isValid() || !generateVolume(volumeDir.path(), bundles, fontCount, &digests)
+        || !generateDatabases(bundles, digests)) {
+        std::fprintf(stderr, "could not generate the volume or the databases\n");
+        return 1;
+    }
+    const QString root = volumeDir.path();
+    std::printf("volume: %d bundles (half with binary Info.plist, executables 16-64 KiB), %d font files\n", bundles, fontCount);
+    std::printf("databases: main checklist %d (5%% naming an application), filter %d, user checklist %d (with SHA-1), "
+                "font checklist %d\n\n",
+                kMainRecords, kFilterRecords, kUserRecords, kFontRecords);
+
+    settings->setObject(QStringList{root}, QStringLiteral("selectedVolumes"));
+    settings->setObject(QStringLiteral("1"), QStringLiteral("detailSearch"));
+    settings->setObject(QStringLiteral("0"), QStringLiteral("onlyFontSearch"));
+    settings->setObject(QStringLiteral("1"), QStringLiteral("fontSearch"));
+    settings->setObject(QStringLiteral("bench_mac.hrf"), QStringLiteral("fileName"));
+    settings->setUseHashCode(true);
+
+    QList<MetadataPredicate> predicates{MetadataPredicate::applicationBundles()};
+    for (const char* ext : {"otf", "ttf", "ttc", "fon", "hft", "fnt", "mcf", "ps", "atm"})
+        predicates << MetadataPredicate::extension(QString::fromLatin1(ext));
+
+    // Baseline: the same walk, parsing every Info.plist found. Best of three.
+    double baseline = 1e300;
+    qsizetype parsed = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const QList<MetadataItem> items = *platform::MetadataQuery::gather({root}, predicates);
+        parsed = 0;
+        for (const MetadataItem& item : items)
+            if (item.predicate == 0)
+                parsed += platform::BundleInfo::read(item.path).hasInfo() ? 1 : 0;
+        baseline = std::min(baseline, ms(t));
+    }
+    std::printf("baseline: walk + parse every Info.plist      %9.1f ms  (%lld bundles)\n", baseline, (long long)parsed);
+
+    // The engine's whole run. Best of three.
+    double whole = 1e300;
+    qsizetype rows = 0;
+    for (int round = 0; round < 3; ++round) {
+        QuietDelegate delegate;
+        whole = std::min(whole, wholeRun(delegate));
+        rows = delegate.rows;
+        if (!delegate.saved) {
+            std::fprintf(stderr, "the run saved no result file\n");
+            return 1;
+        }
+    }
+    std::printf("engine: whole run                            %9.1f ms  (%lld rows; %.2fx baseline, goal <= 2x)\n", whole,
+                (long long)rows, whole / baseline);
+
+    // The matching pass alone, given the walk's items.
+    const QList<MetadataItem> items = *platform::MetadataQuery::gather({root}, predicates);
+    QList<MetadataItem> apps, fonts;
+    for (const MetadataItem& item : items)
+        (item.predicate == 0 ? apps : fonts).append(item);
+    double pass = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        QuietDelegate delegate;
+        QuietProgress progress;
+        PXInspectController engine;
+        engine.setDelegate(&delegate);
+        engine.setProcessWindowController(&progress);
+        QElapsedTimer t;
+        t.start();
+        engine.createHrfFile(apps, fonts);
+        pass = std::min(pass, ms(t));
+        QCoreApplication::processEvents();
+    }
+    std::printf("engine: matching pass (reads, digests, rows, files) %6.1f ms\n", pass);
+
+    // The matching rules alone: what every application asks of the three checklists.
+    QList<Facts> facts;
+    for (const MetadataItem& item : apps) {
+        const platform::BundleInfo info = platform::BundleInfo::read(item.path);
+        facts.append({info.executableName(), info.shortVersion()});
+    }
+    FileCheckList main;
+    FileFilter filter;
+    FileUserCheckList user;
+    main.openWithFileName(settings->checkListFilePath(), true);
+    filter.openWithFileName(settings->filterFilePath(), true);
+    user.openWithFileName(settings->userCheckListFilePath(), true);
+    QElapsedTimer t;
+    t.start();
+    const inspect::FilterIndex filterIndex(filter.m_pSWList);
+    const inspect::MainCheckListIndex mainIndex(main.m_pCheckList);
+    const inspect::UserCheckListIndex userIndex(user.m_pCheckList);
+    qsizetype hits = 0;
+    for (int i = 0; i < facts.size(); ++i) {
+        const Facts& f = facts.at(i);
+        if (filterIndex.excludes(f.exe, f.version))
+            continue;
+        hits += mainIndex.recordsFor(f.exe).size();
+        hits += userIndex.recordsFor(f.exe, true, [&] { return std::optional<QString>(digests.value(i)); }).size();
+    }
+    const double indexed = ms(t);
+    std::printf("engine: matching rules, %lld applications x %d records (indexes built once) %6.1f ms  (%lld candidate records)\n",
+                (long long)facts.size(), kMainRecords, indexed, (long long)hits);
+
+    // A straightforward scan of every record per application, on a sample, scaled.
+    const int sample = std::min<int>(argc > 3 ? std::atoi(argv[3]) : 200, int(facts.size()));
+    const TableMulti& table = main.m_pCheckList;
+    const int exeColumn = int(table.m_arrField().indexOf(QStringLiteral("EXE_FILE")));
+    t.restart();
+    qsizetype scanned = 0;
+    for (int i = 0; i < sample; ++i) {
+        const Facts& f = facts.at(i);
+        for (const QStringList& r : table.m_arrData()) {
+            const QString e = r.at(exeColumn).toLower();
+            const qsizetype at = e.indexOf(QStringLiteral(".app"));
+            if (at >= 0 && at == e.size() - 4 && f.exe && f.exe->toLower() == inspect::deletingPathExtension(r.at(exeColumn)).toLower())
+                ++scanned;
+        }
+    }
+    const double scan = ms(t) * double(facts.size()) / double(std::max(sample, 1));
+    std::printf("baseline: straightforward scan of every record, scaled from %d applications %9.1f ms\n", sample, scan);
+    return 0;
+}
