@@ -14,7 +14,7 @@
 #include <memory>
 
 class FileHRF;
-class FilePackage;
+#include "data/FilePackage.h"
 class FileTLS;
 
 class FileRST : public FileFramework {

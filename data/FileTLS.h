@@ -13,7 +13,7 @@
 #include <memory>
 
 class FileHRF;
-class FilePackage;
+#include "data/FilePackage.h"
 
 class FileTLS : public FileFramework {
 public:

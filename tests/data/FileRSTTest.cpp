@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using resultfiles::Lines;
+using resultfiles::lines;
 using resultfiles::rows;
 using resultfiles::tabs;
 
@@ -46,22 +48,24 @@ const QString kResult = QStringLiteral(
     "#PCHISTORY_END\n");
 
 // "user/software/exe" of every history row, in table order.
-QStringList history(const FileRST& rst)
+Lines history(const FileRST& rst)
 {
-    QStringList out;
+    Lines out;
     for (const QStringList& r : rst.m_pPCHistory.m_arrData())
-        out << QStringLiteral("%1/%2/%3").arg(r.at(0), r.at(1), r.at(2));
+        out.push_back(QStringLiteral("%1/%2/%3").arg(r.at(0), r.at(1), r.at(2)).toStdString());
     return out;
 }
 
 // "ID:INSTALL_CNT:RIGHT_CNT" of every software row, in table order.
-QStringList counts(const FileRST& rst)
+Lines counts(const FileRST& rst)
 {
-    QStringList out;
+    Lines out;
     for (int32_t i = 0; i < int32_t(rst.m_pSWList.getCount()); ++i)
-        out << QStringLiteral("%1:%2:%3")
-                   .arg(rst.m_pSWList.select(i, QStringLiteral("ID")), rst.m_pSWList.select(i, QStringLiteral("INSTALL_CNT")),
-                        rst.m_pSWList.select(i, QStringLiteral("RIGHT_CNT")));
+        out.push_back(QStringLiteral("%1:%2:%3")
+                          .arg(rst.m_pSWList.select(i, QStringLiteral("ID")),
+                               rst.m_pSWList.select(i, QStringLiteral("INSTALL_CNT")),
+                               rst.m_pSWList.select(i, QStringLiteral("RIGHT_CNT")))
+                          .toStdString());
     return out;
 }
 
@@ -105,7 +109,7 @@ TEST_F(FileRSTTest, OpensAllFiveSections)
     EXPECT_EQ(rst.m_pHeader.select(0, QStringLiteral("ScrutorVer")), QStringLiteral("Scrutor2018.7"));
     EXPECT_EQ(pcCount(rst), QStringLiteral("9"));
     EXPECT_EQ(rst.m_pUserInfo.getCount(), 3u);
-    EXPECT_EQ(counts(rst), (QStringList{"0:3:2", "1:2:1", "2:2:2", "3:1:0"}));
+    EXPECT_EQ(counts(rst), (Lines{"0:3:2", "1:2:1", "2:2:2", "3:1:0"}));
     EXPECT_EQ(rst.m_pPCHistory.getCount(), 8u);
     for (const char* tag : {"#HEADER", "#BASEINFO", "#USERINFO", "#SWLIST", "#PCHISTORY"})
         EXPECT_NE(rst.getTableByTag(QLatin1String(tag)), nullptr) << tag;
@@ -134,8 +138,7 @@ TEST_F(FileRSTTest, RecountDerivesInstalledFromHistoryAndCapsLicensed)
         r.m_pSWList.setValue(0, QStringLiteral("INSTALL_CNT"), QLatin1String(c.installed));
         r.m_pSWList.setValue(0, QStringLiteral("RIGHT_CNT"), QLatin1String(c.licensed));
         r.historyCounting();
-        EXPECT_EQ(counts(r).at(0), QStringLiteral("0:%1:%2").arg(QLatin1String(c.wantInstalled), QLatin1String(c.wantLicensed)));
-        EXPECT_EQ(counts(r).mid(1), (QStringList{"1:2:1", "2:2:2", "3:1:0"}));
+        EXPECT_EQ(counts(r), (Lines{std::string("0:") + c.wantInstalled + ":" + c.wantLicensed, "1:2:1", "2:2:2", "3:1:0"}));
         EXPECT_EQ(pcCount(r), QStringLiteral("3"));
         EXPECT_EQ(r.m_pSWList.getCount(), 4u) << "the recount removes nothing";
     }
@@ -173,8 +176,8 @@ TEST_F(FileRSTTest, DeleteSoftwareRemovesRowsAndTheirHistory)
         QList<int32_t> indices = c.indices;
         EXPECT_EQ(r.deleteSW(indices), c.answer);
         EXPECT_EQ(indices, c.sortedIndices);
-        EXPECT_EQ(counts(r), c.programs);
-        EXPECT_EQ(history(r), c.history);
+        EXPECT_EQ(counts(r), lines(c.programs));
+        EXPECT_EQ(history(r), lines(c.history));
         expectCountsAgree(r);
     }
 }
@@ -188,7 +191,7 @@ TEST_F(FileRSTTest, DeleteSoftwareDropsEveryProgramLeftWithoutInstallation)
     rst.m_pSWList.add(tabs(QStringLiteral("3|3|0|x|쌍둥이|0|1|-|1|-|-|-|0")), QStringLiteral("\t"));
     QList<int32_t> indices{3};
     EXPECT_TRUE(rst.deleteSW(indices));
-    EXPECT_EQ(counts(rst), (QStringList{"0:3:2", "1:2:1", "2:2:2"}));
+    EXPECT_EQ(counts(rst), (Lines{"0:3:2", "1:2:1", "2:2:2"}));
     expectCountsAgree(rst);
 }
 
@@ -220,7 +223,7 @@ TEST_F(FileRSTTest, DeleteUserRemovesTheirFindingsAndRecounts)
         for (int32_t i = 0; i < int32_t(r.m_pUserInfo.getCount()); ++i)
             users << r.m_pUserInfo.select(i, QStringLiteral("ID"));
         EXPECT_EQ(users, c.users);
-        EXPECT_EQ(counts(r), c.programs);
+        EXPECT_EQ(counts(r), lines(c.programs));
         EXPECT_EQ(pcCount(r), c.pcCount);
         for (const QStringList& h : r.m_pPCHistory.m_arrData())
             EXPECT_TRUE(users.contains(h.at(0))) << h.join(u' ').toStdString();
@@ -250,7 +253,7 @@ TEST_F(FileRSTTest, DeleteHistoryRowsRecountsAndDropsEmptyPrograms)
         const QByteArray before = r.getContents();
         QList<int32_t> indices = c.indices;
         EXPECT_EQ(r.deletePCHistory(indices), c.answer);
-        EXPECT_EQ(counts(r), c.programs);
+        EXPECT_EQ(counts(r), lines(c.programs));
         EXPECT_EQ(int(r.m_pPCHistory.getCount()), c.historyRows);
         if (!c.answer)
             EXPECT_EQ(r.getContents(), before) << "a refused delete changes nothing";
@@ -285,8 +288,8 @@ TEST_F(FileRSTTest, DeleteHistoryOfOneProgramByPosition)
         FileRST r;
         ASSERT_TRUE(r.openWithFileName(path(), true));
         EXPECT_EQ(r.deletePCHistory(c.swRow, c.positions), c.answer);
-        EXPECT_EQ(history(r), c.history);
-        EXPECT_EQ(counts(r), c.programs);
+        EXPECT_EQ(history(r), lines(c.history));
+        EXPECT_EQ(counts(r), lines(c.programs));
     }
 }
 
@@ -339,13 +342,13 @@ TEST_F(FileRSTTest, RegroupsHistoryByUserAndBySoftware)
     rst.m_pPCHistory.add(tabs(QStringLiteral("7|0|e8|/|-|-|-")), QStringLiteral("\t"));
     rst.m_pUserInfo.sortByFieldName(QStringLiteral("USER_NAME"), true); // 김철수, 박민수, 이영희
     rst.sortPCHistoryWithUserID();
-    EXPECT_EQ(history(rst), (QStringList{"0/1/e1", "0/0/e2", "2/1/e0", "2/0/e4", "2/2/e6", "1/2/e3", "1/0/e5", "1/3/e7"}));
+    EXPECT_EQ(history(rst), (Lines{"0/1/e1", "0/0/e2", "2/1/e0", "2/0/e4", "2/2/e6", "1/2/e3", "1/0/e5", "1/3/e7"}));
 
     rst.m_pPCHistory.add(tabs(QStringLiteral("0|9|e9|/|-|-|-")), QStringLiteral("\t"));
     rst.sortByFieldName(QStringLiteral("PRODUCT"), QStringLiteral("ID"), true); // Foo, 맥OS, 메모장, 한글 2022
     platform::LogCapture log;
     rst.sortPCHistoryWithSWID();
-    EXPECT_EQ(history(rst), (QStringList{"2/2/e6", "1/2/e3", "0/0/e2", "2/0/e4", "1/0/e5", "1/3/e7", "0/1/e1", "2/1/e0"}));
+    EXPECT_EQ(history(rst), (Lines{"2/2/e6", "1/2/e3", "0/0/e2", "2/0/e4", "1/0/e5", "1/3/e7", "0/1/e1", "2/1/e0"}));
     // The log tells counts, never the file's personal data.
     EXPECT_TRUE(log.contains(QStringLiteral("8 history rows kept, 1 dropped")));
     for (const char* secret : {"김철수", "가나다 주식회사", "110111-1234567", "서울시 중구", "10.0.0.1"})
@@ -414,7 +417,7 @@ TEST_F(FileRSTTest, ErasesOneUserColumn)
         SCOPED_TRACE(c.choice);
         FileRST r;
         ASSERT_TRUE(r.openWithFileName(path(), true));
-        const QStringList before = rows(r.m_pUserInfo);
+        const Lines before = rows(r.m_pUserInfo);
         EXPECT_TRUE(r.deleteUserInfo(c.choice));
         for (int32_t i = 0; i < 3; ++i) {
             for (const QString& field : r.m_pUserInfo.getFields()) {
@@ -422,7 +425,7 @@ TEST_F(FileRSTTest, ErasesOneUserColumn)
                 if (c.column && field == QLatin1String(c.column))
                     EXPECT_EQ(value, QStringLiteral("-"));
                 else
-                    EXPECT_EQ(value, before.at(i).split(u'|').at(r.m_pUserInfo.getFieldIndex(field)));
+                    EXPECT_EQ(value, QString::fromStdString(before.at(i)).split(u'|').at(r.m_pUserInfo.getFieldIndex(field)));
             }
         }
     }

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace resultfiles {
 
 // "|" -> TAB, so fixtures stay readable.
@@ -26,12 +29,23 @@ inline void writeSections(const QString& path, const QString& readable)
         << path.toStdString();
 }
 
-// The records of a table as readable lines ("|" between values).
-inline QStringList rows(const Table& table)
+// Lines compared as standard strings, so a failure prints them readably.
+using Lines = std::vector<std::string>;
+
+inline Lines lines(const QStringList& list)
 {
-    QStringList out;
+    Lines out;
+    for (const QString& s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+// The records of a table as readable lines ("|" between values).
+inline Lines rows(const Table& table)
+{
+    Lines out;
     for (int32_t i = 0; i < int32_t(table.getCount()); ++i)
-        out << table.selectToStr(i).replace(QLatin1Char('\t'), QLatin1Char('|'));
+        out.push_back(table.selectToStr(i).replace(QLatin1Char('\t'), QLatin1Char('|')).toStdString());
     return out;
 }
 
