@@ -319,3 +319,22 @@ TEST(FileTLSContents, LogsTheNumberOfHistoryRowsOnly)
     EXPECT_EQ(count, bytes.size());
     EXPECT_EQ(log.messages(), QStringList{"1"});
 }
+
+TEST(FileTLSOne, MatchesTheFirstRowInTableOrderAndNumbersAfterTheHighestId)
+{
+    // Rows edited in by hand can repeat a program; a finding goes to the first of them.
+    QTemporaryDir dir;
+    resultfiles::writeSections(dir.filePath("x.hrf"),
+                               hrfText(kUserA, {"1|200|Hancom|Hangul|12|-|Hwp|한컴|한글|0|/a|-|-|0|-|-|-|-|-|-|-|-",
+                                                "2|0|New|New|1|-|New|New|New|0|/n|-|-|2|-|-|-|-|-|-|-|-"}));
+    FileHRF hrf;
+    ASSERT_TRUE(hrf.openWithFileName(dir.filePath("x.hrf"), true));
+    FileTLS tls;
+    for (const char* row : {"9|1|200|한컴|한글|0|4|x|0|-|-|-", "5|1|200|한컴|한글|0|1|y|0|-|-|-"})
+        ASSERT_GE(tls.m_pSWList.add(tabs(QString::fromUtf8(row)), QStringLiteral("\t")), 0);
+    tls.m_pUserInfo.add(tabs(QStringLiteral("3|-|-|-|-|-|0|-|-")), QStringLiteral("\t"));
+    ASSERT_TRUE(tls.addHRF(&hrf));
+    EXPECT_EQ(rows(tls.m_pSWList), (Lines{"9|1|200|한컴|한글|0|5|x|0|-|-|-", "5|1|200|한컴|한글|0|1|y|0|-|-|-",
+                                          "10|2|0|New|New|0|1|New|2|New|-|1"}));
+    EXPECT_EQ(rows(tls.m_pPCHistory), (Lines{"4|9|Hwp|/a|-|-|-", "4|10|New|/n|-|-|-"}));
+}
