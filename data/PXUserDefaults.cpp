@@ -412,9 +412,9 @@ bool PXUserDefaults::startRequest(const QString& url, const QString& body,
 
 void PXUserDefaults::getOutIpAddress()
 {
-    QString service = objectForKey(addressEchoURLKey()).toString().trimmed();
-    if (service.isEmpty())
-        service = QStringLiteral(SCRUTOR_ADDRESS_ECHO_URL);
+    // The setting wins when present, even empty (no request); otherwise the built-in address.
+    const QVariant setting = objectForKey(addressEchoURLKey());
+    QString service = setting.isValid() ? setting.toString().trimmed() : QStringLiteral(SCRUTOR_ADDRESS_ECHO_URL);
     while (service.endsWith(QLatin1Char('/')))
         service.chop(1);
     if (service.isEmpty()) {

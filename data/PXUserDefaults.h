@@ -44,7 +44,8 @@ public:
     // The fixed reverse-DNS name of the shared settings domain.
     static QString domainName();
     // The settings key that holds the address of the address-echo service
-    // (answers the caller's public IPv4 address as text at the path "/ip").
+    // (answers the caller's public IPv4 address as text at the path "/ip"). Absent: the
+    // build's default address; empty: no external-address request.
     static QString addressEchoURLKey();
 
     ~PXUserDefaults();

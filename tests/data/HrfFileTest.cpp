@@ -158,8 +158,9 @@ TEST_F(HrfFileTest, FailuresCarryTheResultFileMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path(QString::fromLatin1(c.what));
-        if (c.plain)
+        if (c.plain) {
             ASSERT_TRUE(fixture::writeFile(file, fixture::scramble(*c.plain)));
+        }
         platform::LogCapture log;
         FileHRF hrf;
         EXPECT_FALSE(hrf.openWithFileName(file, true));

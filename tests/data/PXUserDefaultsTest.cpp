@@ -1,6 +1,7 @@
 #include "data/PXUserDefaults.h"
 #include "platform/Application.h"
 #include "platform/Folders.h"
+#include "platform/Log.h"
 #include "platform/SettingsDomain.h"
 #include "platform/VolumeInfo.h"
 
@@ -314,8 +315,9 @@ TEST_F(PXUserDefaultsTest, TypedGettersReadTheStoredKind)
         for (const auto& [key, getter] : named)
             values.insert(QString::fromLatin1(key), s.value);
         values.insert("value", s.value);
-        if (s.value.isValid())
+        if (s.value.isValid()) {
             ASSERT_TRUE(domain().update(values));
+        }
 
         const PXUserDefaults* d = PXUserDefaults::standardUserDefaults();
         EXPECT_EQ(d->stringForKey("value"), e.string);
@@ -480,4 +482,23 @@ TEST_F(PXUserDefaultsTest, ChangesFromManyThreadsAllLand)
             EXPECT_EQ(d->integerForKey(key), i);
             EXPECT_EQ(m.value(key).toLongLong(), i) << key.toStdString();
         }
+}
+
+// A write that fails is logged; the value stays in this process's copy, and the base
+// folder still reaches the domain with the next change that succeeds.
+TEST_F(PXUserDefaultsTest, FailedWriteIsLoggedAndKeptInMemory)
+{
+    PXUserDefaults* d = PXUserDefaults::standardUserDefaults();
+    ASSERT_TRUE(QDir().mkpath(domain().filePath())); // a folder in the file's place
+    {
+        platform::LogCapture log;
+        d->setArea(QStringLiteral("x"));
+        EXPECT_EQ(log.count(QStringLiteral("not written")), 1) << log.messages().join('\n').toStdString();
+    }
+    EXPECT_EQ(d->area().toString(), QStringLiteral("x"));
+    ASSERT_TRUE(QDir(domain().filePath()).removeRecursively());
+    d->setRegulator(QStringLiteral("y"));
+    const QVariantMap m = domain().readAll();
+    EXPECT_EQ(m.value("DefaultPath").toString(), d->defaultPath());
+    EXPECT_EQ(m.value("regulator").toString(), QStringLiteral("y"));
 }

@@ -162,8 +162,9 @@ TEST_F(ReferenceListsTest, PackageListLogsEveryFailure)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path(QString::fromLatin1(c.what));
-        if (c.text)
+        if (c.text) {
             ASSERT_TRUE(fixture::writeFile(file, fixture::scrambleText(fixture::withCrLf(*c.text))));
+        }
         platform::LogCapture log;
         FilePackage packages;
         EXPECT_EQ(packages.openWithFileName(file, true), c.answer);
