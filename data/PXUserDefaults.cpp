@@ -42,6 +42,15 @@ QVariantMap g_copy;
 // "DefaultPath" is set in the copy at first use and reaches the domain with the next change.
 bool g_defaultPathPending = false;
 
+QMutex g_echoMutex;
+QString g_builtInEchoURL = QStringLiteral(SCRUTOR_ADDRESS_ECHO_URL);
+
+QString builtInEchoURL()
+{
+    QMutexLocker lock(&g_echoMutex);
+    return g_builtInEchoURL;
+}
+
 std::atomic<int> g_requestTimeoutMs{10000};
 std::atomic<int> g_answerWaitMs{2000};
 
@@ -337,6 +346,12 @@ void PXUserDefaults::resetAddressTimingsForTesting()
     setAddressTimingsForTesting(10000, 2000);
 }
 
+void PXUserDefaults::setBuiltInAddressEchoURLForTesting(const QString& url)
+{
+    QMutexLocker lock(&g_echoMutex);
+    g_builtInEchoURL = url;
+}
+
 // ---- workers ----------------------------------------------------------------------------
 
 void PXUserDefaults::startSummaryJob()
@@ -414,7 +429,7 @@ void PXUserDefaults::getOutIpAddress()
 {
     // The setting wins when present, even empty (no request); otherwise the built-in address.
     const QVariant setting = objectForKey(addressEchoURLKey());
-    QString service = setting.isValid() ? setting.toString().trimmed() : QStringLiteral(SCRUTOR_ADDRESS_ECHO_URL);
+    QString service = setting.isValid() ? setting.toString().trimmed() : builtInEchoURL();
     while (service.endsWith(QLatin1Char('/')))
         service.chop(1);
     if (service.isEmpty()) {
