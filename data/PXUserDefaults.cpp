@@ -500,7 +500,18 @@ void PXUserDefaults::refreshLocked()
     m_allInterfaces.clear();
     const QString key = m_networkInformationInterfaceAddressKey.isEmpty() ? hostid::kAddressKey
                                                                           : m_networkInformationInterfaceAddressKey;
-    for (const platform::NetworkInterfaceInfo& i : platform::networkInterfaceSource()->interfaces()) {
+    const platform::InterfaceScan scan = platform::networkInterfaceSource()->scan();
+    switch (scan.failure) {
+    case platform::InterfaceScanFailure::None:
+        break;
+    case platform::InterfaceScanFailure::Socket:
+        qCWarning(lcData).noquote() << QStringLiteral("NetworkInformation refresh failed: socket could not be opened");
+        return;
+    case platform::InterfaceScanFailure::Query:
+        qCWarning(lcData).noquote() << QStringLiteral("NetworkInformation refresh failed: ioctl execution failed");
+        return;
+    }
+    for (const platform::NetworkInterfaceInfo& i : scan.interfaces) {
         const QString hw = hostid::formatHardwareAddress(i.hardwareAddress);
         if (i.ipv4Addresses.isEmpty() && hw.isEmpty())
             continue;

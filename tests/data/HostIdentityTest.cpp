@@ -205,6 +205,32 @@ TEST_F(HostSummaryTest, ComposedFromServicesAndInterfaces)
     }
 }
 
+// A failed interface scan is logged and leaves no usable service: the empty summary.
+TEST_F(HostSummaryTest, FailedInterfaceScanGivesTheEmptySummary)
+{
+    struct Case { platform::InterfaceScanFailure failure; const char* logged; };
+    const Case cases[] = {
+        {platform::InterfaceScanFailure::Socket, "NetworkInformation refresh failed: socket could not be opened"},
+        {platform::InterfaceScanFailure::Query, "NetworkInformation refresh failed: ioctl execution failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        PXUserDefaults::resetForTesting();
+        auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+        source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+        source->listing = QStringLiteral("(Hardware Port: Wi-Fi, Device: en0)\n");
+        source->failure = c.failure;
+        platform::LogCapture log;
+        PXUserDefaults* d = start(source, {});
+        EXPECT_EQ(d->IPAddress(), QString());
+        EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.messages().join('\n').toStdString();
+
+        // The same object scans again once the interfaces answer.
+        source->failure = platform::InterfaceScanFailure::None;
+        EXPECT_EQ(d->getIpAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
+    }
+}
+
 TEST_F(HostSummaryTest, ExternalAddressRequestAndAnswers)
 {
     struct Case {
