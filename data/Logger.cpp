@@ -69,10 +69,17 @@ QString serialFileName()
     return serial;
 }
 
+// The log is named by its kind only: its file name is the machine's serial number and
+// its path holds the user's home folder; some error texts quote the path.
 void warn(const QString& what, const QFileDevice& file)
 {
-    qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("%1 %2: %3")
-                                                .arg(what, QFileInfo(file.fileName()).fileName(), file.errorString()));
+    QString why = file.errorString();
+    const QString path = file.fileName();
+    if (!path.isEmpty()) {
+        why.replace(QFileInfo(path).absoluteFilePath(), QStringLiteral("the log file"));
+        why.replace(path, QStringLiteral("the log file"));
+    }
+    qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("%1 the inspection log: %2").arg(what, why));
 }
 
 } // namespace

@@ -232,6 +232,8 @@ TEST_F(LogFixture, UnwritableLogIsSkippedAndLoggedWithoutItsFolder)
     for (const QString& line : capture.messages()) {
         EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("Secret"))) << line.toStdString();
+        // The file is named after the machine's serial number, which is not logged either.
+        EXPECT_FALSE(line.contains(QStringLiteral("serial"))) << line.toStdString();
     }
 }
 
