@@ -176,8 +176,9 @@ void Logger::appendFilePath(const QString& path)
     QMutexLocker lock(&m_mutex);
     if (_filePath.isEmpty())
         return;
+    // Only after a run's header: a path line alone would make a file no reader can parse.
     QFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
         warn(QStringLiteral("could not open"), file);
         return;
     }
