@@ -187,6 +187,14 @@ TEST(CommonLibFiles, Mkdirs)
         EXPECT_TRUE(log.messages().isEmpty());
     }
 
+    // An existing path is left exactly as it is, its own mode included.
+    const QByteArray existing = QFile::encodeName(root + "/a/b/c");
+    ASSERT_EQ(::chmod(existing.constData(), 0700), 0);
+    CommonLib::mkdirs(root + "/a/b/c");
+    struct stat kept {};
+    ASSERT_EQ(::stat(existing.constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0700u);
+
     // The one-argument form makes the last part too, with mode 0755 under the umask.
     const mode_t mask = umask(022);
     CommonLib::mkdirs(root + "/m/n");
