@@ -274,4 +274,7 @@ TEST(SettingsDomain, FailedWriteIsLoggedAndAnswersNo)
     EXPECT_FALSE(d.setValue(QStringLiteral("k"), 1));
     EXPECT_EQ(log.count(QStringLiteral("settings file blocked.json not written")), 1) << log.messages().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/blocked.json")).isDir());
+    // The folder names the user; only the file name may appear.
+    for (const QString& line : log.messages())
+        EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
 }
