@@ -338,3 +338,45 @@ TEST(FileTLSOne, MatchesTheFirstRowInTableOrderAndNumbersAfterTheHighestId)
                                           "10|2|0|New|New|0|1|New|2|New|-|1"}));
     EXPECT_EQ(rows(tls.m_pPCHistory), (Lines{"4|9|Hwp|/a|-|-|-", "4|10|New|/n|-|-|-"}));
 }
+
+TEST(FileTLSOne, ARefusedSoftwareRowLosesItsHistoryButKeepsItsKeyListRow)
+{
+    // A value holding a tab splits the record, so the list refuses it; the key list
+    // takes the raw names all the same, and the refused row uses up no ID.
+    struct Case {
+        const char* name;
+        qsizetype column; // of the first HRF row, which gets a tab
+        Lines software;
+        Lines history;
+        Lines keys;
+    };
+    const Lines second{"0|1|200|한컴|한글|0|1|Hancom|0|Hangul|-|12"};
+    const Lines secondHistory{"0|0|Hwp|/b|-|-|-"};
+    const Case cases[] = {
+        {"display product", 8, second, secondHistory, {"Bar Inc|Foo|1.0|Foo.app|Foo"}},
+        {"price", 9, second, secondHistory, {"Bar Inc|Foo|1.0|Foo.app|Foo"}},
+        // The raw company is in both records: both are dropped, without a message.
+        {"raw company", 2, second, secondHistory, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        resultfiles::writeSections(dir.filePath("x.hrf"),
+                                   hrfText(kUserA, {"2|0|Bar Inc|Foo|1.0|Foo.app|Foo|Bar Inc|Foo|0|/a|-|-|2|-|-|-|-|-|-|-|-",
+                                                    "1|200|Hancom|Hangul|12|-|Hwp|한컴|한글|0|/b|-|-|0|-|-|-|-|-|-|-|-"}));
+        FileHRF hrf;
+        ASSERT_TRUE(hrf.openWithFileName(dir.filePath("x.hrf"), true));
+        QString& value = hrf.m_pSWList.m_arrData()[0][c.column];
+        value.insert(1, QLatin1Char('\t'));
+        FileTLS tls;
+        platform::LogCapture log;
+        EXPECT_TRUE(tls.addHRF(&hrf));
+        EXPECT_EQ(rows(tls.m_pSWList), c.software);
+        EXPECT_EQ(rows(tls.m_pPCHistory), c.history);
+        EXPECT_EQ(rows(tls.m_pKeyList), c.keys);
+        // No message of its own (only the missing package list speaks).
+        QStringList own = log.messages().filter(QStringLiteral(" // "));
+        own.removeIf([](const QString& m) { return m.contains(QStringLiteral("Package")); });
+        EXPECT_TRUE(own.isEmpty()) << own.join(u'\n').toStdString();
+    }
+}
