@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace mergefixtures;
@@ -174,4 +175,74 @@ TEST_F(PackageFoldingTest, AGivenPackageListReplacesTheHeldOne)
     ASSERT_TRUE(tls.addHRF({file("3.hrf")}, true, std::move(given)));
     EXPECT_EQ(tls.m_pPackage.get(), raw);
     EXPECT_EQ(rows(tls.m_pSWList), Lines{"0|0|900|Adobe|Creative Suite|700000|1|-|1|-|-|-"});
+}
+
+TEST_F(PackageFoldingTest, OnePassAnswersHowManyPackagesItFolded)
+{
+    // Both lists fold the same way when called directly; the investigation result also
+    // logs the sizes of its working package tables (never their rows).
+    struct Case {
+        const char* name;
+        std::function<int(TableMulti*, int32_t, FilePackage*&)> packaging;
+        std::function<Lines()> software;
+        bool logsTables;
+    };
+    FileTLS tls;
+    FileRST rst;
+    const Case cases[] = {
+        {"merged list",
+         [&](TableMulti* t, int32_t u, FilePackage*& p) { p = tls.m_pPackage.get(); return tls.packaging(t, u); },
+         [&] { return rows(tls.m_pSWList); }, false},
+        {"investigation result",
+         [&](TableMulti* t, int32_t u, FilePackage*& p) { p = rst.m_pPackage.get(); return rst.packaging(t, u); },
+         [&] { return rows(rst.m_pSWList); }, true},
+    };
+    ASSERT_NE(tls.m_pPackage, nullptr);
+    ASSERT_NE(rst.m_pPackage, nullptr);
+    fillMap(*tls.m_pPackage);
+    fillMap(*rst.m_pPackage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileHRF hrf;
+        ASSERT_TRUE(hrf.openWithFileName(file("1.hrf"), true));
+        FilePackage* held = nullptr;
+        platform::LogCapture log;
+        EXPECT_EQ(c.packaging(&hrf.m_pSWList, 7, held), 2);
+        EXPECT_EQ(c.packaging(&hrf.m_pSWList, 7, held), 0);
+        EXPECT_EQ(c.packaging(nullptr, 7, held), 0);
+        EXPECT_EQ(rows(hrf.m_pSWList), Lines{kFirst.at(1).toStdString()});
+        const Lines software = c.software();
+        ASSERT_EQ(software.size(), 2u);
+        EXPECT_TRUE(software[0].starts_with("0|0|900|Adobe|Creative Suite(Standard)|500000|1|")) << software[0];
+        EXPECT_TRUE(software[1].starts_with("1|0|950|Omni|Omni Pack(Pro)|90000|1|")) << software[1];
+        EXPECT_EQ(log.messages().filter(QStringLiteral("pSWList data count: ")),
+                  (QStringList{"pSWList data count: 4", "pSWList data count: 1"}));
+        EXPECT_EQ(log.messages().filter(QStringLiteral("pPackageTable: 4 ")).size(), c.logsTables ? 2 : 0);
+        EXPECT_EQ(log.messages().filter(QStringLiteral("pSubPackageTable: 4 ")).size(), c.logsTables ? 2 : 0);
+        EXPECT_FALSE(log.contains(QStringLiteral("Creative Suite")));
+        // The held list is never grown by the other platform's rows.
+        EXPECT_EQ(held->m_pPackage.getCount(), 3u);
+        EXPECT_EQ(held->m_pSub.getCount(), 3u);
+    }
+}
+
+TEST_F(PackageFoldingTest, ARefusedPackageRowMovesOnToTheNextEdition)
+{
+    // A second edition with the same components; the first one's name holds a tab, so
+    // its package row is refused and the walk goes on to the second.
+    FileTLS tls;
+    ASSERT_NE(tls.m_pPackage, nullptr);
+    fillMap(*tls.m_pPackage);
+    FilePackage& held = *tls.m_pPackage;
+    ASSERT_GE(held.m_pSub.add(QStringLiteral("900\tDeluxe\t800000\t1203;877;"), QStringLiteral("\t")), 0);
+    held.m_pSub.m_arrData()[1][1] = QStringLiteral("Stan\tdard");
+    held.getPackageIds().insert(QStringLiteral("900"), QStringLiteral("0;1;3"));
+    held.getPackageIds().insert(QStringLiteral("950"), QStringLiteral("4")); // after the held editions
+    ASSERT_TRUE(tls.addHRF({file("1.hrf")}, true, nullptr));
+    EXPECT_EQ(rows(tls.m_pSWList), (Lines{
+                                       "0|0|900|Adobe|Creative Suite(Deluxe)|800000|1|-|1|-|-|-",
+                                       "1|0|950|Omni|Omni Pack(Pro)|90000|1|-|2|-|-|-",
+                                       "2|2|0|Bar Inc|Foo|0|1|Bar Inc|1|Foo|Foo.app|1.0",
+                                   }));
+    EXPECT_EQ(tls.m_pPCHistory.getCount(), 3u);
 }
