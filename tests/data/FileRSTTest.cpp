@@ -448,3 +448,17 @@ TEST(FileRSTNewId, FollowsTheHighestId)
     FileRST rst;
     EXPECT_EQ(rst.getNewId(nullptr), -1);
 }
+
+TEST_F(FileRSTTest, RegroupingNeverDuplicatesTheRowsOfASharedId)
+{
+    // A row edited in by hand repeats software ID 1: the findings of ID 1 go with the
+    // first of the two once, so a later recount does not count them twice.
+    rst.m_pSWList.add(tabs(QStringLiteral("1|1|200|한컴|한글 사본|0|2|-|0|-|-|-|0")), QStringLiteral("\t"));
+    rst.m_pSWList.swapNum1(0, 4); // ID order now 1(copy), 1, 2, 3, 0
+    rst.sortPCHistoryWithSWID();
+    EXPECT_EQ(history(rst), (Lines{"2/1/e0", "0/1/e1", "1/2/e3", "2/2/e6", "1/3/e7", "0/0/e2", "2/0/e4", "1/0/e5"}));
+
+    rst.m_pUserInfo.add(tabs(QStringLiteral("2|총무부|MAC-04|최사본|Intel|macOS 12|0|-|-")), QStringLiteral("\t"));
+    rst.sortPCHistoryWithUserID();
+    EXPECT_EQ(rst.m_pPCHistory.getCount(), 8u);
+}
