@@ -380,3 +380,17 @@ TEST(FileTLSOne, ARefusedSoftwareRowLosesItsHistoryButKeepsItsKeyListRow)
         EXPECT_TRUE(own.isEmpty()) << own.join(u'\n').toStdString();
     }
 }
+
+TEST(FileTLSTables, AnswersItsFiveSectionsByExactTag)
+{
+    FileTLS tls;
+    const std::pair<const char*, const Table*> cases[] = {
+        {"#HEADER", &tls.m_pHeader},     {"#USERINFO", &tls.m_pUserInfo}, {"#SWLIST", &tls.m_pSWList},
+        {"#PCHISTORY", &tls.m_pPCHistory}, {"#KEYLIST", &tls.m_pKeyList},  {"#BASEINFO", nullptr},
+        {"#swlist", nullptr},            {"#SWLIST ", nullptr},
+    };
+    for (const auto& [tag, table] : cases)
+        EXPECT_EQ(tls.getTableByTag(QLatin1String(tag)), table) << tag;
+    EXPECT_EQ(tls.m_pSWList.getFields().size(), 12);
+    EXPECT_EQ(tls.m_pKeyList.getFields(), (QStringList{"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE"}));
+}
