@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using resultfiles::Lines;
 using resultfiles::lines;
 using resultfiles::rows;
@@ -219,6 +221,7 @@ TEST_F(FileRSTTest, DeleteUserRemovesTheirFindingsAndRecounts)
         ASSERT_TRUE(r.openWithFileName(path(), true));
         QList<int32_t> indices = c.indices;
         EXPECT_EQ(r.deleteUser(indices), c.answer);
+        EXPECT_TRUE(std::is_sorted(indices.crbegin(), indices.crend())) << "sorted in place, highest first";
         QStringList users;
         for (int32_t i = 0; i < int32_t(r.m_pUserInfo.getCount()); ++i)
             users << r.m_pUserInfo.select(i, QStringLiteral("ID"));
@@ -253,6 +256,7 @@ TEST_F(FileRSTTest, DeleteHistoryRowsRecountsAndDropsEmptyPrograms)
         const QByteArray before = r.getContents();
         QList<int32_t> indices = c.indices;
         EXPECT_EQ(r.deletePCHistory(indices), c.answer);
+        EXPECT_TRUE(std::is_sorted(indices.crbegin(), indices.crend())) << "sorted in place, highest first";
         EXPECT_EQ(counts(r), lines(c.programs));
         EXPECT_EQ(int(r.m_pPCHistory.getCount()), c.historyRows);
         if (!c.answer)
