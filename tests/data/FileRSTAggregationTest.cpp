@@ -149,7 +149,9 @@ TEST_F(AggregationTest, AFailedAddLeavesTheResultByteIdentical)
         EXPECT_TRUE(log.contains(QStringLiteral("// return.")));
         EXPECT_EQ(rst.getContents(), before);
     }
+    platform::LogCapture log;
     EXPECT_FALSE(rst.addHRF(nullptr));
+    EXPECT_TRUE(log.contains(QStringLiteral("// add HRF fail: pHRF NULL.")));
     EXPECT_EQ(rst.getContents(), before);
 }
 
