@@ -1,0 +1,254 @@
+#include "data/FileFramework.h"
+
+#include "data/CommonLib.h"
+#include "platform/KoreanMacCodec.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+const QString kSeparator = QStringLiteral("\t");
+
+// Fills a message template: "%s" the operation, the first "%d" the line, a later
+// "%d" the error code, "%@" the argument.
+QString fillTemplate(const char* tmpl, const QString& operation, int line, int code = 0,
+                     const QString& argument = QString())
+{
+    const QString source = QString::fromUtf8(tmpl);
+    QString out;
+    out.reserve(source.size() + operation.size() + argument.size() + 16);
+    bool lineDone = false;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        if (c == QLatin1Char('%') && i + 1 < source.size()) {
+            const QChar k = source.at(i + 1);
+            if (k == QLatin1Char('s')) {
+                out += operation;
+                ++i;
+                continue;
+            }
+            if (k == QLatin1Char('d')) {
+                out += QString::number(lineDone ? code : line);
+                lineDone = true;
+                ++i;
+                continue;
+            }
+            if (k == QLatin1Char('@')) {
+                out += argument;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+FileFramework::FileFramework(const FileTraits& traits) : m_traits(traits) {}
+
+FileFramework::~FileFramework() = default;
+
+QString FileFramework::makeStartTag(const QString& tag)
+{
+    return tag + QLatin1String("_START");
+}
+
+QString FileFramework::makeEndTag(const QString& tag)
+{
+    return tag + QLatin1String("_END");
+}
+
+void FileFramework::appendLinefeed(QString& text)
+{
+    text += QLatin1String("\r\n");
+}
+
+void FileFramework::addToByteArray(QByteArray&, const QString&) {}
+
+Table* FileFramework::getTableByTag(const QString& tag)
+{
+    for (const Section& s : m_sections)
+        if (s.table->getTag() == tag)
+            return s.table;
+    return nullptr;
+}
+
+Table* FileFramework::newTableWithTag(const QString&, bool)
+{
+    return nullptr;
+}
+
+void FileFramework::addSection(Table& table, const char* insertFailed)
+{
+    m_sections.push_back({&table, insertFailed});
+}
+
+QString FileFramework::folder() const
+{
+    return QString();
+}
+
+void FileFramework::recordAdded(Table&, qint64) {}
+
+void FileFramework::willSave(const QString&) {}
+
+QString FileFramework::operationName(const char* operation) const
+{
+    return QStringLiteral("%1::%2").arg(QLatin1String(m_traits.className), QLatin1String(operation));
+}
+
+QString FileFramework::pathFor(const QString& name, bool isFullPath) const
+{
+    return isFullPath ? name : QStringLiteral("%1/%2").arg(folder(), name);
+}
+
+bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
+{
+    if (!m_traits.readable || m_sections.empty()) {
+        qCInfo(lcData).noquote() << QStringLiteral("FileFramework:openWithFileName:%1").arg(name);
+        return false;
+    }
+    qCInfo(lcData).noquote() << QStringLiteral("%1:openWithFileName:%2").arg(QLatin1String(m_traits.className), name);
+    const QString op = operationName("openWithFileName");
+    const QString path = pathFor(name, isFullPath);
+
+    QStringList lines;
+    {
+        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+        const int error = file ? std::ferror(file) : 0;
+        if (file == nullptr || error != 0) {
+            if (m_traits.openFailed)
+                qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
+            if (file)
+                std::fclose(file);
+            return false;
+        }
+        const bool ok = CommonLib::Decrypt(lines, file);
+        std::fclose(file);
+        if (!ok) {
+            if (m_traits.decryptFailed)
+                qCWarning(lcData).noquote() << fillTemplate(m_traits.decryptFailed, op, __LINE__);
+            return false;
+        }
+    }
+
+    // One pass for the tags; a tag seen again moves the position (the last one wins).
+    std::vector<QString> startTags;
+    std::vector<QString> endTags;
+    for (const Section& s : m_sections) {
+        startTags.push_back(makeStartTag(s.table->getTag()));
+        endTags.push_back(makeEndTag(s.table->getTag()));
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (!line.startsWith(QLatin1Char('#')))
+            continue;
+        for (std::size_t k = 0; k < m_sections.size(); ++k) {
+            if (line == startTags[k])
+                m_sections[k].table->setStartPosition(int32_t(i));
+            else if (line == endTags[k])
+                m_sections[k].table->setEndPosition(int32_t(i));
+        }
+    }
+    for (const Section& s : m_sections) {
+        const int32_t start = s.table->getStartPosition();
+        if (start < 0 || start >= s.table->getEndPosition()) {
+            if (m_traits.damaged)
+                qCWarning(lcData).noquote() << fillTemplate(m_traits.damaged, op, __LINE__);
+            return false;
+        }
+    }
+
+    for (const Section& s : m_sections) {
+        Table& table = *s.table;
+        const int32_t end = table.getEndPosition();
+        for (int32_t i = table.getStartPosition() + 1; i < end; ++i) {
+            const QString& line = lines.at(i);
+            const qint64 index = table.insertRecord(line, kSeparator);
+            if (index >= 0) {
+                recordAdded(table, index);
+                continue;
+            }
+            if (!s.insertFailed)
+                continue;
+            const QString shown = m_traits.logsRecordText
+                ? line
+                : QStringLiteral("line %1 (%2 values)").arg(i).arg(line.count(QLatin1Char('\t')) + 1);
+            qCWarning(lcData).noquote() << fillTemplate(s.insertFailed, op, __LINE__, 0, shown);
+        }
+    }
+
+    m_fileName = path;
+    return true;
+}
+
+QByteArray FileFramework::getContents(qsizetype* count)
+{
+    QString text;
+    for (const Section& s : m_sections) {
+        const Table& table = *s.table;
+        const std::size_t records = table.getCount();
+        if (text.capacity() - text.size() < qsizetype(records) * 64)
+            text.reserve(text.size() + qsizetype(records) * 160 + 64);
+        text += makeStartTag(table.getTag());
+        appendLinefeed(text);
+        for (std::size_t i = 0; i < records; ++i) {
+            text += table.selectToStr(int32_t(i));
+            appendLinefeed(text);
+        }
+        text += makeEndTag(table.getTag());
+        appendLinefeed(text);
+    }
+    if (m_traits.folded)
+        text = CommonLib::encodingForSpecialCharacter(text);
+    QByteArray bytes = platform::encodeKoreanMac(text);
+    if (count)
+        *count = bytes.size();
+    return bytes;
+}
+
+bool FileFramework::save()
+{
+    if (m_fileName.isEmpty()) {
+        if (m_traits.saveWithoutPath)
+            qCWarning(lcData).noquote() << fillTemplate(m_traits.saveWithoutPath, operationName("save"), __LINE__);
+        return false;
+    }
+    return saveAsFileName(m_fileName, true);
+}
+
+bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
+{
+    const QString path = pathFor(name, isFullPath);
+    willSave(path);
+    qsizetype count = 0;
+    QByteArray bytes = getContents(&count);
+    if (count == 0 || count > qsizetype(std::numeric_limits<uint32_t>::max()))
+        return false;
+    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(bytes.data()), uint32_t(count));
+
+    // Written beside the old file and renamed over it only when every byte is out.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto fail = [&](int line) {
+        // A short write leaves no error behind; it is a write error all the same.
+        const int code = file.error() != QFileDevice::NoError ? int(file.error()) : int(QFileDevice::WriteError);
+        if (m_traits.writeFailed)
+            qCWarning(lcData).noquote()
+                << fillTemplate(m_traits.writeFailed, operationName("saveAsFileName"), line, code);
+        file.cancelWriting();
+        return false;
+    };
+    if (file.write(bytes) != bytes.size())
+        return fail(__LINE__);
+    if (!file.commit())
+        return fail(__LINE__);
+    return true;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Base of every data-file class. A data file is a section file: for each table, in a
+// fixed order, a start tag line "<tag>_START", one line per record (values joined by
+// TAB) and an end tag line "<tag>_END", every line ending in CR LF; the text is
+// encoded in the Korean Mac encoding and scrambled.
+//
+// The open and save algorithms live here once. A data-file class only registers its
+// tables in section order (`addSection`), names its folder (`folder`), and describes
+// itself with a static `FileTraits` (its log messages and whether its text is folded).
+//
+//   class FileFilter : public FileFramework {
+//   public:
+//       static constexpr FileTraits kTraits{.className = "FileFilter", .folded = true};
+//       FileFilter() : FileFramework(kTraits) {
+//           m_pHeader.setTag("#HEADER");  m_pHeader.setFieldWithRecord("Version", "\t");
+//           m_pSWList.setTag("#SWLIST");  m_pSWList.setFieldWithRecord("COMPANY\t...", "\t");
+//           addSection(m_pHeader);
+//           addSection(m_pSWList);     // second argument: its refused-record message
+//       }
+//       TableSingle m_pHeader;
+//       TableMulti m_pSWList;
+//   protected:
+//       QString folder() const override;                       // from the settings
+//       void recordAdded(Table& t, qint64 index) override;     // its lookups, if any
+//   };
+#include "data/Table.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Message templates of one data-file class. In a template "%s" is the operation's
+// name, the first "%d" the source line, a second "%d" the error code and "%@" the
+// refused line. A null template means the class stays silent there.
+struct FileTraits {
+    const char* className = "FileFramework"; // start of the "<class>:openWithFileName:<name>" line
+    bool readable = true;        // false: opening is the base's (logs, answers false)
+    bool folded = false;         // reference databases are accent-folded before encoding
+    bool logsRecordText = true;  // false: a refused line is logged by position, not by content
+    const char* openFailed = nullptr;
+    const char* decryptFailed = nullptr;
+    const char* damaged = nullptr;
+    const char* saveWithoutPath = nullptr;
+    const char* writeFailed = nullptr;
+};
+
+class FileFramework {
+public:
+    virtual ~FileFramework();
+    FileFramework(const FileFramework&) = delete;
+    FileFramework& operator=(const FileFramework&) = delete;
+
+    QString getFileName() const { return m_fileName; }
+    const QString& m_strFileName() const { return m_fileName; }
+    void setM_strFileName(const QString& fileName) { m_fileName = fileName; }
+
+    static QString makeStartTag(const QString& tag);
+    static QString makeEndTag(const QString& tag);
+    static void appendLinefeed(QString& text);
+
+    virtual void addToByteArray(QByteArray& buffer, const QString& source);
+    // The registered table with exactly this tag, else null.
+    virtual Table* getTableByTag(const QString& tag);
+    // Reads the file (a name in the class's folder, or a full path) into the tables.
+    virtual bool openWithFileName(const QString& name, bool isFullPath);
+    // Saves to the path of the last successful open.
+    virtual bool save();
+    // Writes the file atomically: on any failure the previous file stays as it was.
+    virtual bool saveAsFileName(const QString& name, bool isFullPath);
+    virtual Table* newTableWithTag(const QString& tag, bool remove);
+    // The encoded, not yet scrambled text of all sections; `count` gets its size.
+    virtual QByteArray getContents(qsizetype* count = nullptr);
+
+    // The path a name stands for: the name itself, or "<folder>/<name>".
+    QString pathFor(const QString& name, bool isFullPath) const;
+
+protected:
+    explicit FileFramework(const FileTraits& traits);
+
+    // Registers a table, in section order; `insertFailed` is its refused-record
+    // template. The table must outlive this object (normally a member of the class).
+    void addSection(Table& table, const char* insertFailed = nullptr);
+
+    // Folder of relative names (from the settings object).
+    virtual QString folder() const;
+    // Called after a record was added while reading, to fill lookups.
+    virtual void recordAdded(Table& table, qint64 index);
+    // Called with the final path before writing (the package list makes its folder).
+    virtual void willSave(const QString& path);
+
+    const FileTraits& traits() const { return m_traits; }
+
+private:
+    struct Section {
+        Table* table;
+        const char* insertFailed;
+    };
+
+    QString operationName(const char* operation) const;
+
+    const FileTraits& m_traits;
+    std::vector<Section> m_sections;
+    QString m_fileName;
+};
