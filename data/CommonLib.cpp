@@ -1,6 +1,7 @@
 // Dates, file information, folder creation, the system version text and the
 // accent folding of CommonLib. The scrambler and line splitter live elsewhere.
 #include "data/CommonLib.h"
+#include "data/CommonLibDates.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -49,12 +50,12 @@ QString stamp(const QDateTime& t, const char* format)
     return QString::asprintf(format, d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second());
 }
 
-QString fileStamp(const QString& path, FileTime which, const char* format)
+QString fileStamp(const QString& path, FileTime which, QString (*text)(const QDateTime&))
 {
     const auto secs = fileTime(path, which);
     if (!secs)
         return QString();
-    return stamp(QDateTime::fromSecsSinceEpoch(*secs), format);
+    return text(QDateTime::fromSecsSinceEpoch(*secs));
 }
 
 // Reads 1 to maxDigits decimal digits (at least minDigits) at pos.
@@ -434,19 +435,34 @@ const Folder& folder(bool ignoreCase)
 
 // ---- dates, file information, folders, system version -------------------------------
 
+QString commonlib::todayText(const QDateTime& when)
+{
+    return stamp(when, "%d%.2d%.2d%.2d%.2d%.2d");
+}
+
+QString commonlib::fileDateText(const QDateTime& when)
+{
+    return stamp(when, "%d%.2d%.2d_%.2d%.2d%.2d");
+}
+
+QString commonlib::paddedFileDateText(const QDateTime& when)
+{
+    return stamp(when, "%d-%2d-%2d %.2d:%.2d:%.2d");
+}
+
 QString CommonLib::getToday()
 {
-    return stamp(platform::Clock::now(), "%d%.2d%.2d%.2d%.2d%.2d");
+    return commonlib::todayText(platform::Clock::now());
 }
 
 QString CommonLib::getFileCreateDate(const QString& path)
 {
-    return fileStamp(path, FileTime::Birth, "%d%.2d%.2d_%.2d%.2d%.2d");
+    return fileStamp(path, FileTime::Birth, &commonlib::fileDateText);
 }
 
 QString CommonLib::getFileCreateDate2(const QString& path)
 {
-    return fileStamp(path, FileTime::Birth, "%d-%2d-%2d %.2d:%.2d:%.2d");
+    return fileStamp(path, FileTime::Birth, &commonlib::paddedFileDateText);
 }
 
 std::optional<QDateTime> CommonLib::getDateFromString(const QString& text)
@@ -478,7 +494,7 @@ std::optional<QDateTime> CommonLib::getDateFromString(const QString& text)
 
 QString CommonLib::getFileAccessDate(const QString& path)
 {
-    return fileStamp(path, FileTime::Access, "%d%.2d%.2d_%.2d%.2d%.2d");
+    return fileStamp(path, FileTime::Access, &commonlib::fileDateText);
 }
 
 bool CommonLib::isExists(const QString& path)

@@ -139,9 +139,13 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
     }
 
     // One pass for the tags; a tag seen again moves the position (the last one wins).
+    // Positions are line indexes of this file: one left from an earlier open would
+    // point past the end of a shorter file.
     std::vector<QString> startTags;
     std::vector<QString> endTags;
     for (const Section& s : m_sections) {
+        s.table->setStartPosition(-1);
+        s.table->setEndPosition(-1);
         startTags.push_back(makeStartTag(s.table->getTag()));
         endTags.push_back(makeEndTag(s.table->getTag()));
     }

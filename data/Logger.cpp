@@ -69,10 +69,17 @@ QString serialFileName()
     return serial;
 }
 
+// The log is named by its kind only: its file name is the machine's serial number and
+// its path holds the user's home folder; some error texts quote the path.
 void warn(const QString& what, const QFileDevice& file)
 {
-    qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("%1 %2: %3")
-                                                .arg(what, QFileInfo(file.fileName()).fileName(), file.errorString()));
+    QString why = file.errorString();
+    const QString path = file.fileName();
+    if (!path.isEmpty()) {
+        why.replace(QFileInfo(path).absoluteFilePath(), QStringLiteral("the log file"));
+        why.replace(path, QStringLiteral("the log file"));
+    }
+    qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("%1 the inspection log: %2").arg(what, why));
 }
 
 } // namespace
@@ -169,8 +176,9 @@ void Logger::appendFilePath(const QString& path)
     QMutexLocker lock(&m_mutex);
     if (_filePath.isEmpty())
         return;
+    // Only after a run's header: a path line alone would make a file no reader can parse.
     QFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
         warn(QStringLiteral("could not open"), file);
         return;
     }

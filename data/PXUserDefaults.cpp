@@ -42,6 +42,15 @@ QVariantMap g_copy;
 // "DefaultPath" is set in the copy at first use and reaches the domain with the next change.
 bool g_defaultPathPending = false;
 
+QMutex g_echoMutex;
+QString g_builtInEchoURL = QStringLiteral(SCRUTOR_ADDRESS_ECHO_URL);
+
+QString builtInEchoURL()
+{
+    QMutexLocker lock(&g_echoMutex);
+    return g_builtInEchoURL;
+}
+
 std::atomic<int> g_requestTimeoutMs{10000};
 std::atomic<int> g_answerWaitMs{2000};
 
@@ -337,6 +346,12 @@ void PXUserDefaults::resetAddressTimingsForTesting()
     setAddressTimingsForTesting(10000, 2000);
 }
 
+void PXUserDefaults::setBuiltInAddressEchoURLForTesting(const QString& url)
+{
+    QMutexLocker lock(&g_echoMutex);
+    g_builtInEchoURL = url;
+}
+
 // ---- workers ----------------------------------------------------------------------------
 
 void PXUserDefaults::startSummaryJob()
@@ -414,7 +429,7 @@ void PXUserDefaults::getOutIpAddress()
 {
     // The setting wins when present, even empty (no request); otherwise the built-in address.
     const QVariant setting = objectForKey(addressEchoURLKey());
-    QString service = setting.isValid() ? setting.toString().trimmed() : QStringLiteral(SCRUTOR_ADDRESS_ECHO_URL);
+    QString service = setting.isValid() ? setting.toString().trimmed() : builtInEchoURL();
     while (service.endsWith(QLatin1Char('/')))
         service.chop(1);
     if (service.isEmpty()) {
@@ -485,7 +500,18 @@ void PXUserDefaults::refreshLocked()
     m_allInterfaces.clear();
     const QString key = m_networkInformationInterfaceAddressKey.isEmpty() ? hostid::kAddressKey
                                                                           : m_networkInformationInterfaceAddressKey;
-    for (const platform::NetworkInterfaceInfo& i : platform::networkInterfaceSource()->interfaces()) {
+    const platform::InterfaceScan scan = platform::networkInterfaceSource()->scan();
+    switch (scan.failure) {
+    case platform::InterfaceScanFailure::None:
+        break;
+    case platform::InterfaceScanFailure::Socket:
+        qCWarning(lcData).noquote() << QStringLiteral("NetworkInformation refresh failed: socket could not be opened");
+        return;
+    case platform::InterfaceScanFailure::Query:
+        qCWarning(lcData).noquote() << QStringLiteral("NetworkInformation refresh failed: ioctl execution failed");
+        return;
+    }
+    for (const platform::NetworkInterfaceInfo& i : scan.interfaces) {
         const QString hw = hostid::formatHardwareAddress(i.hardwareAddress);
         if (i.ipv4Addresses.isEmpty() && hw.isEmpty())
             continue;

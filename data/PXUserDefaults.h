@@ -185,6 +185,9 @@ public:
     // Time-out of the external-address request and the summary's one wait for it.
     static void setAddressTimingsForTesting(int requestTimeoutMs, int answerWaitMs);
     static void resetAddressTimingsForTesting();
+    // Replaces the build's default address-echo service (used while the setting is
+    // absent); test programs set it empty so that no test can reach the Internet.
+    static void setBuiltInAddressEchoURLForTesting(const QString& url);
     // The external address as kept (absent until a valid answer came).
     std::optional<QString> outIpAddressForTesting() const;
     // Blocks until the external-address request has finished or failed.

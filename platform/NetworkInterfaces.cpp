@@ -5,6 +5,10 @@
 #include <QMutex>
 #include <QNetworkInterface>
 
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -67,6 +71,18 @@ QList<NetworkInterfaceInfo> SystemNetworkInterfaceSource::interfaces() const
         out.append(info);
     }
     return out;
+}
+
+InterfaceScan SystemNetworkInterfaceSource::scan() const
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {{}, InterfaceScanFailure::Socket};
+    ::close(fd);
+    InterfaceScan result{interfaces(), InterfaceScanFailure::None};
+    if (result.interfaces.isEmpty())
+        result.failure = InterfaceScanFailure::Query;
+    return result;
 }
 
 QStringList SystemNetworkInterfaceSource::hostAddresses() const

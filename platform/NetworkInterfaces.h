@@ -17,11 +17,22 @@ struct NetworkInterfaceInfo {
     QString hardwarePort;      // service name: "Ethernet", "Wi-Fi", "USB Ethernet", "Bridge", ...
 };
 
+// Why an interface scan found nothing: no IPv4 socket could be opened, or the
+// system's interface query failed.
+enum class InterfaceScanFailure { None, Socket, Query };
+
+struct InterfaceScan {
+    QList<NetworkInterfaceInfo> interfaces;
+    InterfaceScanFailure failure = InterfaceScanFailure::None;
+};
+
 class NetworkInterfaceSource {
 public:
     virtual ~NetworkInterfaceSource() = default;
     // Every interface, in the kernel's order.
     virtual QList<NetworkInterfaceInfo> interfaces() const = 0;
+    // The interfaces with the reason when there are none because the scan failed.
+    virtual InterfaceScan scan() const { return {interfaces(), InterfaceScanFailure::None}; }
     // Every address of the host as text, IPv4 and IPv6.
     virtual QStringList hostAddresses() const = 0;
     // The network-service order listing: one hardware-port entry per non-loopback
@@ -42,6 +53,8 @@ QString hardwarePortName(const QString& interfaceName, const QString& fallback,
 class SystemNetworkInterfaceSource : public NetworkInterfaceSource {
 public:
     QList<NetworkInterfaceInfo> interfaces() const override;
+    // The host always has its loopback interface: an empty list means the query failed.
+    InterfaceScan scan() const override;
     QStringList hostAddresses() const override;
 };
 
@@ -51,8 +64,13 @@ public:
     QList<NetworkInterfaceInfo> interfaceList;
     QStringList addresses;
     std::optional<QString> listing;
+    InterfaceScanFailure failure = InterfaceScanFailure::None; // a failing scan answers no interfaces
 
-    QList<NetworkInterfaceInfo> interfaces() const override { return interfaceList; }
+    QList<NetworkInterfaceInfo> interfaces() const override
+    {
+        return failure == InterfaceScanFailure::None ? interfaceList : QList<NetworkInterfaceInfo>();
+    }
+    InterfaceScan scan() const override { return {interfaces(), failure}; }
     QStringList hostAddresses() const override { return addresses; }
     QString serviceOrderListing() const override
     {

@@ -243,17 +243,19 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     for (const QString& key : removals)
         current.remove(key);
 
+    // Qt's error texts can quote the whole path (and so the home folder): log the code.
     QSaveFile file(m_path);
+    auto code = [&file] { return QStringLiteral("file error %1").arg(int(file.error())); };
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(code());
     const QByteArray bytes = encode(current);
     if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+        const QString why = code();
         file.cancelWriting();
         return fail(why);
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(code());
     return true;
 }
 

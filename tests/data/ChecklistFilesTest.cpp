@@ -145,6 +145,39 @@ TEST_F(ChecklistFilesTest, HeaderSectionKeepsItsLastRecord)
     }
 }
 
+TEST_F(ChecklistFilesTest, SectionOrderDoesNotMatterAndTheLastStartTagWins)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"checklist before header",
+         fixture::withCrLf(QStringLiteral("#CHECKLIST_START\n") + kKeynote
+                           + QStringLiteral("\n#CHECKLIST_END\n#HEADER_START\n9\n#HEADER_END\n")),
+         {kKeynote.split('\t')}},
+        {"two start tags: only the records after the second",
+         fixture::withCrLf(QStringLiteral("#HEADER_START\n9\n#HEADER_END\n#CHECKLIST_START\n") + kKeynote
+                           + QStringLiteral("\n#CHECKLIST_START\n") + kPages + QStringLiteral("\n#CHECKLIST_END\n")),
+         {kPages.split('\t')}},
+        {"LF-only line ends", checklistText(QStringLiteral("9\n"), {kKeynote}),
+         {kKeynote.split('\t')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("o.dat"));
+        // Written exactly as given, line ends included.
+        ASSERT_TRUE(fixture::writeFile(file, fixture::scrambleText(c.text)));
+        platform::LogCapture log;
+        FileCheckList list;
+        ASSERT_TRUE(list.openWithFileName(file, true));
+        EXPECT_TRUE(onlyWarning(log, QString()));
+        EXPECT_EQ(list.m_pHeader.select(0, QStringLiteral("Version")), QStringLiteral("9"));
+        EXPECT_EQ(list.m_pCheckList.m_arrData(), c.rows);
+    }
+}
+
 TEST_F(ChecklistFilesTest, IndexMapIsBuiltOnceOnFirstUse)
 {
     const QStringList keynote = kKeynote.split(QLatin1Char('\t'));
@@ -185,8 +218,9 @@ TEST_F(ChecklistFilesTest, FailuresAreLoggedByTheMainChecklistOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path(QString::fromLatin1(c.what));
-        if (c.text)
+        if (c.text) {
             ASSERT_TRUE(fixture::writeFile(file, fixture::scrambleText(fixture::withCrLf(*c.text))));
+        }
         {
             platform::LogCapture log;
             FileCheckList list;

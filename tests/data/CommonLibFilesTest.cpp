@@ -1,6 +1,7 @@
 // Dates under a fixed clock, file dates of real files against coreutils stat, the
 // date parser, existence tests and folder creation.
 #include "data/CommonLib.h"
+#include "data/CommonLibDates.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "PyOracle.h"
@@ -38,6 +39,25 @@ TEST(CommonLibDates, TodayUsesTheClock)
     for (const Case& c : cases) {
         platform::FixedClock clock(c.when);
         EXPECT_EQ(CommonLib::getToday().toStdString(), c.text);
+    }
+}
+
+// The file-date texts for chosen moments (a real file's creation time is always now):
+// the padded form pads month and day with a space and reads back as the same moment.
+TEST(CommonLibDates, FileDateTexts)
+{
+    struct Case { QDateTime when; const char* plain; const char* padded; };
+    const Case cases[] = {
+        {local(2024, 3, 5, 9, 7, 2), "20240305_090702", "2024- 3- 5 09:07:02"},
+        {local(2023, 12, 31, 23, 59, 59), "20231231_235959", "2023-12-31 23:59:59"},
+        {local(2021, 10, 1, 0, 0, 0), "20211001_000000", "2021-10- 1 00:00:00"},
+        {local(1999, 1, 20, 12, 30, 45), "19990120_123045", "1999- 1-20 12:30:45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.padded);
+        EXPECT_EQ(commonlib::fileDateText(c.when).toStdString(), c.plain);
+        EXPECT_EQ(commonlib::paddedFileDateText(c.when).toStdString(), c.padded);
+        EXPECT_EQ(CommonLib::getDateFromString(commonlib::paddedFileDateText(c.when)), c.when);
     }
 }
 
@@ -166,6 +186,14 @@ TEST(CommonLibFiles, Mkdirs)
             EXPECT_FALSE(QFileInfo::exists(f));
         EXPECT_TRUE(log.messages().isEmpty());
     }
+
+    // An existing path is left exactly as it is, its own mode included.
+    const QByteArray existing = QFile::encodeName(root + "/a/b/c");
+    ASSERT_EQ(::chmod(existing.constData(), 0700), 0);
+    CommonLib::mkdirs(root + "/a/b/c");
+    struct stat kept {};
+    ASSERT_EQ(::stat(existing.constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0700u);
 
     // The one-argument form makes the last part too, with mode 0755 under the umask.
     const mode_t mask = umask(022);

@@ -395,6 +395,42 @@ TEST_F(FileFrameworkTest, ReferenceDatabasesAreFoldedBeforeEncoding)
     }
 }
 
+// Tag positions belong to the file being read: a second open on the same object
+// never uses the lines of the first, even when the second file is shorter.
+TEST_F(FileFrameworkTest, SecondOpenFindsItsOwnSections)
+{
+    QString longText = QStringLiteral("#HEADER_START\r\nv1\t2024\r\n#HEADER_END\r\n#LIST_START\r\n");
+    for (int i = 0; i < 200; ++i)
+        longText += QStringLiteral("n%1\t%1\tx\r\n").arg(i);
+    longText += QStringLiteral("#LIST_END\r\n");
+    const QString first = path(QStringLiteral("long.dat"));
+    ASSERT_TRUE(fixture::writeFile(first, fixture::scrambleText(longText)));
+
+    struct Case { const char* name; QString text; bool answer; qsizetype records; };
+    const Case cases[] = {
+        {"no list section", QStringLiteral("#HEADER_START\r\nv2\r\n#HEADER_END\r\n"), false, 200},
+        {"list end tag only", QStringLiteral("#HEADER_START\r\n#HEADER_END\r\n#LIST_END\r\n"), false, 200},
+        {"short and whole", QStringLiteral("#HEADER_START\r\nv2\r\n#HEADER_END\r\n#LIST_START\r\nz\t9\ty\r\n#LIST_END\r\n"),
+         true, 201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString second = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(fixture::writeFile(second, fixture::scrambleText(c.text)));
+        SampleFile sample(dir.path());
+        ASSERT_TRUE(sample.openWithFileName(first, true));
+        platform::LogCapture log;
+        EXPECT_EQ(sample.openWithFileName(second, true), c.answer);
+        EXPECT_EQ(sample.m_pList.m_arrData().size(), c.records); // opening does not empty the tables
+        EXPECT_EQ(sample.getFileName(), c.answer ? second : first);
+        if (!c.answer) {
+            ASSERT_EQ(warnings(log).size(), 1);
+            EXPECT_TRUE(warnings(log).first().endsWith(QStringLiteral("// ERROR: SAMPLE DAMAGED")));
+            EXPECT_EQ(sample.m_pHeader.getAt(0), (QStringList{"v1", "2024"}));
+        }
+    }
+}
+
 TEST_F(FileFrameworkTest, TablesByTag)
 {
     SampleFile sample(dir.path());

@@ -142,6 +142,7 @@ protected:
     {
         PXUserDefaults::resetForTesting();
         PXUserDefaults::resetAddressTimingsForTesting();
+        PXUserDefaults::setBuiltInAddressEchoURLForTesting(QString());
         platform::setNetworkInterfaceSource(nullptr);
     }
 
@@ -201,6 +202,32 @@ TEST_F(HostSummaryTest, ComposedFromServicesAndInterfaces)
         PXUserDefaults* d = start(source, echo.url());
         EXPECT_EQ(d->IPAddress(), c.summary);
         EXPECT_EQ(d->getIpAddress(), c.summary);
+    }
+}
+
+// A failed interface scan is logged and leaves no usable service: the empty summary.
+TEST_F(HostSummaryTest, FailedInterfaceScanGivesTheEmptySummary)
+{
+    struct Case { platform::InterfaceScanFailure failure; const char* logged; };
+    const Case cases[] = {
+        {platform::InterfaceScanFailure::Socket, "NetworkInformation refresh failed: socket could not be opened"},
+        {platform::InterfaceScanFailure::Query, "NetworkInformation refresh failed: ioctl execution failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        PXUserDefaults::resetForTesting();
+        auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+        source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+        source->listing = QStringLiteral("(Hardware Port: Wi-Fi, Device: en0)\n");
+        source->failure = c.failure;
+        platform::LogCapture log;
+        PXUserDefaults* d = start(source, {});
+        EXPECT_EQ(d->IPAddress(), QString());
+        EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.messages().join('\n').toStdString();
+
+        // The same object scans again once the interfaces answer.
+        source->failure = platform::InterfaceScanFailure::None;
+        EXPECT_EQ(d->getIpAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
     }
 }
 
@@ -276,6 +303,60 @@ TEST_F(HostSummaryTest, NoServiceSetSendsNothingAndDoesNotWait)
     PXUserDefaults* d = start(source, {});
     EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
     EXPECT_LT(timer.elapsed(), 4000);
+}
+
+// The setting names the echo service; while it is absent the built-in address is used,
+// and an empty one (either way) sends nothing.
+TEST_F(HostSummaryTest, EchoServiceComesFromTheSettingElseTheBuiltInAddress)
+{
+    LoopbackHttpServer fromSetting({200, "1.1.1.1"});
+    LoopbackHttpServer builtIn({200, "2.2.2.2"});
+    ASSERT_TRUE(fromSetting.isListening() && builtIn.isListening());
+    struct Case {
+        const char* name;
+        std::optional<QString> setting; // absent: the key is not in the domain
+        std::optional<QString> builtInURL; // absent: as the test program left it
+        QString external;
+        int settingRequests, builtInRequests;
+    };
+    const Case cases[] = {
+        // First, before this test changes it: every test program has no built-in service.
+        {"absent setting in a test program: no request", std::nullopt, std::nullopt, "", 0, 0},
+        {"setting wins", fromSetting.url(), builtIn.url(), "1.1.1.1", 1, 0},
+        {"setting with a trailing slash", fromSetting.url() + "/", builtIn.url(), "1.1.1.1", 1, 0},
+        {"absent setting: built-in address", std::nullopt, builtIn.url(), "2.2.2.2", 0, 1},
+        {"empty setting: no request", QString(), builtIn.url(), "", 0, 0},
+        {"absent setting, no built-in address: no request", std::nullopt, QString(), "", 0, 0},
+    };
+    auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+    source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+    platform::setNetworkInterfaceSource(source);
+    int settingSeen = 0, builtInSeen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PXUserDefaults::resetForTesting();
+        QFile::remove(platform::SettingsDomain(PXUserDefaults::domainName()).filePath());
+        if (c.setting) {
+            ASSERT_TRUE(platform::SettingsDomain(PXUserDefaults::domainName())
+                            .setValue(PXUserDefaults::addressEchoURLKey(), *c.setting));
+        }
+        if (c.builtInURL)
+            PXUserDefaults::setBuiltInAddressEchoURLForTesting(*c.builtInURL);
+        platform::LogCapture log;
+        PXUserDefaults* d = PXUserDefaults::standardUserDefaults();
+        d->waitForOutIpRequestForTesting();
+        PXUserDefaults::setBuiltInAddressEchoURLForTesting(QString());
+        EXPECT_EQ(d->outIpAddressForTesting().value_or(QString()), c.external);
+        EXPECT_EQ(d->IPAddress(),
+                  QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : %1<br>(*)AA:BB:CC:DD:EE:01<br>").arg(c.external));
+        settingSeen += c.settingRequests;
+        builtInSeen += c.builtInRequests;
+        EXPECT_EQ(fromSetting.requests().size(), settingSeen);
+        EXPECT_EQ(builtIn.requests().size(), builtInSeen);
+        if (c.settingRequests + c.builtInRequests == 0) {
+            EXPECT_TRUE(log.contains(QStringLiteral("[PXUserDefaults] no address-echo service set")));
+        }
+    }
 }
 
 // Many threads ask at once while the background job runs: one build, one answer.

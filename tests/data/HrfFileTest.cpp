@@ -158,8 +158,9 @@ TEST_F(HrfFileTest, FailuresCarryTheResultFileMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path(QString::fromLatin1(c.what));
-        if (c.plain)
+        if (c.plain) {
             ASSERT_TRUE(fixture::writeFile(file, fixture::scramble(*c.plain)));
+        }
         platform::LogCapture log;
         FileHRF hrf;
         EXPECT_FALSE(hrf.openWithFileName(file, true));
@@ -292,6 +293,31 @@ TEST_F(HrfFileTest, ExecutableExportOfAnEmptyRun)
     EXPECT_FALSE(reader.saveExportWithPath(file));
     EXPECT_EQ(log.messages(), QStringList{QStringLiteral("FileFramework:openWithFileName:temp.dat")});
     EXPECT_EQ(reader.m_pHeader.getCount(), 0u);
+}
+
+TEST_F(HrfFileTest, ExecutableExportMatchesAnIndependentWriter)
+{
+    const QString text = fixture::withCrLf(QStringLiteral(
+        "#INFOMATION_START\nRegistry Count : 0\tEXE File Count : 2\tCreate Date : 2024-01-02 03:04:05\n#INFOMATION_END\n"
+        "#REGI_START\n#REGI_END\n"
+        "#EXE_START\n"
+        "1\t한글과컴퓨터\t한컴오피스\t12.0\tHwp.app\t1048576\tda39a3ee5e6b4b0d3255bfef95601890afd80709\t/Applications/Hwp.app\n"
+        "2\t-\t-\t-\tTool\t0\t-\t/Users/kim/Tool\n"
+        "#EXE_END\n"));
+    const QByteArray golden = datafile::pythonGolden(text);
+    ASSERT_FALSE(golden.isEmpty());
+
+    FileExe exe;
+    exe.m_pHeader.add(QStringList{QStringLiteral("Registry Count : 0"), QStringLiteral("EXE File Count : 2"),
+                                  QStringLiteral("Create Date : 2024-01-02 03:04:05")});
+    ASSERT_EQ(exe.m_pExeInfo.add(QStringList{"1", QStringLiteral("한글과컴퓨터"), QStringLiteral("한컴오피스"), "12.0",
+                                             "Hwp.app", "1048576", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
+                                             "/Applications/Hwp.app"}),
+              0);
+    ASSERT_EQ(exe.m_pExeInfo.add(QStringList{"2", "-", "-", "-", "Tool", "0", "-", "/Users/kim/Tool"}), 0);
+    const QString file = path(QStringLiteral("temp.dat"));
+    ASSERT_TRUE(exe.saveAsFileName(file, true));
+    EXPECT_EQ(*fixture::readFile(file), golden);
 }
 
 TEST_F(HrfFileTest, RelativeNamesLiveInTheResultFolder)

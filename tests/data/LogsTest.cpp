@@ -180,6 +180,24 @@ TEST_F(LogFixture, EndTimeOfAnotherLengthRewritesTheWholeFile)
     EXPECT_EQ(pathsOf(after), QStringList{QStringLiteral("/Applications/Kept.app")});
 }
 
+// Without the day's log (no run started, or the file went away) a path line is not
+// written on its own, and there is no end time to write.
+TEST_F(LogFixture, PathLineWithoutALogWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Logger log;
+    log.setFilePath(dir.filePath(QStringLiteral("serial.log")));
+    log.appendFilePath(QStringLiteral("/Applications/One.app"));
+    log.finishInspect();
+    EXPECT_FALSE(QFileInfo::exists(log.filePath()));
+
+    log.startInspect();
+    ASSERT_TRUE(QFile::remove(log.filePath()));
+    log.appendFilePath(QStringLiteral("/Applications/Two.app"));
+    EXPECT_FALSE(QFileInfo::exists(log.filePath()));
+}
+
 TEST_F(LogFixture, ReadingBackABrokenLogLeavesTheHeaderAbsent)
 {
     QTemporaryDir dir;
@@ -232,6 +250,8 @@ TEST_F(LogFixture, UnwritableLogIsSkippedAndLoggedWithoutItsFolder)
     for (const QString& line : capture.messages()) {
         EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("Secret"))) << line.toStdString();
+        // The file is named after the machine's serial number, which is not logged either.
+        EXPECT_FALSE(line.contains(QStringLiteral("serial"))) << line.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 // sections, lookups, the package list's messages and folder creation, the silence of
 // the other three, folding on save and the data folder.
 #include "data/CommonLib.h"
+#include "data/FileCheckList.h"
 #include "data/FileEdition.h"
 #include "data/FileFilter.h"
 #include "data/FileFontList.h"
@@ -162,8 +163,9 @@ TEST_F(ReferenceListsTest, PackageListLogsEveryFailure)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path(QString::fromLatin1(c.what));
-        if (c.text)
+        if (c.text) {
             ASSERT_TRUE(fixture::writeFile(file, fixture::scrambleText(fixture::withCrLf(*c.text))));
+        }
         platform::LogCapture log;
         FilePackage packages;
         EXPECT_EQ(packages.openWithFileName(file, true), c.answer);
@@ -276,4 +278,61 @@ TEST_F(ReferenceListsTest, PackageListSaveMakesItsFolder)
     ASSERT_TRUE(fixture::writeFile(blocker, "keep"));
     EXPECT_FALSE(packages.saveAsFileName(blocker + QStringLiteral("/sub/macpcklist.dat"), true));
     EXPECT_EQ(*fixture::readFile(blocker), QByteArray("keep"));
+}
+
+// One golden file per layout, written by the independent Python writer: each list
+// reads it into the right columns and writes the same bytes back.
+TEST_F(ReferenceListsTest, GoldenFilesFromAnIndependentWriter)
+{
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<FileFramework>()> make;
+        QString text;
+        QString tag;    // a many-record section of the list
+        qsizetype rows; // its records
+        int32_t row;    // and one value of it
+        QString column;
+        QString value;
+    };
+    const Kind kinds[] = {
+        {"user checklist", [] { return std::make_unique<FileUserCheckList>(); },
+         QStringLiteral("#HEADER_START\n5\n#HEADER_END\n#CHECKLIST_START\n"
+                        "U1\t한컴\t한글\t1.0\tHwp\tHwp\t한글과컴퓨터\t한글 2024\t0\t2\t-\t-\t-\t/Applications\t42\tabc\n"
+                        "U2\tAcme\tTool\t2\tTool\tTool\t애크미\t툴\t10\t1\tG\t그룹\t3\t-\t7\t-\n"
+                        "#CHECKLIST_END\n"),
+         QStringLiteral("#CHECKLIST"), 2, 0, QStringLiteral("FILE_SIZE"), QStringLiteral("42")},
+        {"filter", [] { return std::make_unique<FileFilter>(); },
+         QStringLiteral("#HEADER_START\n7\n#HEADER_END\n#SWLIST_START\n"
+                        "Apple\tSafari\t17.0\tSafari\n한글과컴퓨터\t한컴오피스\t-\t-\n#SWLIST_END\n"),
+         QStringLiteral("#SWLIST"), 2, 1, QStringLiteral("PRODUCT"), QStringLiteral("한컴오피스")},
+        {"fonts", [] { return std::make_unique<FileFontList>(); },
+         QStringLiteral("#HEADER_START\n3\n#HEADER_END\n#CHECKLIST_START\n"
+                        "F1\tSandoll\t산돌고딕\t1.0\tSDGothic.otf\tSDGothic.otf\t산돌\t산돌고딕\t50000\t폰트\tG9\t폰트\t1\t-\tR\tW\tL\n"
+                        "#CHECKLIST_END\n"),
+         QStringLiteral("#CHECKLIST"), 1, 0, QStringLiteral("SW_TYPE"), QStringLiteral("폰트")},
+        {"packages", [] { return std::make_unique<FilePackage>(); }, kPackageText, QStringLiteral("#SUB"), 3, 1,
+         QStringLiteral("SUIT"), QStringLiteral("11;12;")},
+        {"editions", [] { return std::make_unique<FileEdition>(); },
+         QStringLiteral("#HEADER_START\n1\n#HEADER_END\n#EDITION_START\n"
+                        "E1\t표준\t100\tstd.app\nE2\t\t\t\n#EDITION_END\n"),
+         QStringLiteral("#EDITION"), 2, 0, QStringLiteral("NAME"), QStringLiteral("표준")},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QByteArray golden = datafile::pythonGolden(fixture::withCrLf(k.text));
+        ASSERT_FALSE(golden.isEmpty());
+        const QString file = path(QStringLiteral("golden.dat"));
+        ASSERT_TRUE(fixture::writeFile(file, golden));
+
+        std::unique_ptr<FileFramework> read = k.make();
+        ASSERT_TRUE(read->openWithFileName(file, true));
+        const Table* table = read->getTableByTag(k.tag);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(qsizetype(table->getCount()), k.rows);
+        EXPECT_EQ(table->select(k.row, k.column), k.value);
+
+        const QString ours = path(QStringLiteral("ours.dat"));
+        ASSERT_TRUE(read->saveAsFileName(ours, true));
+        EXPECT_EQ(*fixture::readFile(ours), golden);
+    }
 }

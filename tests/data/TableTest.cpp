@@ -262,3 +262,23 @@ TEST(Table, SortsByTwoColumnsBothWays)
     t.sortByFieldName(QStringLiteral("A"), QStringLiteral("nope"), true);
     EXPECT_EQ(column(t, QStringLiteral("A")), (QStringList{"2", "1"}));
 }
+
+TEST(Table, NewColumnNamesKeepTheRecords)
+{
+    TableMulti m = multi(QStringLiteral("A\tB"));
+    m.add(QStringLiteral("1\t2"), kTab);
+    TableSingle s;
+    s.setFieldWithRecord(QStringLiteral("A\tB"), kTab);
+    s.add(QStringLiteral("1\t2"), kTab);
+
+    for (Table* t : {static_cast<Table*>(&m), static_cast<Table*>(&s)}) {
+        t->setFieldWithRecord(QStringLiteral("X,Y"), QStringLiteral(","));
+        EXPECT_EQ(t->getFields(), (QStringList{"X", "Y"}));
+        EXPECT_EQ(t->getDataCount(), 1u);
+        EXPECT_EQ(t->select(0, QStringLiteral("Y")), QStringLiteral("2"));
+        EXPECT_EQ(t->select(0, QStringLiteral("B")), Table::kOutOfBounds);
+        t->close();
+        EXPECT_TRUE(t->getFields().isEmpty());
+        EXPECT_EQ(t->getDataCount(), 0u);
+    }
+}

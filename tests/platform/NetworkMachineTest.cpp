@@ -75,6 +75,9 @@ TEST(NetworkInterfaces, SystemListHasLoopbackAndWellFormedEntries)
             EXPECT_EQ(a.split('.').size(), 4) << a.toStdString();
     }
     EXPECT_TRUE(sawLoopback);
+    const InterfaceScan scan = system.scan();
+    EXPECT_EQ(scan.failure, InterfaceScanFailure::None);
+    EXPECT_EQ(scan.interfaces.size(), list.size());
     EXPECT_TRUE(system.hostAddresses().contains("127.0.0.1"));
     // The listing never names the loopback interface.
     EXPECT_FALSE(system.serviceOrderListing().contains("Device: lo)"));

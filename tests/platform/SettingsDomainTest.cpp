@@ -6,9 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using platform::SettingsDomain;
 
@@ -146,6 +151,102 @@ TEST(SettingsDomain, TwoProcessesKeepEveryChange)
     }
 }
 
+// Another process rewrites the file within the same tick of the file-time clock and
+// leaves its size as it was: this store must still see that change and keep it.
+TEST(SettingsDomain, ChangeWithinOneClockTickIsSeenAndKept)
+{
+    SettingsDomain mine(kDomain);
+    QFile::remove(mine.filePath());
+    ASSERT_TRUE(mine.update({{QStringLiteral("mine"), 1000}, {QStringLiteral("other"), 1000}}));
+    ASSERT_EQ(mine.readAll().value(QStringLiteral("other")).toInt(), 1000);
+    const QFileInfo was(mine.filePath());
+    const qint64 size = was.size();
+    const QDateTime time = was.lastModified();
+    {
+        QSaveFile f(mine.filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SettingsDomain::encode({{QStringLiteral("mine"), 1000}, {QStringLiteral("other"), 1001}}));
+        ASSERT_TRUE(f.commit());
+        QFile same(mine.filePath());
+        ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(same.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    const QFileInfo after(mine.filePath());
+    ASSERT_EQ(after.size(), size);
+    ASSERT_EQ(after.lastModified(), time);
+
+    EXPECT_EQ(mine.readAll().value(QStringLiteral("other")).toInt(), 1001);
+    ASSERT_TRUE(mine.setValue(QStringLiteral("mine"), 1001));
+    QFile f(mine.filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto stored = SettingsDomain::decode(f.readAll());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->value(QStringLiteral("mine")).toInt(), 1001);
+    EXPECT_EQ(stored->value(QStringLiteral("other")).toInt(), 1001) << "the other process's change was undone";
+}
+
+// Run as a child by the next test: raises its own key through values of one width, so
+// the file keeps its size, and watches the other child's key in the file never go back.
+TEST(SettingsDomainChild, RaisesItsKeyAndWatchesTheOther)
+{
+    const QString folder = qEnvironmentVariable("SCRUTOR_SETTINGS_CHILD_FOLDER");
+    const QString own = qEnvironmentVariable("SCRUTOR_SETTINGS_CHILD_PREFIX");
+    const QString other = qEnvironmentVariable("SCRUTOR_SETTINGS_CHILD_OTHER");
+    if (folder.isEmpty() || own.isEmpty() || other.isEmpty())
+        GTEST_SKIP() << "runs only as a child of TwoProcessesNeverUndoEachOther";
+    SettingsDomain d(kDomain, folder);
+    qint64 seen = 0;
+    int wentBack = 0;
+    for (int i = 1000; i < 1600; ++i) {
+        ASSERT_TRUE(d.setValue(own, i));
+        QThread::usleep(QRandomGenerator::global()->bounded(1500));
+        QFile f(d.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto now = SettingsDomain::decode(f.readAll());
+        ASSERT_TRUE(now.has_value());
+        const qint64 v = now->value(other).toLongLong();
+        if (v < seen)
+            ++wentBack;
+        else
+            seen = v;
+    }
+    EXPECT_EQ(wentBack, 0);
+}
+
+// A whole write cycle on a memory file system fits within one tick of the file-time
+// clock; with the file size unchanged, a store that trusted size and time to notice
+// another process's change would write its stale copy of the other key back.
+TEST(SettingsDomain, TwoProcessesNeverUndoEachOther)
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir shared(QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
+                             ? memory + QStringLiteral("/scrutor-settings-XXXXXX")
+                             : QDir::tempPath() + QStringLiteral("/scrutor-settings-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    QList<QProcess*> children;
+    for (const auto& [own, other] : {std::pair{QStringLiteral("agent"), QStringLiteral("console")},
+                                     std::pair{QStringLiteral("console"), QStringLiteral("agent")}}) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SCRUTOR_SETTINGS_CHILD_FOLDER"), shared.path());
+        env.insert(QStringLiteral("SCRUTOR_SETTINGS_CHILD_PREFIX"), own);
+        env.insert(QStringLiteral("SCRUTOR_SETTINGS_CHILD_OTHER"), other);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=SettingsDomainChild.RaisesItsKeyAndWatchesTheOther")});
+        children.append(p);
+    }
+    for (QProcess* p : children) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+        delete p;
+    }
+    const QVariantMap m = SettingsDomain(kDomain, shared.path()).readAll();
+    EXPECT_EQ(m.value(QStringLiteral("agent")).toInt(), 1599);
+    EXPECT_EQ(m.value(QStringLiteral("console")).toInt(), 1599);
+}
+
 TEST(SettingsDomain, DamagedFileReadsEmptyAndIsReplacedOnWrite)
 {
     SettingsDomain d(kDomain);
@@ -173,4 +274,7 @@ TEST(SettingsDomain, FailedWriteIsLoggedAndAnswersNo)
     EXPECT_FALSE(d.setValue(QStringLiteral("k"), 1));
     EXPECT_EQ(log.count(QStringLiteral("settings file blocked.json not written")), 1) << log.messages().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/blocked.json")).isDir());
+    // The folder names the user; only the file name may appear.
+    for (const QString& line : log.messages())
+        EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
 }

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 
-#ifndef SCRUTOR_TEST_KEY
-#error "SCRUTOR_TEST_KEY must name the test build's scrambler key"
+#ifndef SCRUTOR_TEST_KEY_HEX
+#error "SCRUTOR_TEST_KEY_HEX must hold the test build's scrambler key as hex digits"
 #endif
 
 namespace fixture {
 
 QByteArray testKey()
 {
-    return QByteArray(SCRUTOR_TEST_KEY);
+    return QByteArray::fromHex(SCRUTOR_TEST_KEY_HEX);
 }
 
 QByteArray scramble(QByteArray plain, QByteArrayView key)

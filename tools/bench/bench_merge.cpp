@@ -1,0 +1,216 @@
+// Merging per-PC results into one merged list: N generated .hrf files of 300 software
+// rows each, drawn from a shared pool of 5,000 products so that rows repeat across
+// PCs, for N = 250, 500 and 1,000. Prints the merge time against the time merely to
+// open the same N files (the baseline, measured in the same run), and the peak memory
+// of each; every measurement runs in a fresh process. Goals: merging 1,000 files within 3x the time to open them, and merge time
+// growing no faster than linearly in N.
+#include "data/FileHRF.h"
+#include "data/FileTLS.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kPool = 5000;
+constexpr int kRowsPerPc = 300;
+constexpr int kRepeats = 5;
+
+// One product of the pool: everything a row carries except where and when it was found.
+struct Product {
+    QString gubun, dbId, company, product, version, originalFile, exeFile, dispCompany, dispProduct, price, swType;
+};
+
+std::vector<Product> pool()
+{
+    std::vector<Product> out;
+    out.reserve(kPool);
+    for (int i = 0; i < kPool; ++i) {
+        const QString n = QString::number(i);
+        out.push_back({
+            i % 10 == 0 ? QStringLiteral("2") : QStringLiteral("1"),
+            n,
+            QStringLiteral("Vendor %1").arg(i / 20),
+            QStringLiteral("Product %1").arg(i),
+            QStringLiteral("%1.%2").arg(i % 7).arg(i % 13),
+            QStringLiteral("Product%1.app").arg(i),
+            QStringLiteral("Product%1").arg(i),
+            QStringLiteral("제조사 %1").arg(i / 20),
+            QStringLiteral("제품 %1").arg(i),
+            QString::number((i % 50) * 10000),
+            QString::number(i % 3),
+        });
+    }
+    return out;
+}
+
+bool writeHrf(const QString& path, int pc, const std::vector<Product>& products, std::mt19937& random)
+{
+    FileHRF hrf;
+    const QString tab = QStringLiteral("\t");
+    hrf.m_pHeader.add(QStringLiteral("Scrutor2018.5\t20240501_101010\t20240401000000"), tab);
+    hrf.m_pUserInfo.add(QStringLiteral("부서 %1\tMAC-%1\t사용자 %1\tIntel\tmacOS 14\t%2\t10.0.%3.%4\ti7")
+                            .arg(pc)
+                            .arg(pc % 2)
+                            .arg(pc / 250)
+                            .arg(pc % 250),
+                        tab);
+    std::uniform_int_distribution<int> pick(0, kPool - 1);
+    for (int r = 0; r < kRowsPerPc; ++r) {
+        const Product& p = products[size_t(pick(random))];
+        const QStringList row{p.gubun, p.dbId, p.company, p.product, p.version, p.originalFile, p.exeFile,
+                              p.dispCompany, p.dispProduct, p.price,
+                              QStringLiteral("/Applications/%1").arg(p.originalFile),
+                              QStringLiteral("2024-01-%1 10:00:00").arg(1 + r % 28, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("SN-%1-%2").arg(pc).arg(r), p.swType, QStringLiteral("-"),
+                              QStringLiteral("-"), QStringLiteral("-"), r == 0 ? QStringLiteral("OS") : QStringLiteral("-"),
+                              QStringLiteral("2024-02-01"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+        if (hrf.m_pSWList.add(row) < 0)
+            return false;
+    }
+    return hrf.saveAsFileName(path, true);
+}
+
+// Peak resident memory of this process, in MiB.
+double peakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kb = 0;
+            status >> kb;
+            return double(kb) / 1024.0;
+        }
+        std::getline(status, key);
+    }
+    return 0;
+}
+
+// Child: one measurement in a fresh process, so each peak is its own. Prints
+// "<ms> <peak MiB> <programs> <history rows>".
+int child(const QString& mode, int n, const QString& folder)
+{
+    QStringList names;
+    for (int pc = 0; pc < n; ++pc)
+        names.append(QStringLiteral("%1/pc%2.hrf").arg(folder).arg(pc, 4, 10, QLatin1Char('0')));
+    qsizetype programs = 0, history = 0;
+    QElapsedTimer timer;
+    timer.start();
+    if (mode == QLatin1String("open")) {
+        for (const QString& name : names) {
+            FileHRF hrf;
+            if (!hrf.openWithFileName(name, true))
+                return 1;
+        }
+    } else if (mode == QLatin1String("merge")) {
+        FileTLS tls;
+        if (!tls.addHRF(names, true, nullptr) || !tls.skippedFiles().isEmpty())
+            return 1;
+        programs = qsizetype(tls.m_pSWList.getCount());
+        history = qsizetype(tls.m_pPCHistory.getCount());
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.3f %.1f %lld %lld\n", ms, peakMiB(), (long long)programs, (long long)history);
+    return 0;
+}
+
+struct Figures {
+    double ms = 1e300;
+    double peak = 0;
+    long long programs = 0;
+    long long history = 0;
+};
+
+bool measure(const QString& mode, int n, const QString& folder, Figures& best)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), mode, QString::number(n), folder});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    if (f.size() != 4)
+        return false;
+    best.ms = std::min(best.ms, f.at(0).toDouble());
+    best.peak = std::max(best.peak, f.at(1).toDouble());
+    best.programs = f.at(2).toLongLong();
+    best.history = f.at(3).toLongLong();
+    return true;
+}
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--child") {
+        QCoreApplication app(argc, argv);
+        qInstallMessageHandler(quiet);
+        return child(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+
+    // A private home, so the settings and folders the data layer touches are the bench's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    setenv("HOME", home.path().toUtf8().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8().constData(), 1);
+    QCoreApplication app(argc, argv);
+    // Every open is logged in both measurements; leave the terminal out of the timing.
+    qInstallMessageHandler(quiet);
+
+    const std::vector<Product> products = pool();
+    std::mt19937 random(20240501);
+    const QString folder = home.path() + QStringLiteral("/hrf");
+    QDir().mkpath(folder);
+    for (int pc = 0; pc < 1000; ++pc) {
+        const QString path = QStringLiteral("%1/pc%2.hrf").arg(folder).arg(pc, 4, 10, QLatin1Char('0'));
+        if (!writeHrf(path, pc, products, random)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+
+    // Repeats interleaved over N, best time of each, so a busy moment hits all alike.
+    const int sizes[] = {250, 500, 1000};
+    Figures open[3], merge[3], idle;
+    for (int r = 0; r < kRepeats; ++r) {
+        for (int i = 0; i < 3; ++i) {
+            if (!measure(QStringLiteral("open"), sizes[i], folder, open[i]) ||
+                !measure(QStringLiteral("merge"), sizes[i], folder, merge[i])) {
+                std::fprintf(stderr, "measurement failed\n");
+                return 1;
+            }
+        }
+    }
+    measure(QStringLiteral("idle"), 0, folder, idle);
+
+    std::printf("merge of N per-PC results (%d rows each, pool of %d products), best of %d runs,\n"
+                "each in its own process (peak memory of that process; an idle one peaks at %.1f MiB)\n",
+                kRowsPerPc, kPool, kRepeats, idle.peak);
+    std::printf("%6s %10s %10s %7s %12s %10s %10s %9s %9s\n", "N", "open ms", "merge ms", "ratio", "merge ms/PC",
+                "open MiB", "merge MiB", "programs", "history");
+    for (int i = 0; i < 3; ++i)
+        std::printf("%6d %10.1f %10.1f %7.2f %12.3f %10.1f %10.1f %9lld %9lld\n", sizes[i], open[i].ms, merge[i].ms,
+                    merge[i].ms / open[i].ms, merge[i].ms / sizes[i], open[i].peak, merge[i].peak, merge[i].programs,
+                    merge[i].history);
+    std::printf("merge time scaling: 500/250 = %.2f (linear 2.00), 1000/250 = %.2f (linear 4.00)\n",
+                merge[1].ms / merge[0].ms, merge[2].ms / merge[0].ms);
+    std::printf("open time scaling:  500/250 = %.2f, 1000/250 = %.2f\n", open[1].ms / open[0].ms,
+                open[2].ms / open[0].ms);
+    return 0;
+}
