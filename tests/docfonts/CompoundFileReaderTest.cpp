@@ -444,12 +444,16 @@ TEST(CompoundFileReader, HostileStructuresThrowAndNeverHang)
         {"directory chain loops onto itself", [&](Bytes& f) {
              put32(f, b.fatEntryOffset(b.directorySectors()[0]), b.directorySectors()[0]); }, "FileHeader", Throws::FileCorrupted},
         {"file cut inside the data", [&](Bytes& f) { f.resize(b.sectorOffset(doc0) + 700); }, "DocInfo", Throws::FileCorrupted},
+        {"file cut inside a directory entry", [&](Bytes& f) { f.resize(e0 + 64); }, "FileHeader", Throws::FileCorrupted},
     };
+    ASSERT_GE(e0 + 64, 3u * 512);   // the cut inside the directory still leaves three sectors
     for (const Case& c : cases) {
         Bytes file = s.bytes;
         c.corrupt(file);
+        // A copy holds exactly the file's bytes, so a read past a cut is seen by the sanitizer.
+        const Bytes exact(file);
         const Throws got = outcome([&] {
-            CompoundFileReader r(file.data(), file.size());
+            CompoundFileReader r(exact.data(), exact.size());
             const COMPOUND_FILE_ENTRY* e = FindStream(r, c.path);
             if (e)
                 readAll(r, e);
