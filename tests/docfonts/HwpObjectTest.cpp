@@ -32,8 +32,9 @@ struct Walked {
     bool operator==(const Walked&) const = default;
 };
 
-std::vector<Walked> walk(const Bytes& b)
+std::vector<Walked> walk(const Bytes& bytes)
 {
+    const Bytes b(bytes);   // exactly sized: a read past the end is seen by the sanitizer
     std::vector<Walked> out;
     HwpRecord r;
     for (uint64_t pos = 0; r.m_fnParse(reinterpret_cast<const char*>(b.data()), b.size(), pos); pos = r.m_fnGetNext()) {
