@@ -290,7 +290,8 @@ TEST(HwpFaceParts, FollowTheNameInTheOrderOfTheirBits)
         {"alternate font cut short hides the rest", faceName(u"바탕", 0xE1) + Bytes{1, 40, 0} + info + gulim, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        nsHWP::HwpFace face(nullptr, 0, reinterpret_cast<const char*>(c.body.data()), uint32_t(c.body.size()));
+        const Bytes body(c.body);   // exactly sized: a read past the record is seen by the sanitizer
+        nsHWP::HwpFace face(nullptr, 0, reinterpret_cast<const char*>(body.data()), uint32_t(body.size()));
         ASSERT_TRUE(face.m_fnIsValid()) << c.what;
         if (c.alt) {
             ASSERT_NE(face.m_fnGetAltFont(), nullptr) << c.what;
