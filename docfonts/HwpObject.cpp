@@ -148,6 +148,9 @@ HwpFace::HwpFace(HwpObject* doc, unsigned faceNo, const char* body, uint32_t siz
             pos = size;
         }
     }
+    // Font type information: ten bytes (family, serif style, weight, ...) between the two.
+    if (attr & 0x40)
+        pos = size - pos >= 10 ? pos + 10 : size;
     // Default font: a 16-bit length and the name.
     if ((attr & 0x20) && size - pos >= 2 && pos + 2 + 2ull * le16(body + pos) <= size)
         m_pDefaultFont = body + pos;

@@ -119,7 +119,9 @@ public:
     unsigned m_fnGetNameLength() const { return m_nNameLen; }
     // The name's UTF-16LE bytes (unaligned), or null when the record is short.
     const char* m_fnGetName() const { return m_bValid ? m_pBody + 3 : nullptr; }
-    // The alternate-font and default-font parts, or null when absent or cut short.
+    // The alternate-font and default-font parts, or null when absent or cut short. The
+    // parts follow the name in the order of their attribute bits: alternate font (bit 7),
+    // ten bytes of font type information (bit 6), default font (bit 5).
     const char* m_fnGetAltFont() const { return m_pAltFont; }
     const char* m_fnGetDefaultFont() const { return m_pDefaultFont; }
 

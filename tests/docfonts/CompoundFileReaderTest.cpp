@@ -351,6 +351,65 @@ TEST(CompoundFileReader, NameLengthIsClampedToTheNameField)
     EXPECT_EQ(FindStream(r, "BodyText\\Section0"), r.GetEntry(uint32_t(s.section0)));
 }
 
+TEST(CompoundFileReader, NamesFillingAllThirtyTwoUnitsEndWithTheField)
+{
+    // Names of 32 units leave no room for a zero unit; the bytes after the field (name
+    // length, type, colour) are not part of the name.
+    const std::u16string first31 = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+    CfbBuilder b;
+    const int stream = b.addStream(0, first31, pattern(10, 1));
+    const int storage = b.addStorage(0, u"S" + first31.substr(1));
+    const int inner = b.addStream(storage, u"X", pattern(20, 2));
+    Bytes file = b.build();
+    for (int id : {stream, storage}) {
+        put16(file, b.entryOffset(id) + 62, u'5');
+        put16(file, b.entryOffset(id) + kNameLen, 64);
+    }
+    CompoundFileReader r(file.data(), file.size());
+    struct Case {
+        const char* path;
+        int expected;
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", stream},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", -1},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345@", -1},
+        {"SBCDEFGHIJKLMNOPQRSTUVWXYZ012345\\X", inner},
+        {"SBCDEFGHIJKLMNOPQRSTUVWXYZ01234\\X", -1},
+    };
+    for (const Case& c : cases) {
+        const COMPOUND_FILE_ENTRY* want = c.expected < 0 ? nullptr : r.GetEntry(uint32_t(c.expected));
+        EXPECT_EQ(FindStream(r, c.path), want) << c.path;
+    }
+}
+
+TEST(CompoundFileReader, StreamAndPropertyStreamTests)
+{
+    CfbBuilder b;
+    const int header = b.addStream(0, u"FileHeader", pattern(40, 1));
+    const int summary = b.addStream(0, u"\x05HwpSummaryInformation", pattern(40, 2));
+    const int storage = b.addStorage(0, u"\x05Storage");
+    const int empty = b.addStream(0, u"Empty", {});
+    const Bytes file = b.build();
+    CompoundFileReader r(file.data(), file.size());
+    struct Case {
+        int id;
+        bool stream, property;
+    } cases[] = {
+        {0, false, false},   // the root storage
+        {header, true, false},
+        {summary, true, true},
+        {storage, false, true},   // judged by the name alone
+        {empty, true, false},
+    };
+    for (const Case& c : cases) {
+        const COMPOUND_FILE_ENTRY* e = r.GetEntry(uint32_t(c.id));
+        EXPECT_EQ(r.IsStream(e), c.stream) << c.id;
+        EXPECT_EQ(r.IsPropertyStream(e), c.property) << c.id;
+    }
+    EXPECT_FALSE(r.IsStream(nullptr));
+    EXPECT_FALSE(r.IsPropertyStream(nullptr));
+}
+
 TEST(CompoundFileReader, HostileStructuresThrowAndNeverHang)
 {
     Sample s;
@@ -385,12 +444,16 @@ TEST(CompoundFileReader, HostileStructuresThrowAndNeverHang)
         {"directory chain loops onto itself", [&](Bytes& f) {
              put32(f, b.fatEntryOffset(b.directorySectors()[0]), b.directorySectors()[0]); }, "FileHeader", Throws::FileCorrupted},
         {"file cut inside the data", [&](Bytes& f) { f.resize(b.sectorOffset(doc0) + 700); }, "DocInfo", Throws::FileCorrupted},
+        {"file cut inside a directory entry", [&](Bytes& f) { f.resize(e0 + 64); }, "FileHeader", Throws::FileCorrupted},
     };
+    ASSERT_GE(e0 + 64, 3u * 512);   // the cut inside the directory still leaves three sectors
     for (const Case& c : cases) {
         Bytes file = s.bytes;
         c.corrupt(file);
+        // A copy holds exactly the file's bytes, so a read past a cut is seen by the sanitizer.
+        const Bytes exact(file);
         const Throws got = outcome([&] {
-            CompoundFileReader r(file.data(), file.size());
+            CompoundFileReader r(exact.data(), exact.size());
             const COMPOUND_FILE_ENTRY* e = FindStream(r, c.path);
             if (e)
                 readAll(r, e);

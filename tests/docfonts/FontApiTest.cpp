@@ -7,6 +7,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -279,6 +280,31 @@ TEST(FontApiHwp, BuilderDocumentsAgreeWithTheIndependentReading)
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         EXPECT_EQ(QString::fromUtf8(run.out).trimmed().split('\n').join(","), QString("바탕,Arial,굴림,돋움"));
     }
+}
+
+TEST(FontResult, NamesDoNotDependOnTheProcessLocale)
+{
+    // The C library cannot turn Hangul into UTF-16 or back in the "C" locale; the library's
+    // own conversions must, and reading must leave the process locale as it found it.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+
+    Bytes file = buildHwp(fourFaces());
+    FontResult hwp;
+    {
+        FontApi api;
+        ASSERT_TRUE(api.m_fnReadHwp(reinterpret_cast<char*>(file.data()), unsigned(file.size()), hwp));
+    }
+    EXPECT_EQ(narrowNames(hwp), kFourSorted);
+    FontResult pdf;
+    {
+        FontApi api;
+        std::string text = "/BaseFont /ABCDEF+\xEB\xB0\x94\xED\x83\x95\n/BaseFont /GHIJKL+\xF0\x9F\x98\x80\n";
+        ASSERT_TRUE(api.m_fnReadPdf(text.data(), unsigned(text.size()), pdf));
+    }
+    EXPECT_EQ(unicodeNames(pdf), (std::vector<std::u16string>{u"바탕", u"\U0001F600"}));
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(FontResult, KeyOrderAndAccessors)

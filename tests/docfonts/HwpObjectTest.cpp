@@ -32,8 +32,9 @@ struct Walked {
     bool operator==(const Walked&) const = default;
 };
 
-std::vector<Walked> walk(const Bytes& b)
+std::vector<Walked> walk(const Bytes& bytes)
 {
+    const Bytes b(bytes);   // exactly sized: a read past the end is seen by the sanitizer
     std::vector<Walked> out;
     HwpRecord r;
     for (uint64_t pos = 0; r.m_fnParse(reinterpret_cast<const char*>(b.data()), b.size(), pos); pos = r.m_fnGetNext()) {
@@ -246,6 +247,66 @@ TEST(HwpUsedFonts, ModelObjectsAndEmptyAnswers)
     FontResult out;
     doc.m_fnUsingFont(out);
     EXPECT_EQ(names(out), std::vector<std::string>{"주"});
+}
+
+namespace {
+
+Bytes units16(const std::u16string& s)
+{
+    Bytes b(2 * s.size());
+    std::memcpy(b.data(), s.data(), b.size());
+    return b;
+}
+
+std::u16string partName(const char* p, size_t lengthAt)
+{
+    uint16_t n;
+    std::memcpy(&n, p + lengthAt, 2);
+    std::u16string out(n, u'\0');
+    std::memcpy(out.data(), p + lengthAt + 2, 2u * n);
+    return out;
+}
+
+} // namespace
+
+TEST(HwpFaceParts, FollowTheNameInTheOrderOfTheirBits)
+{
+    // Type information as real documents write it (a sans-serif face's ten bytes).
+    const Bytes info{0x02, 0x0B, 0x06, 0x00, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const Bytes gulim = Bytes{5, 0} + units16(u"Gulim");
+    const Bytes alt = Bytes{1, 4, 0} + units16(u"휴먼명조");
+    struct Case {
+        const char* what;
+        Bytes body;
+        const char16_t* alt;   // null: no alternate font
+        const char16_t* def;   // null: no default font
+    } cases[] = {
+        {"type information then default font (0x61, the usual record)", faceName(u"굴림", 0x61) + info + gulim, nullptr, u"Gulim"},
+        {"alternate font then type information (0xC1)", faceName(u"바탕", 0xC1) + alt + info, u"휴먼명조", nullptr},
+        {"all three parts (0xE1)", faceName(u"바탕", 0xE1) + alt + info + gulim, u"휴먼명조", u"Gulim"},
+        {"default font alone (0x21)", faceName(u"굴림", 0x21) + gulim, nullptr, u"Gulim"},
+        {"type information cut short", faceName(u"굴림", 0x61) + Bytes(9, 1), nullptr, nullptr},
+        {"default font longer than the record", faceName(u"굴림", 0x61) + info + Bytes{6, 0} + units16(u"Gulim"), nullptr, nullptr},
+        {"alternate font cut short hides the rest", faceName(u"바탕", 0xE1) + Bytes{1, 40, 0} + info + gulim, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Bytes body(c.body);   // exactly sized: a read past the record is seen by the sanitizer
+        nsHWP::HwpFace face(nullptr, 0, reinterpret_cast<const char*>(body.data()), uint32_t(body.size()));
+        ASSERT_TRUE(face.m_fnIsValid()) << c.what;
+        if (c.alt) {
+            ASSERT_NE(face.m_fnGetAltFont(), nullptr) << c.what;
+            EXPECT_EQ(face.m_fnGetAltFont()[0], 1) << c.what;   // the alternate font's type byte
+            EXPECT_EQ(partName(face.m_fnGetAltFont(), 1), c.alt) << c.what;
+        } else {
+            EXPECT_EQ(face.m_fnGetAltFont(), nullptr) << c.what;
+        }
+        if (c.def) {
+            ASSERT_NE(face.m_fnGetDefaultFont(), nullptr) << c.what;
+            EXPECT_EQ(partName(face.m_fnGetDefaultFont(), 0), c.def) << c.what;
+        } else {
+            EXPECT_EQ(face.m_fnGetDefaultFont(), nullptr) << c.what;
+        }
+    }
 }
 
 TEST(HwpUsedFonts, ShortFileHeaderGivesNoVersion)

@@ -49,10 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HwpDocInfo& info = doc.m_fnGetDocInfo();
     for (unsigned i = 0; i < info.m_fnGetFaces().m_fnGetSize(); ++i) {
         HwpFace* f = doc.m_fnGetFace(i);
-        if (const char* alt = f->m_fnGetAltFont())
-            (void)alt[0];
-        if (const char* def = f->m_fnGetDefaultFont())
-            (void)def[0];
+        // Every byte of a part the face offers must lie inside its record.
+        volatile char sink = 0;
+        if (const char* alt = f->m_fnGetAltFont()) {
+            uint16_t n;
+            std::memcpy(&n, alt + 1, 2);
+            for (unsigned k = 0; k < 3u + 2u * n; ++k)
+                sink = static_cast<char>(sink ^ alt[k]);
+        }
+        if (const char* def = f->m_fnGetDefaultFont()) {
+            uint16_t n;
+            std::memcpy(&n, def, 2);
+            for (unsigned k = 0; k < 2u + 2u * n; ++k)
+                sink = static_cast<char>(sink ^ def[k]);
+        }
     }
     for (unsigned i = 0; i < info.m_fnGetCharShapes().m_fnGetSize(); ++i)
         for (int lang = HwpCharShape::KOR; lang <= HwpCharShape::USR; ++lang)
