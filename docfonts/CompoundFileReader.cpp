@@ -271,7 +271,14 @@ const COMPOUND_FILE_ENTRY* FindStream(const CompoundFileReader& reader, const ch
                 found = e;
             return;
         }
-        const std::string storage = UTF16ToUTF8(dir.c_str());
+        // The storage name runs to the path's first zero unit; each unit gives at least one
+        // byte, so a name of as many units as the path has bytes cannot match.
+        size_t units = 0;
+        while (units < dir.size() && units < path.size() && dir[units] != 0)
+            ++units;
+        if (units == path.size())
+            return;
+        const std::string storage = UTF16ToUTF8(dir.data(), units);
         if (path.size() > storage.size() && path.compare(0, storage.size(), storage) == 0
             && path[storage.size()] == '\\' && path.compare(storage.size() + 1, std::string::npos, name) == 0)
             found = e;

@@ -117,6 +117,7 @@ class HwpFace : public StlObject {
 public:
     HwpFace() = default;
     HwpFace(HwpObject* doc, unsigned faceNo, const char* body, uint32_t size);
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
 
     unsigned m_fnGetFaceNo() const { return m_nFaceNo; }
     const char* m_fnGetBody() const { return m_pBody; }
@@ -149,6 +150,7 @@ public:
 
     HwpCharShape() = default;
     HwpCharShape(HwpObject* doc, unsigned shapeNo, const char* body, uint32_t size);
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
 
     unsigned m_fnGetShapeNo() const { return m_nShapeNo; }
     const char* m_fnGetBody() const { return m_pBody; }
@@ -169,6 +171,7 @@ private:
 class HwpParaCharShapeEle : public StlObject {
 public:
     HwpParaCharShapeEle(HwpObject* doc, unsigned eleNo, const char* pair) : m_pDoc(doc), m_nEleNo(eleNo), m_pPair(pair) {}
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
     unsigned m_fnGetEleNo() const { return m_nEleNo; }
     uint32_t m_fnGetPos() const;
     uint32_t m_fnGetShapeId() const;
@@ -183,6 +186,7 @@ private:
 class HwpParaCharShape : public StlObject {
 public:
     HwpParaCharShape(HwpObject* doc, unsigned paraNo, const char* body, uint32_t size);
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
 
     unsigned m_fnGetParaNo() const { return m_nParaNo; }
     unsigned m_fnGetPairs() const { return m_nPairs; }
@@ -203,6 +207,7 @@ private:
 class HwpSection : public StlObject {
 public:
     HwpSection(HwpObject* doc, char* buffer, unsigned length);
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
     ~HwpSection() override;
 
     const char* m_fnGetBuffer() const { return m_pBuf; }
@@ -233,6 +238,7 @@ public:
 
     void m_fnParse(char* buffer, unsigned length);
 
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
     const char* m_fnGetBuffer() const { return m_pBuf; }
     unsigned m_fnGetLength() const { return m_nLen; }
     // The last ID-mappings body, or null.
@@ -271,6 +277,7 @@ public:
     HwpBodyText(const HwpBodyText&) = delete;
     HwpBodyText& operator=(const HwpBodyText&) = delete;
 
+    HwpObject* m_fnGetDoc() const { return m_pDoc; }
     StlList& m_fnGetSections() { return m_listSection; }
     void m_fnDebug(KString& out, int indent);
 

@@ -25,6 +25,15 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
     return *this;
 }
 
+int openAtKeepingAccessTime(int dirFd, const char* name, int flags)
+{
+    const int fd = ::openat(dirFd, name, flags | O_NOATIME);
+    // Only the owner (or a privileged process) may keep the access time.
+    if (fd < 0 && errno == EPERM)
+        return ::openat(dirFd, name, flags);
+    return fd;
+}
+
 bool isSinglePathComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -52,7 +61,7 @@ UniqueFd openRegularFile(const QString& path)
     if (path.isEmpty() || path.contains(QChar(0)))
         return UniqueFd();
     const QByteArray native = QFile::encodeName(path);
-    return keepIfRegular(UniqueFd(::open(native.constData(), kReadFlags)));
+    return keepIfRegular(UniqueFd(openAtKeepingAccessTime(AT_FDCWD, native.constData(), kReadFlags)));
 }
 
 UniqueFd openRegularFileBelow(const QString& folder, const QStringList& components)
@@ -63,15 +72,15 @@ UniqueFd openRegularFileBelow(const QString& folder, const QStringList& componen
         if (!isSinglePathComponent(c))
             return UniqueFd();
     const QByteArray native = QFile::encodeName(folder);
-    UniqueFd dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::open(native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     for (qsizetype i = 0; dir.isValid() && i + 1 < components.size(); ++i) {
         const QByteArray name = QFile::encodeName(components.at(i));
-        dir = UniqueFd(::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        dir = UniqueFd(::openat(dir.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!dir.isValid())
         return UniqueFd();
     const QByteArray last = QFile::encodeName(components.last());
-    return keepIfRegular(UniqueFd(::openat(dir.get(), last.constData(), kReadFlags)));
+    return keepIfRegular(UniqueFd(openAtKeepingAccessTime(dir.get(), last.constData(), kReadFlags)));
 }
 
 std::optional<QByteArray> readWhole(int fd, qint64 maxBytes)

@@ -32,6 +32,10 @@ private:
     int m_fd = -1;
 };
 
+// openat() that leaves the access time alone where the process may ask for that, so
+// an inspection does not disturb the last-used dates it reports.
+int openAtKeepingAccessTime(int dirFd, const char* name, int flags);
+
 // True for a name that stays where it is put: not empty, not "." or "..", no "/" or NUL.
 bool isSinglePathComponent(const QString& name);
 

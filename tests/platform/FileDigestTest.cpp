@@ -34,6 +34,13 @@ TEST(FileDigest, MatchesSha1sumAndMd5sumAcrossSizes)
         EXPECT_EQ(sha1->size(), 40);
         EXPECT_EQ(*sha1, sha1->toLower());
     }
+
+    // Reading for a digest leaves the access time, the file's last-used date, alone.
+    const QString used = dir.filePath(QStringLiteral("file-1"));
+    fixtures::runTool("touch", {"-a", "-d", "2020-01-02 03:04:05", used});
+    const QByteArray before = fixtures::runTool("stat", {"-c", "%X", used});
+    ASSERT_TRUE(platform::sha1OfFile(used));
+    EXPECT_EQ(fixtures::runTool("stat", {"-c", "%X", used}), before);
 }
 
 TEST(FileDigest, ReadsOnlyRegularFilesNeverThroughALink)

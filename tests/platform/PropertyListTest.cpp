@@ -85,13 +85,17 @@ TEST(PropertyList, AnythingButADictionaryFileIsUnreadable)
     fixtures::writeText(dir.filePath(QStringLiteral("empty.plist")), "");
     fixtures::writeText(dir.filePath(QStringLiteral("unclosed.plist")),
                         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ProductVersion</key><string>10.1");
+    // A valid list padded past the largest size read.
+    fixtures::writeText(dir.filePath(QStringLiteral("huge.plist")),
+                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ProductVersion</key><string>10.1</string></dict></plist>"
+                            + QByteArray(PropertyList::kMaxFileSize, '\n'));
     fixtures::makeSymlink(good, dir.filePath(QStringLiteral("link.plist")));
     fixtures::makeFifo(dir.filePath(QStringLiteral("fifo.plist")));
     fixtures::makeDirs(dir.filePath(QStringLiteral("folder.plist")));
 
     ASSERT_EQ(PropertyList::readFile(good)->text(QStringLiteral("ProductVersion")), QStringLiteral("10.15.7"));
     const char* unreadable[] = {"array", "string", "truncated", "garbage", "empty", "unclosed",
-                                "link", "fifo", "folder", "missing"};
+                                "huge", "link", "fifo", "folder", "missing"};
     for (const char* name : unreadable) {
         QElapsedTimer timer;
         timer.start();

@@ -1,0 +1,104 @@
+#include "agent/PXResultController.h"
+
+#include "data/FieldText.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+
+namespace {
+
+QString orDash(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("-") : cleanField(value);
+}
+
+std::optional<QDateTime> modificationDate(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(path);
+    struct statx st {};
+    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MTIME, &st) != 0
+        || !(st.stx_mask & STATX_MTIME))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(st.stx_mtime.tv_sec) * 1000 + st.stx_mtime.tv_nsec / 1000000);
+}
+
+} // namespace
+
+QStringList PXResultController::toHrfRecord() const
+{
+    QString createDate;
+    if (!m_path.isEmpty() && m_createDate && m_createDate->isValid())
+        createDate = m_createDate->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+    return {
+        QString::number(m_gubunTag), orDash(m_dbID), orDash(m_company), orDash(m_product),
+        orDash(m_versions), orDash(m_originalFile), orDash(m_exeFile), orDash(m_dispCompany),
+        orDash(m_dispProduct), orDash(m_price), orDash(m_path), orDash(createDate),
+        orDash(m_serialNo), orDash(m_swType), orDash(m_grpID), orDash(m_grpName),
+        orDash(m_grpSeq), orDash(m_etc), orDash(m_installDate), QStringLiteral("-"),
+        orDash(m_web), orDash(m_lic),
+    };
+}
+
+PXResultController PXResultController::fromHrfRecord(const QStringList& values)
+{
+    const auto at = [&values](HrfColumn column) { return values.value(column); };
+    PXResultController r;
+    r.m_gubunTag = integerValue(at(GUBUN));
+    r.m_dbID = at(DB_ID);
+    r.m_company = at(COMPANY);
+    r.m_product = at(PRODUCT);
+    r.m_versions = at(VERSION);
+    const QDate created = QDate::fromString(at(CREATE_DATE), QStringLiteral("yyyy-MM-dd"));
+    if (created.isValid())
+        r.m_createDate = QDateTime(created, QTime(0, 0));
+    r.m_originalFile = at(ORIGINAL_FILE);
+    r.m_exeFile = at(EXE_FILE);
+    r.m_lastUesdDate = modificationDate(at(PATH));
+    r.m_dispCompany = at(DISP_COMPANY);
+    r.m_dispProduct = at(DISP_PRODUCT);
+    r.m_price = at(PRICE);
+    r.m_path = at(PATH);
+    r.m_serialNo = at(SERIAL_NO);
+    r.m_swType = at(SW_TYPE);
+    r.m_grpID = at(GRP_ID);
+    r.m_grpName = at(GRP_NAME);
+    r.m_grpSeq = at(GRP_SEQ);
+    r.m_etc = at(ETC);
+    r.m_web = at(WEB);
+    r.m_lic = at(LIC);
+    return r;
+}
+
+qint64 PXResultController::integerValue(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    // Accumulate towards the sign so that the lowest value is reachable.
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        const int digit = text[i].unicode() - '0';
+        if (negative) {
+            if (value < (lowest + digit) / 10)
+                return lowest;
+            value = value * 10 - digit;
+        } else {
+            if (value > (highest - digit) / 10)
+                return highest;
+            value = value * 10 + digit;
+        }
+    }
+    return value;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// One node of a lazily expanded folder tree behind the folder pickers: a folder's
+// path and display name, its sub-folders listed on first request, and a tick state
+// ("1", "0" or absent) taken from the include and exclude folder lists of the
+// settings when the parent lists its children.
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class PXFolderInfo {
+public:
+    // A leading "~" is expanded; no children yet; tick state absent.
+    explicit PXFolderInfo(const QString& path);
+    ~PXFolderInfo();
+    PXFolderInfo(const PXFolderInfo&) = delete;
+    PXFolderInfo& operator=(const PXFolderInfo&) = delete;
+
+    QString name() const { return mName; }
+    QString path() const { return mPath; }
+    // "1" or "0".
+    void setCheckState(bool checked);
+    // The children, listed on the first call and kept; owned by this node.
+    const QList<PXFolderInfo*>& subFolders();
+    qint64 valence();
+
+    // "1" ticked, "0" unticked, a null text when not set.
+    QString mmCheckState() const { return _mmCheckState; }
+    void setMmCheckState(const QString& state) { _mmCheckState = state; }
+    PXFolderInfo* parentFolderInfo() const { return _parentFolderInfo; }
+    void setParentFolderInfo(PXFolderInfo* parent) { _parentFolderInfo = parent; }
+
+private:
+    void listSubFolders();
+
+    QString mName;
+    QString mPath;
+    bool mListed = false;
+    std::vector<std::unique_ptr<PXFolderInfo>> mOwned;
+    QList<PXFolderInfo*> mSubfolders;
+    QString _mmCheckState;
+    PXFolderInfo* _parentFolderInfo = nullptr;
+};

@@ -1,0 +1,326 @@
+#include "data/HostIdentity.h"
+#include "data/PXUserDefaults.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/NetworkInterfaces.h"
+#include "platform/SettingsDomain.h"
+#include "platform/VolumeInfo.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using hostid::NetworkService;
+using platform::NetworkInterfaceInfo;
+
+namespace {
+
+QString readFixture(const char* name)
+{
+    QFile f(QStringLiteral(SCRUTOR_TEST_FIXTURES "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+NetworkInterfaceInfo iface(const QString& name, const QString& port, const QStringList& ipv4, const QString& hw)
+{
+    NetworkInterfaceInfo i;
+    i.name = name;
+    i.hardwarePort = port;
+    i.ipv4Addresses = ipv4;
+    i.hardwareAddress = hw;
+    return i;
+}
+
+NetworkInterfaceInfo loopback()
+{
+    NetworkInterfaceInfo i = iface("lo", "lo", {"127.0.0.1"}, {});
+    i.loopback = true;
+    return i;
+}
+
+// Counts how often the summary asks for the service listing.
+class CountingSource : public platform::FakeNetworkInterfaceSource {
+public:
+    QString serviceOrderListing() const override
+    {
+        ++listings;
+        return FakeNetworkInterfaceSource::serviceOrderListing();
+    }
+    mutable std::atomic<int> listings{0};
+};
+
+} // namespace
+
+// ---- the listing parser ---------------------------------------------------------------------------
+
+TEST(HostIdentity, ParsesTheServiceOrderListingFixture)
+{
+    const QString listing = readFixture("network/service-order.txt");
+    ASSERT_FALSE(listing.isEmpty());
+    const QList<NetworkService> expected = {
+        {"en0", "Wi-Fi"},
+        {"bridge0", "Thunderbolt Bridge"},
+        {"en5", "USB 10/100/1000 LAN"},
+        {"en1", "Ethernet"},   // a disabled service is still listed
+        {"", "L2TP"},          // no device
+    };
+    EXPECT_EQ(PXUserDefaults::deviceName(listing), expected);
+    EXPECT_TRUE(PXUserDefaults::deviceName("").isEmpty());
+    EXPECT_TRUE(PXUserDefaults::deviceName("(Hardware Port: Wi-Fi Device: en0)").isEmpty());
+}
+
+// The listing made from this machine's interfaces reads back through the same parser.
+TEST(HostIdentity, ListingFromInterfacesReadsBack)
+{
+    const QList<NetworkInterfaceInfo> list = {
+        loopback(),
+        iface("eth0", "Ethernet", {"10.0.0.5"}, "AA:BB:CC:00:00:01"),
+        iface("tun0", "tun0", {"10.8.0.2"}, ""), // no hardware port
+        iface("wlan0", "Wi-Fi", {}, "AA:BB:CC:00:00:02"),
+        iface("br0", "Bridge", {}, "AA:BB:CC:00:00:03"),
+    };
+    const QList<NetworkService> expected = {{"eth0", "Ethernet"}, {"wlan0", "Wi-Fi"}, {"br0", "Bridge"}};
+    EXPECT_EQ(PXUserDefaults::deviceName(platform::serviceOrderListing(list)), expected);
+}
+
+TEST(HostIdentity, AddressTextRules)
+{
+    const std::pair<const char*, bool> ipv4[] = {
+        {"1.2.3.4", true}, {"255.255.255.255", true}, {"0.0.0.0", true}, {"256.1.1.1", false},
+        {"1.2.3", false}, {"1.2.3.4.5", false}, {"01.2.3.4", false}, {"1.2.3.-4", false}, {" 1.2.3.4", false},
+        {"1.2.3.4\n", false}, {"a.b.c.d", false}, {"", false}, {"::1", false}, {"<html>1.2.3.4</html>", false},
+        {"1..3.4", false}, {"1.2.3.4444", false},
+    };
+    for (const auto& [text, valid] : ipv4)
+        EXPECT_EQ(hostid::isDottedIPv4(QString::fromLatin1(text)), valid) << text;
+
+    const std::pair<const char*, const char*> hw[] = {
+        {"aa:bb:cc:dd:ee:0f", "AA:BB:CC:DD:EE:0F"}, {"AA-BB-CC-DD-EE-FF", "AA:BB:CC:DD:EE:FF"},
+        {"0:1:2:3:4:5", ""}, {"aa:bb:cc:dd:ee", ""}, {"zz:bb:cc:dd:ee:ff", ""}, {"", ""},
+    };
+    for (const auto& [text, formatted] : hw)
+        EXPECT_EQ(hostid::formatHardwareAddress(QString::fromLatin1(text)), QString::fromLatin1(formatted)) << text;
+}
+
+TEST(HostIdentity, PlainAddressOfTheHost)
+{
+    struct Case { QStringList addresses; std::optional<QString> answer; };
+    const Case cases[] = {
+        {{"fe80::1", "127.0.0.1", "192.168.0.7"}, QStringLiteral("192.168.0.7")},
+        {{"::1", "127.0.0.1"}, QStringLiteral("IPv4 address not available")},
+        {{"fe80::1%eth0", "10.1.2.3", "10.9.9.9"}, QStringLiteral("10.1.2.3")},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto fake = std::make_shared<platform::FakeNetworkInterfaceSource>();
+        fake->addresses = c.addresses;
+        platform::ScopedNetworkInterfaceSource scope(fake);
+        EXPECT_EQ(hostid::firstPlainIPv4(c.addresses), c.answer) << c.addresses.join(',').toStdString();
+        PXUserDefaults::resetForTesting();
+        EXPECT_EQ(PXUserDefaults::IPAddress2(), c.answer);
+        PXUserDefaults::resetForTesting();
+    }
+}
+
+// ---- the summary --------------------------------------------------------------------------------
+
+class HostSummaryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PXUserDefaults::resetForTesting();
+        QFile::remove(platform::SettingsDomain(PXUserDefaults::domainName()).filePath());
+        PXUserDefaults::setAddressTimingsForTesting(10000, 2000);
+    }
+    void TearDown() override
+    {
+        PXUserDefaults::resetForTesting();
+        PXUserDefaults::resetAddressTimingsForTesting();
+        platform::setNetworkInterfaceSource(nullptr);
+    }
+
+    // Starts the settings object with the echo service at `service` (none when empty).
+    PXUserDefaults* start(const std::shared_ptr<platform::NetworkInterfaceSource>& source, const QString& service)
+    {
+        platform::setNetworkInterfaceSource(source);
+        EXPECT_TRUE(platform::SettingsDomain(PXUserDefaults::domainName())
+                        .setValue(PXUserDefaults::addressEchoURLKey(), service));
+        return PXUserDefaults::standardUserDefaults();
+    }
+};
+
+TEST_F(HostSummaryTest, ComposedFromServicesAndInterfaces)
+{
+    struct Case {
+        const char* name;
+        QList<NetworkInterfaceInfo> interfaces;
+        std::optional<QString> listing; // default: made from the interfaces
+        QString summary;
+    };
+    const Case cases[] = {
+        {"Wi-Fi with address, Ethernet without",
+         {loopback(), iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01"),
+          iface("en1", "Ethernet", {}, "aa:bb:cc:dd:ee:02")},
+         std::nullopt,
+         "내부 IP : 10.0.0.5<br>외부 IP : 1.2.3.4<br>(*)AA:BB:CC:DD:EE:01<br>AA:BB:CC:DD:EE:02<br>"},
+        {"bridge and USB ports left out, even with the only address",
+         {iface("bridge0", "Thunderbolt Bridge", {"169.254.1.1"}, "aa:bb:cc:dd:ee:03"),
+          iface("en5", "USB 10/100/1000 LAN", {"10.0.0.9"}, "aa:bb:cc:dd:ee:04"),
+          iface("en1", "Ethernet", {}, "aa:bb:cc:dd:ee:02")},
+         std::nullopt,
+         "(*)AA:BB:CC:DD:EE:02<br>"},
+        {"first service without address, second with",
+         {iface("en0", "Wi-Fi", {}, "aa:bb:cc:dd:ee:01"), iface("en1", "Ethernet", {"192.168.0.7"}, "aa:bb:cc:dd:ee:02")},
+         std::nullopt,
+         "내부 IP : 192.168.0.7<br>외부 IP : 1.2.3.4<br>(*)AA:BB:CC:DD:EE:01<br>AA:BB:CC:DD:EE:02<br>"},
+        {"service order decides, not interface order; the later address of an interface wins",
+         {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01"),
+          iface("en1", "Ethernet", {"192.168.0.7", "192.168.0.8"}, "aa:bb:cc:dd:ee:02")},
+         QStringLiteral("(Hardware Port: Ethernet, Device: en1)\n(Hardware Port: Wi-Fi, Device: en0)\n"),
+         "내부 IP : 192.168.0.8<br>외부 IP : 1.2.3.4<br>(*)AA:BB:CC:DD:EE:02<br>AA:BB:CC:DD:EE:01<br>"},
+        {"services naming no scanned interface",
+         {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")},
+         QStringLiteral("(Hardware Port: Wi-Fi, Device: en7)\n"),
+         ""},
+        {"no interfaces at all", {}, std::nullopt, ""},
+    };
+    LoopbackHttpServer echo({200, "1.2.3.4\n"});
+    ASSERT_TRUE(echo.isListening());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PXUserDefaults::resetForTesting();
+        auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+        source->interfaceList = c.interfaces;
+        source->listing = c.listing;
+        PXUserDefaults* d = start(source, echo.url());
+        EXPECT_EQ(d->IPAddress(), c.summary);
+        EXPECT_EQ(d->getIpAddress(), c.summary);
+    }
+}
+
+TEST_F(HostSummaryTest, ExternalAddressRequestAndAnswers)
+{
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Response response;
+        QString external;   // as the summary shows it
+        const char* logged; // a fragment of the expected log line, or nullptr
+    };
+    const Case cases[] = {
+        {"plain answer with line end", {200, "1.2.3.4\r\n", false}, "1.2.3.4", nullptr},
+        {"answer with blanks", {200, "  203.0.113.9 \n", false}, "203.0.113.9", nullptr},
+        {"HTML page", {200, "<html><body>Your IP: 1.2.3.4</body></html>", false}, "",
+         "address-echo answer is not an IPv4 address"},
+        {"IPv6 answer", {200, "2001:db8::1\n", false}, "", "address-echo answer is not an IPv4 address"},
+        {"empty answer", {200, "", false}, "", "address-echo answer is not an IPv4 address"},
+        {"not found", {404, "1.2.3.4", false}, "", "[PXUserDefaults] sendrequest task status code: 404"},
+    };
+    auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+    source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PXUserDefaults::resetForTesting();
+        LoopbackHttpServer echo(c.response);
+        ASSERT_TRUE(echo.isListening());
+        platform::LogCapture log;
+        PXUserDefaults* d = start(source, echo.url());
+        EXPECT_EQ(d->IPAddress(),
+                  QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : %1<br>(*)AA:BB:CC:DD:EE:01<br>").arg(c.external));
+        d->waitForOutIpRequestForTesting();
+        EXPECT_EQ(d->outIpAddressForTesting().value_or(QString()), c.external);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.messages().join('\n').toStdString();
+        }
+        // The answer's text never reaches the log.
+        EXPECT_FALSE(log.contains(QStringLiteral("Your IP")));
+        const QList<QByteArray> requests = echo.requests();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_TRUE(requests[0].startsWith("GET /ip HTTP/1.1\r\n")) << requests[0].toStdString();
+        EXPECT_TRUE(requests[0].toLower().contains("content-type: application/x-www-form-urlencoded"))
+            << requests[0].toStdString();
+    }
+}
+
+// The service takes the connection and never answers: the summary goes on after its
+// one wait with an empty external line; the request ends at its time-out with a log line.
+TEST_F(HostSummaryTest, NoAnswerWithinTheTimeOut)
+{
+    PXUserDefaults::setAddressTimingsForTesting(1500, 200);
+    LoopbackHttpServer silent({200, {}, true});
+    ASSERT_TRUE(silent.isListening());
+    auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+    source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+    platform::LogCapture log;
+    PXUserDefaults* d = start(source, silent.url());
+    EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
+    d->waitForOutIpRequestForTesting();
+    EXPECT_FALSE(d->outIpAddressForTesting().has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("[PXUserDefaults] sendrequest task error("))) << log.messages().join('\n').toStdString();
+    // The kept summary does not change when the request ends.
+    EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
+}
+
+TEST_F(HostSummaryTest, NoServiceSetSendsNothingAndDoesNotWait)
+{
+    auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+    source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+    PXUserDefaults::setAddressTimingsForTesting(10000, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    PXUserDefaults* d = start(source, {});
+    EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
+    EXPECT_LT(timer.elapsed(), 4000);
+}
+
+// Many threads ask at once while the background job runs: one build, one answer.
+TEST_F(HostSummaryTest, SummaryIsBuiltOnceForAllThreads)
+{
+    LoopbackHttpServer echo({200, "1.2.3.4"});
+    auto source = std::make_shared<CountingSource>();
+    source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+    PXUserDefaults* d = start(source, echo.url());
+    QString seen[8];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&seen, d, i] { seen[i] = d->IPAddress(); });
+    for (auto& t : threads)
+        t.join();
+    for (const QString& s : seen)
+        EXPECT_EQ(s, QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : 1.2.3.4<br>(*)AA:BB:CC:DD:EE:01<br>"));
+    EXPECT_EQ(source->listings.load(), 1);
+
+    d->setIPAddress(QStringLiteral("kept"));
+    EXPECT_EQ(d->IPAddress(), QStringLiteral("kept"));
+}
+
+// Resetting while a request hangs stops it at once instead of waiting for its time-out.
+TEST_F(HostSummaryTest, StoppingAbortsARunningRequest)
+{
+    LoopbackHttpServer silent({200, {}, true});
+    auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+    start(source, silent.url());
+    QElapsedTimer timer;
+    timer.start();
+    PXUserDefaults::resetForTesting();
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// This machine's own interfaces give a well-formed summary.
+TEST_F(HostSummaryTest, ThisMachineGivesAWellFormedSummary)
+{
+    PXUserDefaults* d = start(std::make_shared<platform::SystemNetworkInterfaceSource>(), {});
+    const QString summary = d->IPAddress();
+    static const QRegularExpression line(QStringLiteral(
+        "^(내부 IP : \\d+\\.\\d+\\.\\d+\\.\\d+|외부 IP : |(\\(\\*\\))?[0-9A-F]{2}(:[0-9A-F]{2}){5})$"));
+    QStringList lines = summary.split(QStringLiteral("<br>"));
+    ASSERT_EQ(lines.takeLast(), QString()); // every line ends with <br>
+    for (const QString& l : lines)
+        EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("00:00:00:00:00:00")));
+}

@@ -1,0 +1,146 @@
+// Opening and saving a main checklist of 20,000 records, against a bare baseline over
+// the same bytes: read the file, unscramble it and decode it to text in one piece;
+// and encode the same text, scramble it and write it with one plain write.
+// Goals: open within 4x its baseline, save within 4x its baseline.
+#include "data/CommonLib.h"
+#include "data/FileCheckList.h"
+#include "platform/KoreanMacCodec.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 20000;
+constexpr int kRounds = 7;
+
+// A checklist as the server sends it: mostly ASCII, Korean display names, varied
+// lengths and a few repeated executables.
+QString checklistText()
+{
+    const char16_t* companies[] = {u"Adobe Systems", u"한글과컴퓨터", u"Microsoft Corporation", u"Apple Inc.",
+                                   u"윤디자인", u"Native Instruments GmbH", u"JetBrains s.r.o.", u"산돌커뮤니케이션"};
+    const char16_t* products[] = {u"Photoshop CC", u"한컴오피스 한글", u"Microsoft Word", u"Final Cut Pro",
+                                  u"윤고딕 130", u"Kontakt", u"IntelliJ IDEA Ultimate", u"산돌 정체 530"};
+    QString text;
+    text.reserve(kRecords * 170);
+    text += QStringLiteral("#HEADER_START\r\n20240102030405\r\n#HEADER_END\r\n#CHECKLIST_START\r\n");
+    for (int i = 0; i < kRecords; ++i) {
+        const QString company = QString::fromUtf16(companies[i % 8]);
+        const QString product = QString::fromUtf16(products[(i / 8) % 8]) + QStringLiteral(" %1").arg(i % 97);
+        const QString exe = product + QStringLiteral(".app");
+        const QStringList row = {
+            QString::number(100000 + i), company, product, QStringLiteral("%1.%2.%3").arg(i % 30).arg(i % 7).arg(i % 11),
+            exe, exe, company, product, QString::number((i % 50) * 10000), QString::number(i % 3),
+            QStringLiteral("G%1").arg(i % 40), QStringLiteral("그룹 %1").arg(i % 40), QString::number(i % 5),
+            QStringLiteral("/Applications/") + exe, QStringLiteral("-"), QStringLiteral("Y"), QStringLiteral("-")};
+        text += row.join(QLatin1Char('\t'));
+        text += QStringLiteral("\r\n");
+    }
+    text += QStringLiteral("#CHECKLIST_END\r\n");
+    return text;
+}
+
+// The key, recovered through the product's scrambler: a zero buffer scrambled is the
+// key reversed. The baseline needs it to unscramble without splitting into lines.
+QByteArray scramblerKey()
+{
+    QByteArray zeros(16, '\0');
+    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(zeros.data()), 16);
+    std::reverse(zeros.begin(), zeros.end());
+    return zeros;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("scrutor.data.info=false")); // one line per open
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString source = dir.filePath(QStringLiteral("macchecklist.dat"));
+    const QString baseTarget = dir.filePath(QStringLiteral("baseline.dat"));
+    const QByteArray key = scramblerKey();
+
+    const QString text = checklistText();
+    QByteArray original = platform::encodeKoreanMac(text);
+    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(original.data()), uint32_t(original.size()));
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
+            return 1;
+    }
+
+    std::vector<double> openTimes, openBase, saveTimes, saveBase;
+    qsizetype sink = 0;
+    QElapsedTimer t;
+    for (int round = 0; round < kRounds; ++round) {
+        // Baseline open: read, unscramble, decode as one text.
+        t.start();
+        {
+            QFile f(source);
+            if (!f.open(QIODevice::ReadOnly))
+                return 1;
+            QByteArray bytes = f.readAll();
+            std::reverse(bytes.begin(), bytes.end());
+            char* p = bytes.data();
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                p[i] = char(p[i] ^ key[i % 16]);
+            sink += platform::decodeKoreanMac(bytes).value_or(QString()).size();
+        }
+        openBase.push_back(t.nsecsElapsed() / 1e6);
+
+        t.restart();
+        FileCheckList list;
+        if (!list.openWithFileName(source, true) || list.m_pCheckList.getCount() != kRecords)
+            return 2;
+        openTimes.push_back(t.nsecsElapsed() / 1e6);
+
+        // Baseline save: encode, scramble, one plain write.
+        t.restart();
+        {
+            QByteArray bytes = platform::encodeKoreanMac(text);
+            CommonLib::Encrypt(reinterpret_cast<unsigned char*>(bytes.data()), uint32_t(bytes.size()));
+            QFile f(baseTarget);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+                return 1;
+        }
+        saveBase.push_back(t.nsecsElapsed() / 1e6);
+
+        t.restart();
+        if (!list.save()) // back over the file it read
+            return 3;
+        saveTimes.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    QFile saved(source);
+    const bool same = saved.open(QIODevice::ReadOnly) && saved.readAll() == original;
+
+    const double open = median(openTimes), openB = median(openBase);
+    const double save = median(saveTimes), saveB = median(saveBase);
+    std::printf("records: %d, file: %lld bytes, rounds: %d (medians)\n", kRecords,
+                static_cast<long long>(QFileInfo(source).size()), kRounds);
+    std::printf("open  (openWithFileName:isFullPath:): %8.2f ms\n", open);
+    std::printf("  baseline read + unscramble + decode: %8.2f ms   ratio %.2fx (goal 4x)\n", openB, open / openB);
+    std::printf("save  (save):                          %8.2f ms\n", save);
+    std::printf("  baseline encode + scramble + write:  %8.2f ms   ratio %.2fx (goal 4x)\n", saveB, save / saveB);
+    std::printf("saved bytes equal the bytes read: %s\n", same ? "yes" : "no");
+    std::printf("(checksum %lld)\n", static_cast<long long>(sink));
+    return 0;
+}
