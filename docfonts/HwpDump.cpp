@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace nsHWP {
 
@@ -26,12 +27,6 @@ uint32_t le32(const char* p)
     return v;
 }
 
-void tabs(KString& out, int indent)
-{
-    for (int i = 0; i < indent; ++i)
-        out.m_fnCat('\t');
-}
-
 // `n` UTF-16LE units at an unaligned address.
 std::u16string units(const char* p, size_t n)
 {
@@ -46,24 +41,126 @@ std::string utf8(const std::u16string& s)
     return s.empty() ? std::string() : UTF16ToUTF8(s.data(), s.size());
 }
 
-void hex32(KString& out, uint32_t v)
+void hex32(ListText& out, uint32_t v)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", v);
     out << buf;
 }
 
-// Bytes as upper-case hex pairs separated by spaces, on one line.
-void hexLine(KString& out, const char* p, size_t n)
+const char* const kLangs = "[KOR/ENG/CHN/JPN/ETC/SIM/USR]";
+
+// Builds a listing in one piece and appends it once; a listing too large for memory or for
+// a KString is left out.
+template <typename Lister>
+void listInto(KString& out, Lister list)
 {
-    for (size_t i = 0; i < n; ++i) {
-        if (i)
-            out.m_fnCat(' ');
-        out.m_fnHexCat(static_cast<unsigned char>(p[i]));
+    try {
+        ListText text;
+        list(text);
+        text.m_fnFlush(out);
+    } catch (const std::exception&) {
     }
 }
 
-const char* const kLangs = "[KOR/ENG/CHN/JPN/ETC/SIM/USR]";
+// ---- the document model, through its public views ----
+
+void listMapping(const HwpMapping& m, ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
+    out << "Mapping [BIN/KOR/ENG/CHN/JPN/ETC/SIM/USR] : ";
+    for (unsigned i = 0; i < 8; ++i) {
+        if (i)
+            out << "/";
+        out << m.m_fnGetCount(i);
+    }
+    out << "\r\n";
+}
+
+void listFace(const HwpFace& f, ListText& out, int indent)
+{
+    const HWPFont_t face(f.m_fnGetBody(), f.m_fnGetSize());
+    out.m_fnTabs(indent);
+    out << "Face[" << f.m_fnGetFaceNo() << "] : " << utf8(face.m_strName) << "\r\n";
+    if (!face.m_bValid)
+        return;
+    out.m_fnTabs(indent + 1);
+    out << "Hex : ";
+    out.m_fnHexLine(f.m_fnGetBody() + 3, 2 * face.m_strName.size());
+    out << "\r\n";
+    if (face.m_bDefault) {
+        out.m_fnTabs(indent + 1);
+        out << "Default : " << utf8(face.m_strDefault) << "\r\n";
+    }
+}
+
+void listCharShape(const HwpCharShape& c, ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
+    out << "Shape[" << c.m_fnGetShapeNo() << "] " << kLangs << " : ";
+    for (int lang = HwpCharShape::KOR; lang <= HwpCharShape::USR; ++lang) {
+        if (lang != HwpCharShape::KOR)
+            out << "/";
+        const auto l = static_cast<HwpCharShape::Lang>(lang);
+        if (c.m_fnHasFaceId(l))
+            out << static_cast<unsigned>(c.m_fnGetFaceId(l));
+        else
+            out << "-";
+    }
+    out << "\r\n";
+}
+
+void listElement(const HwpParaCharShapeEle& e, ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
+    out << "Pos : " << e.m_fnGetPos() << ", Shape ID : " << e.m_fnGetShapeId() << "\r\n";
+}
+
+void listParaCharShape(HwpParaCharShape& p, ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
+    out << "Para Shape[" << p.m_fnGetParaNo() << "] Cnt=" << p.m_fnGetPairs() << "\r\n";
+    Iterator it;
+    while (auto* e = static_cast<HwpParaCharShapeEle*>(p.m_fnGetElements().m_fnGetNext(it)))
+        listElement(*e, out, indent + 1);
+}
+
+void listSection(HwpSection& s, ListText& out, int indent, unsigned number)
+{
+    out.m_fnTabs(indent);
+    out << "Section[" << number << "] Len=" << s.m_fnGetLength() << "\r\n";
+    Iterator it;
+    while (auto* p = static_cast<HwpParaCharShape*>(s.m_fnGetParaCharShapes().m_fnGetNext(it)))
+        listParaCharShape(*p, out, indent + 1);
+}
+
+void listBodyText(HwpBodyText& b, ListText& out, int indent)
+{
+    Iterator it;
+    unsigned n = 0;
+    while (auto* s = static_cast<HwpSection*>(b.m_fnGetSections().m_fnGetNext(it)))
+        listSection(*s, out, indent, n++);
+}
+
+void listDocInfo(HwpDocInfo& d, ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
+    out << "DocInfo Len=" << d.m_fnGetLength() << "\r\n";
+    if (d.m_fnGetMapping())
+        listMapping(HwpMapping(d.m_fnGetMapping(), d.m_fnGetMappingSize()), out, indent + 1);
+    Iterator faces;
+    while (auto* f = static_cast<HwpFace*>(d.m_fnGetFaces().m_fnGetNext(faces)))
+        listFace(*f, out, indent + 1);
+    Iterator shapes;
+    while (auto* c = static_cast<HwpCharShape*>(d.m_fnGetCharShapes().m_fnGetNext(shapes)))
+        listCharShape(*c, out, indent + 1);
+}
+
+void listRecordStart(const HwpRecord& r, ListText& out)
+{
+    out << "\tTag : " << g_fnTagName(r.m_fnGetTag()) << "/" << r.m_fnGetTag() << ", Lv : " << r.m_fnGetLevel()
+        << ", Len : " << r.m_fnGetSize() << "\r\n";
+}
 
 } // namespace
 
@@ -111,28 +208,43 @@ HwpIdMap_t::HwpIdMap_t(const char* body, uint32_t size)
 
 void HwpIdMap_t::m_fnDebug(KString& out, int indent) const
 {
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void HwpIdMap_t::m_fnList(ListText& out, int indent) const
+{
     static const char* const names[] = {
         "BinData", "Face KOR", "Face ENG", "Face CHN", "Face JPN", "Face ETC", "Face SIM", "Face USR",
         "BorderFill", "CharShape", "TabDef", "Numbering", "Bullet", "ParaShape", "Style",
         "MemoShape", "TrackChange", "TrackChangeAuthor",
     };
     for (unsigned i = 0; i < m_nNum; ++i) {
-        tabs(out, indent);
+        out.m_fnTabs(indent);
         out << names[i] << " : " << m_arrCount[i] << "\r\n";
     }
 }
 
 void HWPAltFont_t::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
-    out << "Alt Font : " << utf8(m_strName).c_str() << " (type " << static_cast<unsigned>(m_nType) << ")\r\n";
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void HWPAltFont_t::m_fnList(ListText& out, int indent) const
+{
+    out.m_fnTabs(indent);
+    out << "Alt Font : " << utf8(m_strName) << " (type " << static_cast<unsigned>(m_nType) << ")\r\n";
 }
 
 void HWPFontInfo_t::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void HWPFontInfo_t::m_fnList(ListText& out, int indent) const
+{
+    out.m_fnTabs(indent);
     out << "Type Info : ";
-    hexLine(out, reinterpret_cast<const char*>(m_arrInfo.data()), m_arrInfo.size());
+    out.m_fnHexLine(m_arrInfo.data(), m_arrInfo.size());
     out << "\r\n";
 }
 
@@ -178,7 +290,12 @@ HWPFont_t::HWPFont_t(const char* body, uint32_t size)
 
 void HWPFont_t::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void HWPFont_t::m_fnList(ListText& out, int indent) const
+{
+    out.m_fnTabs(indent);
     if (!m_bValid) {
         out << "Name : (cut short)\r\n";
         return;
@@ -186,15 +303,15 @@ void HWPFont_t::m_fnDebug(KString& out, int indent) const
     out << "Attr : ";
     hex32(out, m_nAttr);
     out << "\r\n";
-    tabs(out, indent);
-    out << "Name : " << utf8(m_strName).c_str() << "\r\n";
+    out.m_fnTabs(indent);
+    out << "Name : " << utf8(m_strName) << "\r\n";
     if (m_bAlt)
-        m_Alt.m_fnDebug(out, indent);
+        m_Alt.m_fnList(out, indent);
     if (m_bInfo)
-        m_Info.m_fnDebug(out, indent);
+        m_Info.m_fnList(out, indent);
     if (m_bDefault) {
-        tabs(out, indent);
-        out << "Default : " << utf8(m_strDefault).c_str() << "\r\n";
+        out.m_fnTabs(indent);
+        out << "Default : " << utf8(m_strDefault) << "\r\n";
     }
 }
 
@@ -221,8 +338,13 @@ HwpCharShape_t::HwpCharShape_t(const char* body, uint32_t size) : m_nSize(body ?
 
 void HwpCharShape_t::m_fnDebug(KString& out, int indent) const
 {
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void HwpCharShape_t::m_fnList(ListText& out, int indent) const
+{
     auto row = [&](const char* label, auto values) {
-        tabs(out, indent);
+        out.m_fnTabs(indent);
         out << label << " " << kLangs << " : ";
         for (size_t i = 0; i < values.size(); ++i) {
             if (i)
@@ -239,17 +361,17 @@ void HwpCharShape_t::m_fnDebug(KString& out, int indent) const
         row("Position", m_arrPos);
     }
     if (m_nSize >= 46) {
-        tabs(out, indent);
+        out.m_fnTabs(indent);
         out << "Base Size : " << static_cast<int>(m_nBaseSize) << "\r\n";
     }
     if (m_nSize >= 50) {
-        tabs(out, indent);
+        out.m_fnTabs(indent);
         out << "Attr : ";
         hex32(out, m_nAttr);
         out << "\r\n";
     }
     if (m_nSize >= 56) {
-        tabs(out, indent);
+        out.m_fnTabs(indent);
         out << "Text Color : ";
         hex32(out, m_nTextColor);
         out << "\r\n";
@@ -258,8 +380,13 @@ void HwpCharShape_t::m_fnDebug(KString& out, int indent) const
 
 void HwpParaChar_t::m_fnDebug(KString& out, int indent) const
 {
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void HwpParaChar_t::m_fnList(ListText& out, int indent) const
+{
     for (uint32_t i = 0; i < m_nPairs; ++i) {
-        tabs(out, indent);
+        out.m_fnTabs(indent);
         out << "Pos : " << le32(m_pBody + 8ull * i) << ", Shape ID : " << le32(m_pBody + 8ull * i + 4) << "\r\n";
     }
 }
@@ -268,159 +395,117 @@ void HwpParaChar_t::m_fnDebug(KString& out, int indent) const
 
 void HwpRecord::m_fnPrintRCStart(KString& out) const
 {
-    out << "\tTag : " << g_fnTagName(m_nTag) << "/" << m_nTag << ", Lv : " << m_nLevel << ", Len : " << m_nSize
-        << "\r\n";
+    listInto(out, [&](ListText& t) { listRecordStart(*this, t); });
 }
 
 void HwpRecord::m_fnDebug(KString& out) const
 {
-    m_fnPrintRCStart(out);
-    KString hex;
-    out << hex.m_fnCatHexs(m_pBody, m_pBody ? m_nSize : 0);
-    switch (m_nTag) {
-    case HWPTAG_ID_MAPPINGS:
-        HwpIdMap_t(m_pBody, m_nSize).m_fnDebug(out, 2);
-        break;
-    case HWPTAG_FACE_NAME:
-        HWPFont_t(m_pBody, m_nSize).m_fnDebug(out, 2);
-        break;
-    case HWPTAG_CHAR_SHAPE:
-        HwpCharShape_t(m_pBody, m_nSize).m_fnDebug(out, 2);
-        break;
-    case HWPTAG_PARA_CHAR_SHAPE:
-        HwpParaChar_t(m_pBody, m_nSize).m_fnDebug(out, 2);
-        break;
-    default:
-        break;
-    }
+    listInto(out, [&](ListText& t) {
+        listRecordStart(*this, t);
+        KString hex;   // sized once for the whole body
+        const char* listing = hex.m_fnCatHexs(m_pBody, m_pBody ? m_nSize : 0);
+        t << listing;
+        switch (m_nTag) {
+        case HWPTAG_ID_MAPPINGS:
+            HwpIdMap_t(m_pBody, m_nSize).m_fnList(t, 2);
+            break;
+        case HWPTAG_FACE_NAME:
+            HWPFont_t(m_pBody, m_nSize).m_fnList(t, 2);
+            break;
+        case HWPTAG_CHAR_SHAPE:
+            HwpCharShape_t(m_pBody, m_nSize).m_fnList(t, 2);
+            break;
+        case HWPTAG_PARA_CHAR_SHAPE:
+            HwpParaChar_t(m_pBody, m_nSize).m_fnList(t, 2);
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 // ---- the document model ----
 
 void HwpMapping::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
-    out << "Mapping [BIN/KOR/ENG/CHN/JPN/ETC/SIM/USR] : ";
-    for (unsigned i = 0; i < 8; ++i) {
-        if (i)
-            out << "/";
-        out << m_fnGetCount(i);
-    }
-    out << "\r\n";
+    listInto(out, [&](ListText& t) { listMapping(*this, t, indent); });
 }
 
 void HwpParaHeader::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
-    out << "Para Header Len=" << m_nSize << "\r\n";
-    if (!m_pBody || m_nSize < 11)
-        return;
-    tabs(out, indent + 1);
-    out << "Chars : " << (le32(m_pBody) & 0x7FFFFFFFu) << ", Control Mask : ";
-    hex32(out, le32(m_pBody + 4));
-    out << ", Para Shape ID : " << static_cast<unsigned>(le16(m_pBody + 8))
-        << ", Style ID : " << static_cast<unsigned>(static_cast<unsigned char>(m_pBody[10])) << "\r\n";
+    listInto(out, [&](ListText& t) {
+        t.m_fnTabs(indent);
+        t << "Para Header Len=" << m_nSize << "\r\n";
+        if (!m_pBody || m_nSize < 11)
+            return;
+        t.m_fnTabs(indent + 1);
+        t << "Chars : " << (le32(m_pBody) & 0x7FFFFFFFu) << ", Control Mask : ";
+        hex32(t, le32(m_pBody + 4));
+        t << ", Para Shape ID : " << static_cast<unsigned>(le16(m_pBody + 8))
+          << ", Style ID : " << static_cast<unsigned>(static_cast<unsigned char>(m_pBody[10])) << "\r\n";
+    });
 }
 
 void HwpParaText::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
-    out << "Para Text Len=" << m_nLength << " : ";
-    if (m_pText)
-        out << utf8(units(m_pText, m_nLength)).c_str();
-    out << "\r\n";
+    listInto(out, [&](ListText& t) {
+        t.m_fnTabs(indent);
+        t << "Para Text Len=" << m_nLength << " : ";
+        if (m_pText)
+            t << utf8(units(m_pText, m_nLength));
+        t << "\r\n";
+    });
 }
 
 void HwpFace::m_fnDebug(KString& out, int indent) const
 {
-    const HWPFont_t face(m_pBody, m_nSize);
-    tabs(out, indent);
-    out << "Face[" << m_nFaceNo << "] : " << utf8(face.m_strName).c_str() << "\r\n";
-    if (!face.m_bValid)
-        return;
-    tabs(out, indent + 1);
-    out << "Hex : ";
-    hexLine(out, m_pBody + 3, 2 * face.m_strName.size());
-    out << "\r\n";
-    if (face.m_bDefault) {
-        tabs(out, indent + 1);
-        out << "Default : " << utf8(face.m_strDefault).c_str() << "\r\n";
-    }
+    listInto(out, [&](ListText& t) { listFace(*this, t, indent); });
 }
 
 void HwpCharShape::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
-    out << "Shape[" << m_nShapeNo << "] " << kLangs << " : ";
-    for (int lang = KOR; lang <= USR; ++lang) {
-        if (lang != KOR)
-            out << "/";
-        if (m_fnHasFaceId(static_cast<Lang>(lang)))
-            out << static_cast<unsigned>(m_fnGetFaceId(static_cast<Lang>(lang)));
-        else
-            out << "-";
-    }
-    out << "\r\n";
+    listInto(out, [&](ListText& t) { listCharShape(*this, t, indent); });
 }
 
 void HwpParaCharShapeEle::m_fnDebug(KString& out, int indent) const
 {
-    tabs(out, indent);
-    out << "Pos : " << m_fnGetPos() << ", Shape ID : " << m_fnGetShapeId() << "\r\n";
+    listInto(out, [&](ListText& t) { listElement(*this, t, indent); });
 }
 
 void HwpParaCharShape::m_fnDebug(KString& out, int indent)
 {
-    tabs(out, indent);
-    out << "Para Shape[" << m_nParaNo << "] Cnt=" << m_nPairs << "\r\n";
-    Iterator it;
-    while (auto* e = static_cast<HwpParaCharShapeEle*>(m_fnGetElements().m_fnGetNext(it)))
-        e->m_fnDebug(out, indent + 1);
+    listInto(out, [&](ListText& t) { listParaCharShape(*this, t, indent); });
 }
 
 void HwpSection::m_fnDebug(KString& out, int indent, unsigned number)
 {
-    tabs(out, indent);
-    out << "Section[" << number << "] Len=" << m_nLen << "\r\n";
-    Iterator it;
-    while (auto* p = static_cast<HwpParaCharShape*>(m_fnGetParaCharShapes().m_fnGetNext(it)))
-        p->m_fnDebug(out, indent + 1);
+    listInto(out, [&](ListText& t) { listSection(*this, t, indent, number); });
 }
 
 void HwpBodyText::m_fnDebug(KString& out, int indent)
 {
-    Iterator it;
-    unsigned n = 0;
-    while (auto* s = static_cast<HwpSection*>(m_listSection.m_fnGetNext(it)))
-        s->m_fnDebug(out, indent, n++);
+    listInto(out, [&](ListText& t) { listBodyText(*this, t, indent); });
 }
 
 void HwpDocInfo::m_fnDebug(KString& out, int indent)
 {
-    tabs(out, indent);
-    out << "DocInfo Len=" << m_nLen << "\r\n";
-    if (m_pMapping)
-        HwpMapping(m_pMapping, m_nMappingSize).m_fnDebug(out, indent + 1);
-    Iterator faces;
-    while (auto* f = static_cast<HwpFace*>(m_fnGetFaces().m_fnGetNext(faces)))
-        f->m_fnDebug(out, indent + 1);
-    Iterator shapes;
-    while (auto* s = static_cast<HwpCharShape*>(m_fnGetCharShapes().m_fnGetNext(shapes)))
-        s->m_fnDebug(out, indent + 1);
+    listInto(out, [&](ListText& t) { listDocInfo(*this, t, indent); });
 }
 
 void HwpObject::m_fnDebug(KString& out)
 {
-    out << "HWP\r\n";
-    out << "\tHeader\r\n";
-    out << "\t\tVersion : " << static_cast<unsigned>(m_nMajor) << "." << static_cast<unsigned>(m_nMinor) << "."
-        << static_cast<unsigned>(m_nBuild) << "." << static_cast<unsigned>(m_nRevision) << "\r\n";
-    out << "\t\tisZip : " << (m_bCompressed ? 1 : 0) << "\r\n";
-    out << "\t\tisPass : " << (m_bPassword ? 1 : 0) << "\r\n";
-    out << "\tFace Cnt : " << m_nFaceCnt << "\r\n";
-    out << "\tChar Cnt : " << m_nCharShapeCnt << "\r\n";
-    m_DocInfo.m_fnDebug(out, 1);
-    m_BodyText.m_fnDebug(out, 1);
+    listInto(out, [&](ListText& t) {
+        t << "HWP\r\n";
+        t << "\tHeader\r\n";
+        t << "\t\tVersion : " << static_cast<unsigned>(m_nMajor) << "." << static_cast<unsigned>(m_nMinor) << "."
+          << static_cast<unsigned>(m_nBuild) << "." << static_cast<unsigned>(m_nRevision) << "\r\n";
+        t << "\t\tisZip : " << (m_bCompressed ? 1 : 0) << "\r\n";
+        t << "\t\tisPass : " << (m_bPassword ? 1 : 0) << "\r\n";
+        t << "\tFace Cnt : " << m_nFaceCnt << "\r\n";
+        t << "\tChar Cnt : " << m_nCharShapeCnt << "\r\n";
+        listDocInfo(m_DocInfo, t, 1);
+        listBodyText(m_BodyText, t, 1);
+    });
 }
 
 } // namespace nsHWP

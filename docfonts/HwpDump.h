@@ -2,6 +2,7 @@
 #pragma once
 
 #include "docfonts/KString.h"
+#include "docfonts/ListText.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@ struct HwpIdMap_t {
     unsigned m_nNum = 0;
     std::array<uint32_t, 18> m_arrCount{};
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 };
 
 // The alternate font of a face: a type byte and a name.
@@ -25,12 +27,14 @@ struct HWPAltFont_t {
     uint8_t m_nType = 0;
     std::u16string m_strName;
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 };
 
 // The ten type-information bytes of a face (family, serif, weight, ...).
 struct HWPFontInfo_t {
     std::array<uint8_t, 10> m_arrInfo{};
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 };
 
 // HWPTAG_FACE_NAME: attributes, name, then the parts the attributes announce in record
@@ -47,6 +51,7 @@ struct HWPFont_t {
     bool m_bDefault = false;
     std::u16string m_strDefault;
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 };
 
 // HWPTAG_CHAR_SHAPE: seven face ids, ratios, spacings, relative sizes and positions, then
@@ -63,6 +68,7 @@ struct HwpCharShape_t {
     uint32_t m_nAttr = 0;
     uint32_t m_nTextColor = 0;
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 };
 
 // HWPTAG_PARA_CHAR_SHAPE: (text position, char-shape id) pairs.
@@ -71,6 +77,7 @@ struct HwpParaChar_t {
     const char* m_pBody;
     uint32_t m_nPairs;
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 };
 
 } // namespace nsHWP

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace nsHWP {
 
@@ -114,17 +115,24 @@ KMatrixColums& KMatrix::INDEX(unsigned i)
 
 void KMatrix::m_fnDebug(KString& out, int indent)
 {
+    try {
+        ListText text;
+        m_fnList(text, indent);
+        text.m_fnFlush(out);
+    } catch (const std::exception&) {
+        // A listing too large for memory or for a KString is left out.
+    }
+}
+
+void KMatrix::m_fnList(ListText& out, int indent)
+{
     Iterator rows;
     while (auto* row = static_cast<KMatrixColums*>(m_listRow.m_fnGetNext(rows))) {
-        for (int t = 0; t < indent; ++t)
-            out.m_fnCat('\t');
+        out.m_fnTabs(indent);
         Iterator it;
-        while (auto* cell = static_cast<KMatrixColum*>(row->m_fnGetCells().m_fnGetNext(it))) {
-            out.m_fnCat('(');
-            out.m_fnCat(cell->m_fnGetText());
-            out.m_fnCat(')');
-        }
-        out.m_fnCat("\r\n");
+        while (auto* cell = static_cast<KMatrixColum*>(row->m_fnGetCells().m_fnGetNext(it)))
+            out << '(' << cell->m_fnGetText() << ')';
+        out << "\r\n";
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "docfonts/KString.h"
+#include "docfonts/ListText.h"
 #include "docfonts/StlContainer.h"
 
 #include <cstddef>
@@ -56,6 +57,7 @@ public:
 
     // Cells in parentheses, one row per line, each line after `indent` tabs.
     void m_fnDebug(KString& out, int indent = 0);
+    void m_fnList(ListText& out, int indent);
     // Split the sample grid and print (m_fnTest) or append (m_fnTest2) four of its cells.
     void m_fnTest();
     void m_fnTest2(KString& out);

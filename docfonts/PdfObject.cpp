@@ -4,6 +4,7 @@
 #include "docfonts/FontResult.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace nsHWP {
@@ -43,10 +44,17 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-void indentLine(KString& out, int indent)
+// Builds a listing in one piece and appends it once; a listing too large for memory or for
+// a KString is left out.
+template <typename Lister>
+void listInto(KString& out, Lister list)
 {
-    for (int i = 0; i < indent; ++i)
-        out.m_fnCat('\t');
+    try {
+        ListText text;
+        list(text);
+        text.m_fnFlush(out);
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace
@@ -161,11 +169,16 @@ bool PdfHeader::m_fnFin(char*)
 
 void PdfHeader::m_fnDebug(KString& out, int indent) const
 {
-    indentLine(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void PdfHeader::m_fnList(ListText& out, int indent) const
+{
+    out.m_fnTabs(indent);
     out << "Header\r\n";
-    indentLine(out, indent + 1);
+    out.m_fnTabs(indent + 1);
     out << "Version : " << m_fnGetVersion() << "\r\n";
-    indentLine(out, indent + 1);
+    out.m_fnTabs(indent + 1);
     out << "Desc : " << m_fnGetDesc() << "\r\n";
 }
 
@@ -263,10 +276,16 @@ KMatrix& PdfDicObj::m_fnGetMatrix()
     if (!m_bMatrix) {
         m_bMatrix = true;
         // A dictionary that never ended has no content.
-        if (m_bClosed && m_pBegin)
+        if (m_bClosed && m_pBegin && m_nLen <= kMaxGridContent)
             m_Matrix.m_fnParse(m_pBegin, m_nLen, "\r\n", " /<>\t");
     }
     return m_Matrix;
+}
+
+void PdfDicObj::m_fnReleaseMatrix()
+{
+    m_Matrix.m_fnClear();
+    m_bMatrix = false;
 }
 
 const char* PdfDicObj::GET(const char* name)
@@ -297,15 +316,24 @@ bool PdfDicObj::m_fnIsFont()
 
 void PdfDicObj::m_fnDebug(KString& out, int indent)
 {
-    indentLine(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void PdfDicObj::m_fnList(ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
     out << "Dictionary";
     if (!m_bClosed)
         out << " (open)";
     out << "\r\n";
-    m_fnGetMatrix().m_fnDebug(out, indent + 1);
+    // A grid made only for the listing goes again, so that a listing holds one at a time.
+    const bool had = m_bMatrix;
+    m_fnGetMatrix().m_fnList(out, indent + 1);
+    if (!had)
+        m_fnReleaseMatrix();
     Iterator it;
     while (auto* d = static_cast<PdfDicObj*>(m_listDic.m_fnGetNext(it)))
-        d->m_fnDebug(out, indent + 1);
+        d->m_fnList(out, indent + 1);
 }
 
 void PdfDicObj::m_fnTest(KString& out)
@@ -395,9 +423,14 @@ bool PdfBObj::m_fnFin(char*)
 
 void PdfBObj::m_fnDebug(KString& out, int indent)
 {
-    indentLine(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void PdfBObj::m_fnList(ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
     out << "Object " << m_fnGetNumber() << "\r\n";
-    m_Dic.m_fnDebug(out, indent + 1);
+    m_Dic.m_fnList(out, indent + 1);
 }
 
 // ---- body ----
@@ -480,11 +513,16 @@ bool PdfBody::m_fnFin(char*)
 
 void PdfBody::m_fnDebug(KString& out, int indent)
 {
-    indentLine(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void PdfBody::m_fnList(ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
     out << "Body " << m_listObj.m_fnGetSize() << "\r\n";
     Iterator it;
     while (auto* o = static_cast<PdfBObj*>(m_listObj.m_fnGetNext(it)))
-        o->m_fnDebug(out, indent + 1);
+        o->m_fnList(out, indent + 1);
 }
 
 // ---- cross-reference entry ----
@@ -536,7 +574,12 @@ bool PdfRefObj::m_fnFin(char*)
 
 void PdfRefObj::m_fnDebug(KString& out, int indent) const
 {
-    indentLine(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void PdfRefObj::m_fnList(ListText& out, int indent) const
+{
+    out.m_fnTabs(indent);
     out << "(" << m_fnGetSeg(0) << ")(" << m_fnGetSeg(1) << ")(" << m_fnGetSeg(2) << ")\r\n";
 }
 
@@ -640,11 +683,16 @@ bool PdfReference::m_fnFin(char*)
 
 void PdfReference::m_fnDebug(KString& out, int indent)
 {
-    indentLine(out, indent);
+    listInto(out, [&](ListText& t) { m_fnList(t, indent); });
+}
+
+void PdfReference::m_fnList(ListText& out, int indent)
+{
+    out.m_fnTabs(indent);
     out << "Reference " << m_fnGetFirst() << " " << m_fnGetCount() << "\r\n";
     Iterator it;
     while (auto* r = static_cast<PdfRefObj*>(m_listRef.m_fnGetNext(it)))
-        r->m_fnDebug(out, indent + 1);
+        r->m_fnList(out, indent + 1);
 }
 
 // ---- whole file ----
@@ -689,9 +737,13 @@ bool PdfObject::m_fnParse(const char* data, unsigned length)
     m_pData[length] = '\0';
     m_nLen = length;
 
-    for (unsigned i = 0; i < m_nLen; ++i) {
-        if (!(this->*m_pfnParseHandle[m_eState])(m_pData + i))
-            return false;
+    try {
+        for (unsigned i = 0; i < m_nLen; ++i) {
+            if (!(this->*m_pfnParseHandle[m_eState])(m_pData + i))
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;   // what was read so far stays
     }
     return m_eState != IDLE && m_eState != HEADER;
 }
@@ -762,27 +814,32 @@ bool PdfObject::m_fnStartXref(char* p)
 void PdfObject::m_fnUsingFont(FontResult& out)
 {
     Iterator it;
-    while (auto* o = static_cast<PdfBObj*>(m_Body.m_fnGetObjects().m_fnGetNext(it))) {
-        PdfDicObj& dic = o->m_fnGetDic();
-        if (!dic.m_fnIsFont())
-            continue;
-        const char* base = dic.GET("BaseFont");
-        if (!*base)
-            continue;
-        const char* plus = std::strchr(base, '+');
-        const char* name = plus ? plus + 1 : base;
-        if (!*name || out.m_fnHasKey(name))
-            continue;
-        out.m_fnAdd(new FontResultItem(name, name));
+    try {
+        while (auto* o = static_cast<PdfBObj*>(m_Body.m_fnGetObjects().m_fnGetNext(it))) {
+            PdfDicObj& dic = o->m_fnGetDic();
+            if (dic.m_fnIsFont()) {
+                const char* base = dic.GET("BaseFont");
+                const char* plus = std::strchr(base, '+');
+                const char* name = plus ? plus + 1 : base;
+                if (*name && !out.m_fnHasKey(name))
+                    out.m_fnAdd(new FontResultItem(name, name));
+            }
+            // One grid at a time: a file of many large dictionaries never holds them all.
+            dic.m_fnReleaseMatrix();
+        }
+    } catch (const std::bad_alloc&) {
+        // The names found so far stay.
     }
 }
 
 void PdfObject::m_fnDebug(KString& out)
 {
-    out << "PDF\r\n";
-    m_Header.m_fnDebug(out, 1);
-    m_Body.m_fnDebug(out, 1);
-    m_Ref.m_fnDebug(out, 1);
+    listInto(out, [&](ListText& t) {
+        t << "PDF\r\n";
+        m_Header.m_fnList(t, 1);
+        m_Body.m_fnList(t, 1);
+        m_Ref.m_fnList(t, 1);
+    });
 }
 
 void PdfObject::m_fnDebugFont(FontResult& result, KString& out)

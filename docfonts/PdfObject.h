@@ -4,6 +4,7 @@
 
 #include "docfonts/KMatrix.h"
 #include "docfonts/KString.h"
+#include "docfonts/ListText.h"
 #include "docfonts/StlContainer.h"
 
 #include <array>
@@ -57,6 +58,7 @@ public:
     const char* m_fnGetVersion() const { return m_pVersion ? m_pVersion : ""; }
     const char* m_fnGetDesc() const { return m_pDesc ? m_pDesc : ""; }
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
     void m_fnReset();
 
 private:
@@ -82,6 +84,9 @@ public:
     enum State { IDLE, IDLE_SP, BG, FIN, STATE_COUNT };
     // Deepest nesting accepted; deeper dictionaries refuse the byte.
     static constexpr unsigned kMaxNesting = 64;
+    // Longest content split into a grid (a grid costs tens of bytes per cell); a longer
+    // dictionary, far beyond any real one, answers as an empty one.
+    static constexpr size_t kMaxGridContent = 4u << 20;
 
     PdfDicObj() = default;
 
@@ -95,9 +100,13 @@ public:
     bool m_fnIsFont();
     // The content split at "\r\n" (lines) and " /<>\t" (cells); made when first asked for.
     KMatrix& m_fnGetMatrix();
+    // Frees the grid; the next question makes it again.
+    void m_fnReleaseMatrix();
     StlList& m_fnGetDics() { return m_listDic; }
+    bool m_fnIsClosed() const { return m_bClosed; }
 
     void m_fnDebug(KString& out, int indent);
+    void m_fnList(ListText& out, int indent);
     // Parses the sample dictionary and lists it, or appends "Parsing Fail".
     static void m_fnTest(KString& out);
 
@@ -136,6 +145,7 @@ public:
     const char* m_fnGetNumber() const { return m_pNum ? m_pNum : ""; }
     PdfDicObj& m_fnGetDic() { return m_Dic; }
     void m_fnDebug(KString& out, int indent);
+    void m_fnList(ListText& out, int indent);
 
 private:
     using Handler = bool (PdfBObj::*)(char* p);
@@ -165,6 +175,7 @@ public:
     void m_fnClear();
     StlList& m_fnGetObjects() { return m_listObj; }
     void m_fnDebug(KString& out, int indent);
+    void m_fnList(ListText& out, int indent);
 
 private:
     using Handler = bool (PdfBody::*)(char* p);
@@ -190,6 +201,7 @@ public:
     void m_fnEnd() { m_eState = FIN; }
     const char* m_fnGetSeg(unsigned i) const { return i < 3 && m_pSeg[i] ? m_pSeg[i] : ""; }
     void m_fnDebug(KString& out, int indent) const;
+    void m_fnList(ListText& out, int indent) const;
 
 private:
     using Handler = bool (PdfRefObj::*)(char* p);
@@ -217,6 +229,7 @@ public:
     const char* m_fnGetCount() const { return m_pSeg2 ? m_pSeg2 : ""; }
     StlList& m_fnGetEntries() { return m_listRef; }
     void m_fnDebug(KString& out, int indent);
+    void m_fnList(ListText& out, int indent);
 
 private:
     using Handler = bool (PdfReference::*)(char* p);
@@ -246,7 +259,8 @@ public:
     PdfObject(const PdfObject&) = delete;
     PdfObject& operator=(const PdfObject&) = delete;
 
-    // Parses a copy of the bytes; true when every byte was accepted and the header ended.
+    // Parses a copy of the bytes; true when every byte was accepted and the header ended
+    // (false, too, when memory runs out).
     bool m_fnParse(const char* data, unsigned length);
     // Adds the base font of every font dictionary of the body (the name after its subset
     // tag, or the whole name) to `out`.

@@ -233,7 +233,7 @@ TEST(PdfObject, NestedAndFollowingDictionariesAreListed)
     EXPECT_STREQ(dic.GET("D"), "E");
 }
 
-TEST(PdfObject, NestingBeyondTheLimitIsRefusedAndLongRunsStayLinear)
+TEST(PdfObject, NestingAndSizeLimitsKeepHostileFilesBounded)
 {
     const std::string deep = "%PDF-1.4\n%x\n1 0 obj\n" + std::string(2 * 200, '<') + "\nendobj\n";
     PdfObject pdf;
@@ -252,6 +252,16 @@ TEST(PdfObject, NestingBeyondTheLimitIsRefusedAndLongRunsStayLinear)
     for (int i = 0; i < 20000; ++i)
         many += std::to_string(i + 1) + " 0 obj <</Type/Font/BaseFont/T+F" + std::to_string(i % 7) + ">> <<>><<>> endobj\n";
     EXPECT_EQ(fontsOf(many).size(), 7u);
+
+    // A dictionary beyond the grid limit answers as an empty one instead of costing memory
+    // in proportion to its cells; one just below still answers.
+    auto padded = [](size_t content) {
+        std::string dic = "/Type /Font /BaseFont /ABC+Big ";
+        dic += std::string(content - dic.size(), 'x');
+        return "%PDF-1.4\n%x\n1 0 obj <<" + dic + ">> endobj\n";
+    };
+    EXPECT_EQ(fontsOf(padded(PdfDicObj::kMaxGridContent)), std::vector<std::string>{"Big"});
+    EXPECT_TRUE(fontsOf(padded(PdfDicObj::kMaxGridContent + 1)).empty());
 }
 
 TEST(PdfObject, ListsTheParsedFile)
