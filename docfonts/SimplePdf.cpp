@@ -2,6 +2,8 @@
 
 #include "docfonts/FontResult.h"
 
+#include <cstring>
+
 namespace nsHWP {
 
 const char* const g_szBaseName = "/BaseFont";
@@ -61,6 +63,13 @@ void SimplePdf::m_fnProc(char* data, unsigned length, FontResult& out)
 
     const auto last = static_cast<unsigned>(m_nPatternLen - 1);
     for (uint64_t i = 0; i < m_nLen; ++i) {
+        if (m_nMatched == 0) {
+            // Nothing matched yet: only the key's first byte matters.
+            const void* hit = std::memchr(m_pData + i, m_pPattern[0], m_nLen - i);
+            if (!hit)
+                break;
+            i = static_cast<uint64_t>(static_cast<const char*>(hit) - m_pData);
+        }
         const char c = m_pData[i];
         if (c != m_pPattern[m_nMatched]) {
             // The key's first byte occurs nowhere else in it, so a breaking byte may start a match.
