@@ -3,6 +3,7 @@
 #include "docfonts/DocDump.h"
 #include "docfonts/FontResult.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -61,32 +62,20 @@ void listInto(KString& out, Lister list)
 
 // ---- keyword matcher ----
 
-PdfKeyword::PdfKeyword(const char* word) : m_pWord(word), m_nLen(static_cast<unsigned>(std::strlen(word)))
+PdfKeyword::PdfKeyword(const char* word)
+    : m_pWord(word), m_nLen(static_cast<unsigned char>(std::min<size_t>(std::strlen(word), 32)))
 {
-    if (m_nLen > kMaxWord)
-        m_nLen = kMaxWord;
-    // Longest proper prefix of word[0..i] that is also its suffix.
-    unsigned k = 0;
-    m_arrFail[0] = 0;
-    for (unsigned i = 1; i < m_nLen; ++i) {
-        while (k > 0 && m_pWord[i] != m_pWord[k])
-            k = m_arrFail[k - 1];
-        if (m_pWord[i] == m_pWord[k])
-            ++k;
-        m_arrFail[i] = static_cast<unsigned char>(k);
-    }
 }
 
-bool PdfKeyword::m_fnFeed(char c)
+unsigned char PdfKeyword::m_fnFallBack(char c) const
 {
-    while (m_nMatched > 0 && c != m_pWord[m_nMatched])
-        m_nMatched = m_arrFail[m_nMatched - 1];
-    if (c == m_pWord[m_nMatched])
-        ++m_nMatched;
-    if (m_nMatched < m_nLen)
-        return false;
-    m_nMatched = 0;
-    return true;
+    // Keywords are a few bytes long and partial matches are rare, so a direct search costs
+    // nothing worth a table.
+    for (unsigned j = m_nMatched; j > 0; --j) {
+        if (m_pWord[j - 1] == c && std::memcmp(m_pWord, m_pWord + (m_nMatched - (j - 1)), j - 1) == 0)
+            return static_cast<unsigned char>(j);
+    }
+    return 0;
 }
 
 // ---- header ----
@@ -273,19 +262,18 @@ void PdfDicObj::m_fnClose(const char* end)
 
 KMatrix& PdfDicObj::m_fnGetMatrix()
 {
-    if (!m_bMatrix) {
-        m_bMatrix = true;
+    if (!m_pMatrix) {
+        m_pMatrix = std::make_unique<KMatrix>();
         // A dictionary that never ended has no content.
         if (m_bClosed && m_pBegin && m_nLen <= kMaxGridContent)
-            m_Matrix.m_fnParse(m_pBegin, m_nLen, "\r\n", " /<>\t");
+            m_pMatrix->m_fnParse(m_pBegin, m_nLen, "\r\n", " /<>\t");
     }
-    return m_Matrix;
+    return *m_pMatrix;
 }
 
 void PdfDicObj::m_fnReleaseMatrix()
 {
-    m_Matrix.m_fnClear();
-    m_bMatrix = false;
+    m_pMatrix.reset();
 }
 
 const char* PdfDicObj::GET(const char* name)
@@ -327,7 +315,7 @@ void PdfDicObj::m_fnList(ListText& out, int indent)
         out << " (open)";
     out << "\r\n";
     // A grid made only for the listing goes again, so that a listing holds one at a time.
-    const bool had = m_bMatrix;
+    const bool had = m_pMatrix != nullptr;
     m_fnGetMatrix().m_fnList(out, indent + 1);
     if (!had)
         m_fnReleaseMatrix();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace nsHWP {
@@ -28,19 +29,31 @@ extern const char* const s_szTest;
 
 // Counts how many bytes of a keyword the bytes fed so far end with. A byte that breaks a
 // partial match may itself start a new one; after a whole match the count starts afresh.
+// Small on purpose: every dictionary holds two.
 class PdfKeyword {
 public:
     explicit PdfKeyword(const char* word);
     // True when this byte completes the keyword.
-    bool m_fnFeed(char c);
+    bool m_fnFeed(char c)
+    {
+        if (c == m_pWord[m_nMatched])
+            ++m_nMatched;
+        else if (m_nMatched)
+            m_nMatched = m_fnFallBack(c);
+        if (m_nMatched < m_nLen)
+            return false;
+        m_nMatched = 0;
+        return true;
+    }
     void m_fnReset() { m_nMatched = 0; }
 
 private:
-    static constexpr unsigned kMaxWord = 16;
+    // The longest start of the keyword that the matched bytes followed by `c` end with.
+    unsigned char m_fnFallBack(char c) const;
+
     const char* m_pWord;
-    unsigned m_nLen;
-    unsigned m_nMatched = 0;
-    std::array<unsigned char, kMaxWord + 1> m_arrFail{};
+    unsigned char m_nLen;
+    unsigned char m_nMatched = 0;
 };
 
 // The first line: "%PDF-" version, then the description comment.
@@ -125,14 +138,13 @@ private:
     State m_eState = IDLE;
     PdfKeyword m_kwStart{g_szPdfDicStart};
     PdfKeyword m_kwEnd{g_szPdfDicEnd};
+    bool m_bClosed = false;
     const char* m_pBegin = nullptr;
     size_t m_nLen = 0;
-    bool m_bClosed = false;
     std::vector<PdfDicObj*> m_vecOpen;   // nested dictionaries still open, innermost last
     PdfDicObj* m_pNext = nullptr;        // a following dictionary still being read
     StlList m_listDic;
-    KMatrix m_Matrix;
-    bool m_bMatrix = false;
+    std::unique_ptr<KMatrix> m_pMatrix;  // made when first asked for
 };
 
 // One indirect object: number, generation, "obj", its dictionary, "endobj".

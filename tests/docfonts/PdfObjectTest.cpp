@@ -4,6 +4,7 @@
 #include "docfonts/FontResult.h"
 #include "docfonts/PdfObject.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -51,6 +52,34 @@ std::string font(const std::string& baseFont, const std::string& subtype = "True
 }
 
 } // namespace
+
+TEST(PdfKeyword, FindsEveryOccurrenceFedByteByByte)
+{
+    struct Case {
+        const char* word;
+        const char* bytes;
+        std::vector<size_t> ends;   // positions of the bytes that complete the keyword
+    };
+    const Case cases[] = {
+        {"%%EOF", "%%%EOF", {5}},                  // a breaking byte starts a new match
+        {"%%EOF", "%%E%%EOF", {7}},
+        {"<<", "<<<<", {1, 3}},                    // after a whole match the count starts afresh
+        {"<<", "<<<", {1}},
+        {">>", "> >>", {3}},
+        {"endobj", "endendobj", {8}},
+        {"xref", "startxref xrexref", {8, 16}},
+        {"trailer", "trai trailertrailer", {11, 18}},
+        {"obj", "", {}},
+    };
+    for (const Case& c : cases) {
+        nsHWP::PdfKeyword k(c.word);
+        std::vector<size_t> ends;
+        for (size_t i = 0; c.bytes[i]; ++i)
+            if (k.m_fnFeed(c.bytes[i]))
+                ends.push_back(i);
+        EXPECT_EQ(ends, c.ends) << c.word << " in " << c.bytes;
+    }
+}
 
 TEST(PdfObject, AcceptsWellFormedFilesAndRefusesBrokenObjectHeaders)
 {
@@ -364,4 +393,35 @@ TEST(PdfObject, FontNamesAgreeWithPdffonts)
         EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), expected) << c.name;
         EXPECT_FALSE(expected.empty()) << c.name;
     }
+}
+
+// A file from a real producer: pdftocairo (poppler-utils) rewrites a generated PDF with
+// subsets of the system fonts that stand in for the ones named.
+TEST(PdfObject, PdfRewrittenByCairoAgreesWithPdffonts)
+{
+    const std::string source = buildPdf(pageWithFonts(
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", font("Arial-BoldMT")}));
+    const QString in = oracle::writeTemp("object-cairo-in.pdf", QByteArray::fromStdString(source));
+    const QString outPath = in + ".out.pdf";
+    const oracle::Run cairo = oracle::run("pdftocairo", {"-pdf", in, outPath});
+    ASSERT_EQ(cairo.exitCode, 0) << cairo.err.constData();
+    const oracle::Run listed = oracle::run("pdffonts", {outPath});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.constData();
+    std::set<std::string> theirs;
+    const QList<QByteArray> lines = listed.out.split('\n');
+    for (int i = 2; i < lines.size(); ++i) {
+        const QByteArray name = lines[i].simplified().split(' ').value(0);
+        if (!name.isEmpty())
+            theirs.insert(name.mid(name.indexOf('+') + 1).toStdString());
+    }
+    if (theirs.empty())
+        GTEST_SKIP() << "no system font was embedded (no fonts installed?)";
+
+    QFile f(outPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    bool parsed = false;
+    const std::vector<std::string> ours = fontsOf(bytes.toStdString(), &parsed);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(std::set<std::string>(ours.begin(), ours.end()), theirs);
 }

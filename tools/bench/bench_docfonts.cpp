@@ -339,7 +339,7 @@ int main()
 
     // ---- PDF: the font API over documents in memory, and with reading each file ----
     bool namesAgree = true;
-    std::vector<double> pdfMem, pdfFile, hwpMem;
+    std::vector<double> pdfMem, pdfFile, hwpMem, hwpRealMem;
     for (int round = 0; round < kRounds; ++round) {
         auto t0 = Clock::now();
         for (Doc& d : pdfs) {
@@ -365,15 +365,21 @@ int main()
         pdfFile.push_back(seconds(Clock::now() - t0));
 
         t0 = Clock::now();
-        for (Doc& d : hwps) {
+        Clock::duration real{};
+        for (size_t i = 0; i < hwps.size(); ++i) {
+            Doc& d = hwps[i];
+            const auto start = Clock::now();
             nsHWP::FontApi api;
             nsHWP::FontResult out;
             if (!api.m_fnReadHwp(d.bytes.data(), unsigned(d.bytes.size()), out) || out.SIZE() == 0) {
                 std::printf("HWP document not read: %s\n", d.path.c_str());
                 return 1;
             }
+            if (i < size_t(realHwp))
+                real += Clock::now() - start;
         }
         hwpMem.push_back(seconds(Clock::now() - t0));
+        hwpRealMem.push_back(seconds(real));
     }
 
     // ---- baseline: pdffonts over the same files ----
@@ -409,6 +415,16 @@ int main()
     std::printf("\nHWP (medians of %d rounds over %zu documents)\n", kRounds, hwps.size());
     std::printf("  FontApi::m_fnReadHwp, in memory   %8.1f ms  %8.0f docs/s  %8.1f MB/s of document (goal: above 50)\n",
                 hwp * 1e3, double(hwps.size()) / hwp, megabytes(hwpBytes) / hwp);
+    if (realHwp > 0) {
+        size_t realBytes = 0;
+        for (int i = 0; i < realHwp; ++i)
+            realBytes += hwps[size_t(i)].bytes.size();
+        const double r = median(hwpRealMem);
+        std::printf("    of which the %d real documents   %8.1f ms  %8.0f docs/s  %8.1f MB/s of document\n", realHwp,
+                    r * 1e3, realHwp / r, megabytes(realBytes) / r);
+    } else {
+        std::printf("    (real documents not found: set SCRUTOR_SHARED_FIXTURES to the shared fixtures folder)\n");
+    }
 
     std::error_code ec;
     fs::remove_all(dir, ec);
