@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -372,4 +373,40 @@ TEST(DocDump, FontListingOfAPdfResult)
     KString out;
     api.m_fnGetPdf().m_fnDebugFont(result, out);
     EXPECT_EQ(text(out), "Arial\r\nZapf\r\n");
+}
+
+TEST(DocDump, ParagraphViewsListWhatTheyHold)
+{
+    Bytes header(22, 0);
+    put32(header, 0, 0x80000000u | 42);   // the top bit is a flag, not part of the count
+    put32(header, 4, 0x0804);
+    put16(header, 8, 7);
+    header[10] = 3;
+    const std::u16string para = u"한글 text";
+    struct Case {
+        const char* name;
+        std::function<void(KString&)> list;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"paragraph header",
+         [&](KString& out) { nsHWP::HwpParaHeader(reinterpret_cast<const char*>(header.data()), 22).m_fnDebug(out, 1); },
+         "\tPara Header Len=22\r\n\t\tChars : 42, Control Mask : 0x00000804, Para Shape ID : 7, Style ID : 3\r\n"},
+        {"paragraph header cut short",
+         [&](KString& out) { nsHWP::HwpParaHeader(reinterpret_cast<const char*>(header.data()), 10).m_fnDebug(out, 0); },
+         "Para Header Len=10\r\n"},
+        {"paragraph text",
+         [&](KString& out) {
+             nsHWP::HwpParaText(reinterpret_cast<const char*>(para.data()), uint32_t(para.size())).m_fnDebug(out, 2);
+         },
+         "\t\tPara Text Len=7 : 한글 text\r\n"},
+        {"mapping shorter than eight counts",
+         [&](KString& out) { nsHWP::HwpMapping(reinterpret_cast<const char*>(header.data()), 8).m_fnDebug(out, 0); },
+         "Mapping [BIN/KOR/ENG/CHN/JPN/ETC/SIM/USR] : 2147483690/2052/0/0/0/0/0/0\r\n"},
+    };
+    for (const Case& c : cases) {
+        KString out;
+        c.list(out);
+        EXPECT_EQ(text(out), c.expected) << c.name;
+    }
 }
