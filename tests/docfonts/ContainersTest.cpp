@@ -202,7 +202,8 @@ TEST(KString, ConstructionAndAssignment)
     EXPECT_EQ(text(s), "42x7yz!-12.250000");
     KString copy(s);
     EXPECT_EQ(text(copy), text(s));
-    s = s;   // self-assignment keeps the text
+    const KString& alias = s;
+    s = alias;   // self-assignment keeps the text
     EXPECT_EQ(text(s), "42x7yz!-12.250000");
     s = static_cast<const char*>(s) + 3;   // from its own buffer
     EXPECT_EQ(text(s), "7yz!-12.250000");
