@@ -10,6 +10,7 @@ namespace nsHWP {
 
 class FontResult;
 class HwpObject;
+class KString;
 
 enum HwpTag : uint32_t {
     HWPTAG_ID_MAPPINGS = 17,
@@ -44,6 +45,10 @@ public:
     // Header and body together.
     uint64_t m_fnGetTotal() const { return m_nTotal; }
 
+    // Listings: the tag line alone, and the whole record with its body's fields.
+    void m_fnPrintRCStart(KString& out) const;
+    void m_fnDebug(KString& out) const;
+
 private:
     uint32_t m_nTag = 0;
     uint32_t m_nLevel = 0;
@@ -76,6 +81,7 @@ public:
     unsigned m_fnGetNum() const { return m_nSize / 4; }
     // The i-th count, 0 past the end.
     uint32_t m_fnGetCount(unsigned i) const;
+    void m_fnDebug(KString& out, int indent) const;
 
 private:
     const char* m_pBody;
@@ -87,6 +93,7 @@ public:
     HwpParaHeader(const char* body, uint32_t size) : m_pBody(body), m_nSize(size) {}
     const char* m_fnGetBody() const { return m_pBody; }
     uint32_t m_fnGetSize() const { return m_nSize; }
+    void m_fnDebug(KString& out, int indent) const;
 
 private:
     const char* m_pBody;
@@ -99,6 +106,7 @@ public:
     HwpParaText(const char* text, uint32_t length) : m_pText(text), m_nLength(length) {}
     const char* m_fnGetText() const { return m_pText; }
     uint32_t m_fnGetLength() const { return m_nLength; }
+    void m_fnDebug(KString& out, int indent) const;
 
 private:
     const char* m_pText;
@@ -124,6 +132,7 @@ public:
     // ten bytes of font type information (bit 6), default font (bit 5).
     const char* m_fnGetAltFont() const { return m_pAltFont; }
     const char* m_fnGetDefaultFont() const { return m_pDefaultFont; }
+    void m_fnDebug(KString& out, int indent) const;
 
 private:
     HwpObject* m_pDoc = nullptr;
@@ -151,6 +160,7 @@ public:
     bool m_fnHasFaceId(Lang lang = KOR) const;
     // The face id of a language group; 0 when the body is too short.
     uint16_t m_fnGetFaceId(Lang lang = KOR) const;
+    void m_fnDebug(KString& out, int indent) const;
 
 private:
     HwpObject* m_pDoc = nullptr;
@@ -167,6 +177,7 @@ public:
     unsigned m_fnGetEleNo() const { return m_nEleNo; }
     uint32_t m_fnGetPos() const;
     uint32_t m_fnGetShapeId() const;
+    void m_fnDebug(KString& out, int indent) const;
 
 private:
     HwpObject* m_pDoc;
@@ -184,6 +195,7 @@ public:
     const char* m_fnGetBody() const { return m_pBody; }
     // The pairs as a list, made when first asked for.
     StlList& m_fnGetElements();
+    void m_fnDebug(KString& out, int indent);
 
 private:
     HwpObject* m_pDoc;
@@ -207,6 +219,7 @@ public:
     // The paragraph char-shape lists as objects, made when first asked for.
     StlList& m_fnGetParaCharShapes();
     StlList& m_fnGetParaHeaders() { return m_listParaHeader; }
+    void m_fnDebug(KString& out, int indent, unsigned number);
 
 private:
     HwpObject* m_pDoc;
@@ -241,6 +254,7 @@ public:
     StlList& m_fnGetCharShapes();
     HwpFace* m_fnGetFace(unsigned number);
     HwpCharShape* m_fnGetCharShape(unsigned number);
+    void m_fnDebug(KString& out, int indent);
 
 private:
     void m_fnBuild();
@@ -267,6 +281,7 @@ public:
 
     HwpObject* m_fnGetDoc() const { return m_pDoc; }
     StlList& m_fnGetSections() { return m_listSection; }
+    void m_fnDebug(KString& out, int indent);
 
 private:
     HwpObject* m_pDoc;
@@ -302,6 +317,10 @@ public:
     unsigned m_fnGetCharShapeCount() const { return m_nCharShapeCnt; }
     HwpDocInfo& m_fnGetDocInfo() { return m_DocInfo; }
     HwpBodyText& m_fnGetBodyText() { return m_BodyText; }
+
+    // Nested listing of the model, and of a result's names.
+    void m_fnDebug(KString& out);
+    void m_fnDebugFont(FontResult& result, KString& out);
 
 private:
     friend class HwpDocInfo;

@@ -23,6 +23,8 @@ public:
     void m_fnProc(char* data, unsigned length, FontResult& out);
     // Appends the subset font name found on the line from `p` (inside the data) to `out`.
     void m_fnGetName(const char* p, KString& out);
+    // Lists a result's names, one per line.
+    void m_fnDebugFont(FontResult& result, KString& out);
 
 private:
     // Position of the first '+', NUL, LF or CR at or after `from` (the length when none).

@@ -2,7 +2,7 @@
 """Writes the small seed corpus of the document-font fuzz harnesses.
 
 tests/fixtures/docfonts-corpus/<harness>/ holds the inputs that every test run replays
-(cfb, hwp, hwp_records, pdf). This script writes the seeds; inputs found by fuzzing are
+(cfb, hwp, hwp_records, pdf, pdf_object, property_set, dumps). This script writes the seeds; inputs found by fuzzing are
 added beside them by hand. Standard library and zlib only.
 """
 import os
@@ -158,6 +158,33 @@ def pdf(fonts):
     return out + b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1, x)
 
 
+def property_stream():
+    """A property-set stream with two sets: strings of both kinds, a number, an empty string."""
+    def prop_set(props):
+        head = 8 + 8 * len(props)
+        values, table = b'', b''
+        for pid, kind, value in props:
+            table += struct.pack('<II', pid, head + len(values))
+            if kind == 2:
+                v = struct.pack('<HHI', 2, 0, value)
+            else:
+                count = len(value) // 2 if kind == 0x1F else len(value)
+                v = struct.pack('<HHI', kind, 0, count) + value
+                v += b'\0' * (-len(v) % 4)
+            values += v
+        return struct.pack('<II', head + len(values), len(props)) + table + values
+    sets = [prop_set([(1, 2, 65001), (2, 0x1E, b'Title\0'), (4, 0x1F, '작성자\0'.encode('utf-16le')),
+                      (5, 0x1E, b'')]),
+            prop_set([(2, 0x1E, b'second\0')])]
+    fmtid = bytes.fromhex('e0859ff2f94f6810ab9108002b27b3d9')
+    out = struct.pack('<HHI16sI', 0xFFFE, 0, 0x20006, b'\0' * 16, len(sets))
+    offset = 28 + 20 * len(sets)
+    for s in sets:
+        out += fmtid + struct.pack('<I', offset)
+        offset += len(s)
+    return out + b''.join(sets)
+
+
 def main(root):
     seeds = {
         'cfb': {
@@ -182,6 +209,20 @@ def main(root):
                           b'<< /Type /Font /BaseFont /GHIJKL+Arial/FontDescriptor 9 0 R >>']),
             'lines': b'/BaseFont /A+One /BaseFont /B+Two\r/BaseFont /X\n//BaseFont /Base/BaseFont /C+ Three >>\n',
         },
+    }
+    seeds['pdf_object'] = {
+        'fonts': seeds['pdf']['fonts'],
+        'update': seeds['pdf']['fonts'] + b'6 0 obj\n<</Type/Font/BaseFont/QWERTY+Verdana>>\nendobj\n'
+                  b'xref\n6 1\n0000000400 00000 n \ntrailer\n<< /Size 7 /Prev 300 >>\nstartxref\n500\n%%EOF\n',
+        'nested': b'%PDF-1.7\r\n%\xe2\xe3\r\n1 0 obj <</A<</B<</C 1>>>>/D<<>>>>\r\nstream\r\n<</E 2>> x\r\n'
+                  b'endstream endobj\r\n% comment 2 0 R\r\n2 0 obj [1 2] endobj\r\nstartxref\r\n9\r\n%%EOF',
+    }
+    seeds['property_set'] = {'summary': property_stream()}
+    seeds['dumps'] = {
+        'hwp-plain-v3': hwp(False),
+        'hwp-compressed-v4': hwp(True, 4),
+        'summary': cfb([(('\x05SummaryInformation',), property_stream()), (('S',), None),
+                        (('S', 'T'), None), (('S', 'T', 'Leaf'), b'leaf')]),
     }
     for harness, files in seeds.items():
         d = os.path.join(root, harness)
