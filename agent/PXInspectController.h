@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -137,19 +138,21 @@ public:
 private:
     struct Pass;
     struct References;
+    struct Ending;
 
     void runStart();
     void observeStop();
     void forgetStop();
     bool pollStop();
     void endStopped();
-    void stoppedDuringQuery();
+    void endWithoutCheckList();
+    void stoppedDuringQuery(std::future<std::unique_ptr<References>>& references);
     std::optional<QList<platform::MetadataItem>> runQuery(const QStringList& scopes,
                                                           const QList<platform::MetadataPredicate>& predicates,
                                                           const QString& rootScope);
-    void mainBranch(const std::optional<QList<platform::MetadataItem>>& appArray,
-                    const std::optional<QList<platform::MetadataItem>>& fontPathArray);
-    void documentBranch(const QStringList& files);
+    Ending mainBranch(const std::optional<QList<platform::MetadataItem>>& appArray,
+                      const std::optional<QList<platform::MetadataItem>>& fontPathArray);
+    Ending documentBranch(const QStringList& files);
     bool saveResult(FileHRF& hrf, QString* savedPath);
     void writeHandOver(const QString& savedPath);
     void finishRun(const QList<PXResultController>& result, const std::optional<QString>& path,

@@ -638,6 +638,43 @@ TEST_F(InspectRunTest, StopDuringTheWalkEndsTheRunAsStopped)
     EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 중단하였습니다.")});
 }
 
+TEST_F(InspectRunTest, AStoppedRunIsReportedOnlyOnceItsWorkersAreDone)
+{
+    // The second bundle's executable is big enough that reading it ahead lasts well
+    // past the stop at the first bundle. The end may be reported only when no thread
+    // of the run but the run thread itself is left.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString apps = other.path() + QStringLiteral("/Applications");
+    fixtures::writePlists({
+        {apps + "/A.app/Contents/Info.plist", false, "{'CFBundleExecutable': 'A', 'CFBundleShortVersionString': '1'}"},
+        {apps + "/B.app/Contents/Info.plist", true, "{'CFBundleExecutable': 'B', 'CFBundleShortVersionString': '1'}"},
+    });
+    fixtures::writeFile(apps + "/A.app/Contents/MacOS/A", 100, 41);
+    fixtures::makeDirs(apps + QStringLiteral("/B.app/Contents/MacOS"));
+    QFile big(apps + QStringLiteral("/B.app/Contents/MacOS/B"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(128) * 1024 * 1024)); // sparse: no disk space
+    big.close();
+    settings()->setObject(QStringList{other.path()}, QStringLiteral("selectedVolumes"));
+    settings()->setObject(QStringLiteral("0"), QStringLiteral("fontSearch"));
+
+    const qsizetype before = threadCount();
+    std::optional<qsizetype> whenTold;
+    delegate.onFinish = [&] { whenTold = threadCount(); };
+    run(std::nullopt, [](PXInspectController& e) {
+        e.setApplicationHookForTesting([](int position) {
+            if (position == 1)
+                platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop);
+        });
+    });
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_FALSE(delegate.finishResult);
+    EXPECT_FALSE(QFileInfo::exists(hrfPath()));
+    ASSERT_TRUE(whenTold);
+    EXPECT_LE(*whenTold, before + 1) << "told of the end while workers of the run were still busy";
+}
+
 TEST_F(InspectRunTest, ExecutableNamesAndDigestsNeverLeaveTheBundle)
 {
     QTemporaryDir other;
