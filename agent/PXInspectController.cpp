@@ -336,7 +336,7 @@ std::optional<QList<MetadataItem>> PXInspectController::runQuery(const QStringLi
     platform::MetadataQuery query(walked, predicates, &m_isRunning);
     queryDidStartGathering();
     if (m_queryHook)
-        m_queryHook();
+        m_queryHook(walked);
     query.start();
     if (query.waitForFinished() != platform::MetadataQuery::State::Finished)
         return std::nullopt;

@@ -130,8 +130,9 @@ public:
     // Calls `hook` on the run thread before each application is matched (after its
     // stop poll would have passed), with its position from 1.
     void setApplicationHookForTesting(std::function<void(int)> hook) { m_appHook = std::move(hook); }
-    // Calls `hook` on the run thread just before each metadata walk starts.
-    void setQueryHookForTesting(std::function<void()> hook) { m_queryHook = std::move(hook); }
+    // Calls `hook` on the run thread just before each metadata walk starts, with the
+    // folders it walks.
+    void setQueryHookForTesting(std::function<void(const QStringList&)> hook) { m_queryHook = std::move(hook); }
     // Whether the stop flag is set now.
     bool stopRequestedForTesting() const { return m_isRunning.load(); }
 
@@ -181,5 +182,5 @@ private:
     std::unique_ptr<References> m_references;
 
     std::function<void(int)> m_appHook;
-    std::function<void()> m_queryHook;
+    std::function<void(const QStringList&)> m_queryHook;
 };

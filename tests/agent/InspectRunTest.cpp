@@ -39,6 +39,7 @@ struct BundleSpec {
 // The fixture volume, built once for the suite.
 QTemporaryDir* g_volumeDir = nullptr;
 QString g_volume;
+QString g_external; // a second volume with a newer system
 
 const QList<BundleSpec>& bundles()
 {
@@ -177,6 +178,16 @@ protected:
         fixtures::writeFile(vol(QStringLiteral("Library/Fonts/Helvetica.otf")), 300, 21);
         fixtures::writeFile(vol(QStringLiteral("Library/Fonts/NanumGothic.ttf")), 400, 22);
         fixtures::writeFile(vol(QStringLiteral("Library/Fonts/Dup.ttf")), 500, 23);
+
+        g_external = g_volumeDir->path() + QStringLiteral("/Ext HD");
+        fixtures::writePlists({
+            {g_external + "/System/Library/CoreServices/SystemVersion.plist", true,
+             "{'ProductName': 'macOS', 'ProductVersion': '13.4'}"},
+            {g_external + "/Applications/Lambda.app/Contents/Info.plist", false,
+             "{'CFBundleExecutable': 'Lambda', 'CFBundleShortVersionString': '1.0'}"},
+            {g_external + "/Tools/Mu.app/Contents/Info.plist", false,
+             "{'CFBundleExecutable': 'Mu', 'CFBundleShortVersionString': '1.0'}"},
+        });
     }
 
     static void TearDownTestSuite()
@@ -408,6 +419,7 @@ struct Outcome {
     QStringList rows;       // "#SWLIST" lines
     QStringList rowPaths;   // their PATH values
     bool tempDatKept = false;
+    QMap<QString, QStringList> tempDat; // its sections, when kept
     QStringList alerts;
     bool toldWithResult = false;
     std::optional<QString> path;
@@ -472,6 +484,22 @@ TEST_F(InspectRunTest, RunVariants)
              EXPECT_EQ(o.rows.size(), 4);
              EXPECT_EQ(countKind(o.rows, "9"), 4);
              EXPECT_TRUE(o.tempDatKept); // fonts-only runs export too, with no line
+             EXPECT_EQ(o.tempDat.value(QStringLiteral("#INFOMATION")),
+                       QStringList{QStringLiteral("Registry Count : 0\tEXE File Count : 0\tCreate Date : 20240305")});
+             EXPECT_TRUE(o.tempDat.contains(QStringLiteral("#EXE")));
+             EXPECT_TRUE(o.tempDat.value(QStringLiteral("#EXE")).isEmpty());
+         }},
+        {"two volumes: a system row for each, in volume order; each volume's Applications folder",
+         {{"selectedVolumes", QStringList{g_volume, g_external}}, {"fontSearch", "0"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             QStringList systems;
+             for (const QString& r : o.rows)
+                 if (r.section(QLatin1Char('\t'), 17, 17) == QLatin1String("OS"))
+                     systems << r.section(QLatin1Char('\t'), 3, 4);
+             EXPECT_EQ(systems, (QStringList{"Mac OS Catalina\t10.15.7", "(OSX) Mac OS X\t13.4"}));
+             EXPECT_EQ(o.rows.size(), 11);
+             EXPECT_TRUE(o.rowPaths.contains(g_external + "/Applications/Lambda.app"));
+             EXPECT_FALSE(o.rowPaths.contains(g_external + "/Tools/Mu.app"));
          }},
         {"no font search: applications only",
          {{"fontSearch", "0"}}, std::nullopt, {}, {},
@@ -590,6 +618,7 @@ TEST_F(InspectRunTest, RunVariants)
         for (const QString& r : o.rows)
             o.rowPaths << r.section(QLatin1Char('\t'), 10, 10);
         o.tempDatKept = QFileInfo::exists(tempDat());
+        o.tempDat = readSections(tempDat());
         o.alerts = delegate.alertTexts();
         o.toldWithResult = delegate.finishResult.has_value();
         o.path = delegate.finishPath;
@@ -624,12 +653,45 @@ TEST_F(InspectRunTest, SecondRunOfTheDayKeepsTheExport)
     EXPECT_EQ(readSections(tempDat()).value(QStringLiteral("#EXE")).size(), 4);
 }
 
+TEST_F(InspectRunTest, ScopesOfTheWalks)
+{
+    struct Case {
+        const char* name;
+        QStringList volumes;
+        QVariantMap settings;
+        QList<QStringList> walks;
+    } cases[] = {
+        // "/" gives "/Applications", not "//Applications".
+        {"standard run over the start-up volume and another: their Applications folders",
+         {"/", g_volume}, {{"fontSearch", "0"}}, {{"/Applications", g_volume + "/Applications"}}},
+        {"standard run with fonts: the volumes for the fonts, then the Applications folders",
+         {g_volume, g_external}, {}, {{g_volume, g_external}, {g_volume + "/Applications", g_external + "/Applications"}}},
+        {"precision run with fonts: one walk of the volumes serves both",
+         {g_volume, g_external}, {{"detailSearch", "1"}}, {{g_volume, g_external}}},
+        {"fonts only: the volumes",
+         {g_volume}, {{"onlyFontSearch", "1"}}, {{g_volume}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings()->setObject(c.volumes, QStringLiteral("selectedVolumes"));
+        for (auto it = c.settings.begin(); it != c.settings.end(); ++it)
+            settings()->setObject(it.value(), it.key());
+        delegate.reset();
+        QList<QStringList> walks;
+        run(std::nullopt, [&](PXInspectController& e) { e.setQueryHookForTesting([&](const QStringList& s) { walks << s; }); });
+        EXPECT_EQ(walks, c.walks);
+        EXPECT_TRUE(delegate.finishPath);
+    }
+}
+
 TEST_F(InspectRunTest, StopDuringTheWalkEndsTheRunAsStopped)
 {
     // The stop arrives as the walk starts: the unfinished walk is never taken as an
     // empty result, so the run ends as stopped.
     run(std::nullopt, [](PXInspectController& e) {
-        e.setQueryHookForTesting([] { platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop); });
+        e.setQueryHookForTesting(
+            [](const QStringList&) { platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop); });
     });
     EXPECT_EQ(delegate.finished, 1);
     EXPECT_FALSE(delegate.finishResult);
