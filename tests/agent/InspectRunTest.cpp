@@ -421,6 +421,7 @@ struct Outcome {
     bool tempDatKept = false;
     QMap<QString, QStringList> tempDat; // its sections, when kept
     QStringList alerts;
+    std::function<int(const QString&)> logged; // how many log lines hold a text
     bool toldWithResult = false;
     std::optional<QString> path;
     int terminated = 0;
@@ -459,6 +460,9 @@ TEST_F(InspectRunTest, RunVariants)
          [&](const Outcome& o) {
              EXPECT_TRUE(o.hrfWritten);
              EXPECT_EQ(o.rows.size(), 13);
+             EXPECT_EQ(o.logged(QStringLiteral("정밀검사-오직폰트만검사 함수")), 1);
+             EXPECT_EQ(o.logged(QStringLiteral("필터리스트 없음")), 0);
+             EXPECT_EQ(o.logged(QStringLiteral("폰트리스트없음")), 0);
              EXPECT_FALSE(o.rowPaths.contains(tools + "/Iota.app"));
              EXPECT_FALSE(o.rowPaths.contains(tools + "/Alpha.app"));
          }},
@@ -544,6 +548,22 @@ TEST_F(InspectRunTest, RunVariants)
              EXPECT_FALSE(o.tempDatKept);
              EXPECT_FALSE(o.toldWithResult);
              EXPECT_EQ(o.alerts, QStringList{QStringLiteral("체크리스트 없음")});
+             EXPECT_EQ(o.logged(QStringLiteral("체크리스트 없음 ")), 1);
+         }},
+        {"missing filter list: logged, nothing filtered",
+         {}, std::nullopt, [] { QFile::remove(settings()->filterFilePath()); }, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.logged(QStringLiteral("필터리스트 없음")), 1);
+             EXPECT_EQ(o.rows.size(), 14);
+             EXPECT_TRUE(o.rowPaths.contains(A + "/Gamma.app"));
+         }},
+        {"missing font checklist: logged, the fonts are examined but none matches",
+         {}, std::nullopt, [] { QFile::remove(settings()->fontListFilePath()); }, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.logged(QStringLiteral("폰트리스트없음")), 1);
+             EXPECT_EQ(o.logged(QStringLiteral("정밀검사-오직폰트만검사 함수")), 1);
+             EXPECT_EQ(countKind(o.rows, "9"), 0);
+             EXPECT_EQ(o.rows.size(), 9);
          }},
         {"first export of a day is removed and the day recorded",
          {}, std::nullopt, {}, {},
@@ -608,11 +628,13 @@ TEST_F(InspectRunTest, RunVariants)
             v.before();
         delegate.reset();
         progress.counts.clear();
+        auto log = std::make_shared<platform::LogCapture>();
         {
             platform::FixedClock clock(kNow);
             run(v.holders, v.prepare);
         }
         Outcome o;
+        o.logged = [log](const QString& text) { return log->count(text); };
         o.hrfWritten = QFileInfo::exists(hrfPath());
         o.rows = readSections(hrfPath()).value(QStringLiteral("#SWLIST"));
         for (const QString& r : o.rows)
@@ -761,10 +783,13 @@ TEST_F(InspectRunTest, ExecutableNamesAndDigestsNeverLeaveTheBundle)
     settings()->setObject(QStringList{other.path()}, QStringLiteral("selectedVolumes"));
     settings()->setObject(QStringLiteral("0"), QStringLiteral("fontSearch"));
     settings()->setExeFileDate(QStringLiteral("20240305"));
+    platform::LogCapture log;
     {
         platform::FixedClock clock(kNow);
         run();
     }
+    // Once for each application whose executable cannot be digested.
+    EXPECT_EQ(log.count(QStringLiteral("파일이 존재하지 않는다!!!!!!!!!")), 4);
 
     // All five are unknown (the link does not reach the user checklist by its digest).
     const QStringList rows = readSections(hrfPath()).value(QStringLiteral("#SWLIST"));
