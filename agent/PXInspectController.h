@@ -7,8 +7,9 @@
 // reads the fonts used inside the listed HWP and PDF documents instead.
 //
 // The engine must be created on the main thread; its completion reports are queued
-// there and are dropped when the engine is destroyed first. "progressStop" (posted on
-// the default notification centre) asks a running run to stop.
+// there and are dropped when the engine is destroyed first. A run's end is reported
+// only once the threads it started have finished. "progressStop" (posted on the
+// default notification centre) asks a running run to stop.
 #include "agent/PXInspectControllerDelegate.h"
 #include "agent/PXResultController.h"
 #include "platform/MetadataQuery.h"
