@@ -254,13 +254,15 @@ bool PXInspectController::pollStop()
     if (!m_isRunning.load())
         return false;
     m_isRunning.store(false);
-    endStopped();
     return true;
 }
 
-void PXInspectController::stoppedDuringQuery()
+void PXInspectController::stoppedDuringQuery(std::future<std::unique_ptr<References>>& references)
 {
-    // An unfinished walk is never taken as an empty result: the run ends as stopped.
+    // An unfinished walk is never taken as an empty result: the run ends as stopped,
+    // reported once the databases opened alongside are no longer being read.
+    if (references.valid())
+        references.wait();
     m_isRunning.store(false);
     endStopped();
 }
@@ -334,7 +336,7 @@ std::optional<QList<MetadataItem>> PXInspectController::runQuery(const QStringLi
     platform::MetadataQuery query(walked, predicates, &m_isRunning);
     queryDidStartGathering();
     if (m_queryHook)
-        m_queryHook();
+        m_queryHook(walked);
     query.start();
     if (query.waitForFinished() != platform::MetadataQuery::State::Finished)
         return std::nullopt;
@@ -553,7 +555,7 @@ void PXInspectController::startInspect(const QString& folder)
         const auto all = doAQueryWithScopes_format(volumes, QList<MetadataPredicate>{MetadataPredicate::applicationBundles()}
                                                                 + fontPredicates);
         if (!all)
-            return stoppedDuringQuery();
+            return stoppedDuringQuery(references);
         apps.emplace();
         fonts.emplace();
         for (const MetadataItem& item : *all)
@@ -562,12 +564,12 @@ void PXInspectController::startInspect(const QString& folder)
         if (wantFonts) {
             fonts = doAQueryWithScopes_format(volumes, fontPredicates);
             if (!fonts)
-                return stoppedDuringQuery();
+                return stoppedDuringQuery(references);
         }
         if (wantApps) {
             apps = doAppQueryWithScopes(appScopes);
             if (!apps)
-                return stoppedDuringQuery();
+                return stoppedDuringQuery(references);
         }
     }
     if (references.valid())
@@ -585,7 +587,7 @@ void PXInspectController::startInspect(const QString& folder, const QStringList&
     std::future<std::unique_ptr<References>> references = std::async(std::launch::async, References::load, true, false);
     const std::optional<QList<MetadataItem>> apps = doAppQueryWithScopes(applicationFolders(selectedVolumes()));
     if (!apps)
-        return stoppedDuringQuery();
+        return stoppedDuringQuery(references);
     m_references = references.get();
     if (m_processWindowController)
         m_processWindowController->setStatusFinishReady();
@@ -594,6 +596,16 @@ void PXInspectController::startInspect(const QString& folder, const QStringList&
 
 // ---- the matching pass -----------------------------------------------------------------
 
+// How a pass ended. The branch returns it, and it is reported only after the branch has
+// let go of everything it used (its read-ahead workers, the log writer, the databases),
+// so the delegate never hears of the end while a worker of the run is still busy.
+struct PXInspectController::Ending {
+    enum class Kind { Stopped, NoCheckList, Completed };
+    Kind kind = Kind::Stopped;
+    QList<PXResultController> result;
+    std::optional<QString> path;
+    bool clearSearchInfoLater = false;
+};
 
 struct PXInspectController::Pass {
     PXInspectController& engine;
@@ -722,17 +734,39 @@ QString PXInspectController::systemName(const QString& productVersion)
 void PXInspectController::createHrfFile(const std::optional<QList<MetadataItem>>& appArray,
                                         const std::optional<QList<MetadataItem>>& fontPathArray)
 {
-    if (!appArray && !fontPathArray && m_delegate) {
-        if (const std::optional<QStringList> files = m_delegate->searchInfoFiles()) {
-            documentBranch(*files);
-            return;
-        }
+    Ending ending;
+    const std::optional<QStringList> files =
+        !appArray && !fontPathArray && m_delegate ? m_delegate->searchInfoFiles() : std::nullopt;
+    if (files)
+        ending = documentBranch(*files);
+    else
+        ending = mainBranch(appArray, fontPathArray);
+    switch (ending.kind) {
+    case Ending::Kind::Stopped:
+        endStopped();
+        break;
+    case Ending::Kind::NoCheckList:
+        endWithoutCheckList();
+        break;
+    case Ending::Kind::Completed:
+        finishRun(ending.result, ending.path, ending.clearSearchInfoLater);
+        break;
     }
-    mainBranch(appArray, fontPathArray);
 }
 
-void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& appArray,
-                                     const std::optional<QList<MetadataItem>>& fontPathArray)
+void PXInspectController::endWithoutCheckList()
+{
+    forgetStop();
+    if (PXInspectControllerDelegate* delegate = m_delegate) {
+        postToMain([delegate] {
+            delegate->showAlert(QStringLiteral("체크리스트 없음"), PXInspectControllerDelegate::AlertStyle::Modal,
+                                [delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
+        });
+    }
+}
+
+PXInspectController::Ending PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& appArray,
+                                                           const std::optional<QList<MetadataItem>>& fontPathArray)
 {
     PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
     Pass pass(*this);
@@ -797,14 +831,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
         FileCheckList& checkList = refs->main;
         if (!refs->mainOpened) {
             qCWarning(lcAgent).noquote() << QStringLiteral("체크리스트 없음 ");
-            forgetStop();
-            if (PXInspectControllerDelegate* delegate = m_delegate) {
-                postToMain([delegate] {
-                    delegate->showAlert(QStringLiteral("체크리스트 없음"), PXInspectControllerDelegate::AlertStyle::Modal,
-                                        [delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
-                });
-            }
-            return;
+            return {Ending::Kind::NoCheckList};
         }
         FileFilter& filter = refs->filter;
         if (!refs->filterOpened)
@@ -872,7 +899,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
         int position = 0;
         for (const MetadataItem& item : apps) {
             if (pollStop())
-                return;
+                return {Ending::Kind::Stopped};
             ++position;
             if (m_appHook)
                 m_appHook(position);
@@ -902,7 +929,7 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             const std::optional<QString> bundleFirst = inspect::firstVersionPart(shortVersion);
             for (int i : mainIndex.recordsFor(exe)) {
                 if (pollStop())
-                    return;
+                    return {Ending::Kind::Stopped};
                 const RecordView rec{main.m_arrData().at(i), main};
                 known = true;
                 const QString version = rec["VERSION"];
@@ -959,12 +986,12 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             bool userHit = false;
             if (userUsable) {
                 if (pollStop())
-                    return;
+                    return {Ending::Kind::Stopped};
                 if (!digestOnce())
                     qCInfo(lcAgent).noquote() << QStringLiteral("파일이 존재하지 않는다!!!!!!!!!");
                 for (int i : userIndex.recordsFor(exe, useHashCode, digestOnce)) {
                     if (pollStop())
-                        return;
+                        return {Ending::Kind::Stopped};
                     const RecordView rec{user.m_arrData().at(i), user};
                     const QString product = rec["PRODUCT"];
                     const QString productText =
@@ -1077,11 +1104,11 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
             pass.counter += 1.0;
             pass.progress();
             if (pollStop())
-                return;
+                return {Ending::Kind::Stopped};
             log.append(item.path);
             for (int i : fontIndex.recordsFor(item.name)) {
                 if (pollStop())
-                    return;
+                    return {Ending::Kind::Stopped};
                 const RecordView rec{fonts.m_arrData().at(i), fonts};
                 const QString install = firstDay({item.created, item.lastUsed});
                 pass.addRow({QStringLiteral("9"), rec["DB_ID"], rec["COMPANY"], rec["PRODUCT"], rec["VERSION"],
@@ -1122,10 +1149,11 @@ void PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& a
     if (saved)
         writeHandOver(savedPath);
     createExeFile(pass.exeLines);
-    finishRun(pass.result, saved ? std::optional<QString>(savedPath) : std::nullopt, false);
+    return {Ending::Kind::Completed, std::move(pass.result), saved ? std::optional<QString>(savedPath) : std::nullopt,
+            false};
 }
 
-void PXInspectController::documentBranch(const QStringList& files)
+PXInspectController::Ending PXInspectController::documentBranch(const QStringList& files)
 {
     PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
     Pass pass(*this);
@@ -1140,7 +1168,7 @@ void PXInspectController::documentBranch(const QStringList& files)
     const qint64 count = files.size();
     for (qint64 done = 0; done < count; ++done) {
         if (pollStop())
-            return;
+            return {Ending::Kind::Stopped};
         const QString& path = files.at(done);
         if (std::optional<QByteArray> bytes = readDocument(path)) {
             nsHWP::FontApi api;
@@ -1212,7 +1240,8 @@ void PXInspectController::documentBranch(const QStringList& files)
     const bool saved = saveResult(pass.hrf, &savedPath);
     if (saved)
         writeHandOver(savedPath);
-    finishRun(pass.result, saved ? std::optional<QString>(savedPath) : std::nullopt, true);
+    return {Ending::Kind::Completed, std::move(pass.result), saved ? std::optional<QString>(savedPath) : std::nullopt,
+            true};
 }
 
 // ---- end of a run ---------------------------------------------------------------------

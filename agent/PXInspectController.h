@@ -7,8 +7,9 @@
 // reads the fonts used inside the listed HWP and PDF documents instead.
 //
 // The engine must be created on the main thread; its completion reports are queued
-// there and are dropped when the engine is destroyed first. "progressStop" (posted on
-// the default notification centre) asks a running run to stop.
+// there and are dropped when the engine is destroyed first. A run's end is reported
+// only once the threads it started have finished. "progressStop" (posted on the
+// default notification centre) asks a running run to stop.
 #include "agent/PXInspectControllerDelegate.h"
 #include "agent/PXResultController.h"
 #include "platform/MetadataQuery.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -129,27 +131,30 @@ public:
     // Calls `hook` on the run thread before each application is matched (after its
     // stop poll would have passed), with its position from 1.
     void setApplicationHookForTesting(std::function<void(int)> hook) { m_appHook = std::move(hook); }
-    // Calls `hook` on the run thread just before each metadata walk starts.
-    void setQueryHookForTesting(std::function<void()> hook) { m_queryHook = std::move(hook); }
+    // Calls `hook` on the run thread just before each metadata walk starts, with the
+    // folders it walks.
+    void setQueryHookForTesting(std::function<void(const QStringList&)> hook) { m_queryHook = std::move(hook); }
     // Whether the stop flag is set now.
     bool stopRequestedForTesting() const { return m_isRunning.load(); }
 
 private:
     struct Pass;
     struct References;
+    struct Ending;
 
     void runStart();
     void observeStop();
     void forgetStop();
     bool pollStop();
     void endStopped();
-    void stoppedDuringQuery();
+    void endWithoutCheckList();
+    void stoppedDuringQuery(std::future<std::unique_ptr<References>>& references);
     std::optional<QList<platform::MetadataItem>> runQuery(const QStringList& scopes,
                                                           const QList<platform::MetadataPredicate>& predicates,
                                                           const QString& rootScope);
-    void mainBranch(const std::optional<QList<platform::MetadataItem>>& appArray,
-                    const std::optional<QList<platform::MetadataItem>>& fontPathArray);
-    void documentBranch(const QStringList& files);
+    Ending mainBranch(const std::optional<QList<platform::MetadataItem>>& appArray,
+                      const std::optional<QList<platform::MetadataItem>>& fontPathArray);
+    Ending documentBranch(const QStringList& files);
     bool saveResult(FileHRF& hrf, QString* savedPath);
     void writeHandOver(const QString& savedPath);
     void finishRun(const QList<PXResultController>& result, const std::optional<QString>& path,
@@ -178,5 +183,5 @@ private:
     std::unique_ptr<References> m_references;
 
     std::function<void(int)> m_appHook;
-    std::function<void()> m_queryHook;
+    std::function<void(const QStringList&)> m_queryHook;
 };

@@ -3,6 +3,7 @@
 // with olefile), the PDF fonts against poppler's pdffonts.
 #include "InspectFixture.h"
 
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsDomain.h"
 
@@ -209,6 +210,28 @@ TEST_F(InspectDocumentTest, StopsBeforeTheNextDocument)
     EXPECT_FALSE(delegate.finishPath);
     EXPECT_FALSE(QFileInfo::exists(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName));
     EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 중단하였습니다.")});
+}
+
+TEST_F(InspectDocumentTest, SkipsADocumentAboveTheSizeLimit)
+{
+    // A readable PDF at its start, then zeros up to one byte above the limit (sparse).
+    const QString huge = path(QStringLiteral("huge.pdf"));
+    fixtures::writeText(huge, makePdf());
+    QFile grow(huge);
+    ASSERT_TRUE(grow.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(grow.resize(PXInspectController::kMaxDocumentSize + 1));
+    grow.close();
+    const QString pdf = path(QStringLiteral("made.pdf"));
+    fixtures::writeText(pdf, makePdf());
+
+    platform::LogCapture log;
+    runDocuments({huge, pdf});
+    EXPECT_EQ(log.count(QStringLiteral("document larger than 512 MiB skipped: huge.pdf")), 1) << log.messages().join('\n').toStdString();
+    const QStringList rows =
+        readSections(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName).value(QStringLiteral("#SWLIST"));
+    EXPECT_EQ(rows, (QStringList{fontRow(QStringLiteral("Adobe"), QStringLiteral("Arial-BoldMT"), pdf),
+                                 fontRow(QStringLiteral("Adobe"), QStringLiteral("NanumMyeongjo"), pdf)}));
+    EXPECT_EQ(progress.counts, (QList<std::pair<qint64, qint64>>{{1, 2}, {2, 2}, {2, 2}}));
 }
 
 TEST_F(InspectDocumentTest, AnEmptyDocumentListWritesAnEmptyResult)

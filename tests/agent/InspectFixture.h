@@ -59,6 +59,8 @@ public:
     void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
                                     const std::optional<QString>& saveFullPath) override
     {
+        if (onFinish)
+            onFinish();
         QMutexLocker l(&m);
         ++finished;
         finishResult = result;
@@ -98,6 +100,7 @@ public:
         files.reset();
         runningFlags.clear();
         alerts.clear();
+        onFinish = {};
         force = noFinishAlert = false;
     }
 
@@ -130,6 +133,7 @@ public:
     QList<bool> runningFlags;
     int terminated = 0;
     QList<Alert> alerts;
+    std::function<void()> onFinish; // called as the end is reported, before it is noted
 };
 
 class FakeProgress : public PXProcessProgress {
@@ -191,6 +195,12 @@ inline void runInspection(PXInspectController& engine, FakeDelegate& delegate,
     // Anything the run queued after the report (the late clearing of the search information).
     QCoreApplication::processEvents();
     ASSERT_TRUE(delegate.done()) << "the run did not report its end";
+}
+
+// The number of threads of this process now.
+inline qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 // Turns the main loop for a while (queued work with a delay).

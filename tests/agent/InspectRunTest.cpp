@@ -39,6 +39,7 @@ struct BundleSpec {
 // The fixture volume, built once for the suite.
 QTemporaryDir* g_volumeDir = nullptr;
 QString g_volume;
+QString g_external; // a second volume with a newer system
 
 const QList<BundleSpec>& bundles()
 {
@@ -177,6 +178,16 @@ protected:
         fixtures::writeFile(vol(QStringLiteral("Library/Fonts/Helvetica.otf")), 300, 21);
         fixtures::writeFile(vol(QStringLiteral("Library/Fonts/NanumGothic.ttf")), 400, 22);
         fixtures::writeFile(vol(QStringLiteral("Library/Fonts/Dup.ttf")), 500, 23);
+
+        g_external = g_volumeDir->path() + QStringLiteral("/Ext HD");
+        fixtures::writePlists({
+            {g_external + "/System/Library/CoreServices/SystemVersion.plist", true,
+             "{'ProductName': 'macOS', 'ProductVersion': '13.4'}"},
+            {g_external + "/Applications/Lambda.app/Contents/Info.plist", false,
+             "{'CFBundleExecutable': 'Lambda', 'CFBundleShortVersionString': '1.0'}"},
+            {g_external + "/Tools/Mu.app/Contents/Info.plist", false,
+             "{'CFBundleExecutable': 'Mu', 'CFBundleShortVersionString': '1.0'}"},
+        });
     }
 
     static void TearDownTestSuite()
@@ -408,7 +419,9 @@ struct Outcome {
     QStringList rows;       // "#SWLIST" lines
     QStringList rowPaths;   // their PATH values
     bool tempDatKept = false;
+    QMap<QString, QStringList> tempDat; // its sections, when kept
     QStringList alerts;
+    std::function<int(const QString&)> logged; // how many log lines hold a text
     bool toldWithResult = false;
     std::optional<QString> path;
     int terminated = 0;
@@ -447,6 +460,9 @@ TEST_F(InspectRunTest, RunVariants)
          [&](const Outcome& o) {
              EXPECT_TRUE(o.hrfWritten);
              EXPECT_EQ(o.rows.size(), 13);
+             EXPECT_EQ(o.logged(QStringLiteral("정밀검사-오직폰트만검사 함수")), 1);
+             EXPECT_EQ(o.logged(QStringLiteral("필터리스트 없음")), 0);
+             EXPECT_EQ(o.logged(QStringLiteral("폰트리스트없음")), 0);
              EXPECT_FALSE(o.rowPaths.contains(tools + "/Iota.app"));
              EXPECT_FALSE(o.rowPaths.contains(tools + "/Alpha.app"));
          }},
@@ -472,6 +488,22 @@ TEST_F(InspectRunTest, RunVariants)
              EXPECT_EQ(o.rows.size(), 4);
              EXPECT_EQ(countKind(o.rows, "9"), 4);
              EXPECT_TRUE(o.tempDatKept); // fonts-only runs export too, with no line
+             EXPECT_EQ(o.tempDat.value(QStringLiteral("#INFOMATION")),
+                       QStringList{QStringLiteral("Registry Count : 0\tEXE File Count : 0\tCreate Date : 20240305")});
+             EXPECT_TRUE(o.tempDat.contains(QStringLiteral("#EXE")));
+             EXPECT_TRUE(o.tempDat.value(QStringLiteral("#EXE")).isEmpty());
+         }},
+        {"two volumes: a system row for each, in volume order; each volume's Applications folder",
+         {{"selectedVolumes", QStringList{g_volume, g_external}}, {"fontSearch", "0"}}, std::nullopt, {}, {},
+         [&](const Outcome& o) {
+             QStringList systems;
+             for (const QString& r : o.rows)
+                 if (r.section(QLatin1Char('\t'), 17, 17) == QLatin1String("OS"))
+                     systems << r.section(QLatin1Char('\t'), 3, 4);
+             EXPECT_EQ(systems, (QStringList{"Mac OS Catalina\t10.15.7", "(OSX) Mac OS X\t13.4"}));
+             EXPECT_EQ(o.rows.size(), 11);
+             EXPECT_TRUE(o.rowPaths.contains(g_external + "/Applications/Lambda.app"));
+             EXPECT_FALSE(o.rowPaths.contains(g_external + "/Tools/Mu.app"));
          }},
         {"no font search: applications only",
          {{"fontSearch", "0"}}, std::nullopt, {}, {},
@@ -516,6 +548,22 @@ TEST_F(InspectRunTest, RunVariants)
              EXPECT_FALSE(o.tempDatKept);
              EXPECT_FALSE(o.toldWithResult);
              EXPECT_EQ(o.alerts, QStringList{QStringLiteral("체크리스트 없음")});
+             EXPECT_EQ(o.logged(QStringLiteral("체크리스트 없음 ")), 1);
+         }},
+        {"missing filter list: logged, nothing filtered",
+         {}, std::nullopt, [] { QFile::remove(settings()->filterFilePath()); }, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.logged(QStringLiteral("필터리스트 없음")), 1);
+             EXPECT_EQ(o.rows.size(), 14);
+             EXPECT_TRUE(o.rowPaths.contains(A + "/Gamma.app"));
+         }},
+        {"missing font checklist: logged, the fonts are examined but none matches",
+         {}, std::nullopt, [] { QFile::remove(settings()->fontListFilePath()); }, {},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.logged(QStringLiteral("폰트리스트없음")), 1);
+             EXPECT_EQ(o.logged(QStringLiteral("정밀검사-오직폰트만검사 함수")), 1);
+             EXPECT_EQ(countKind(o.rows, "9"), 0);
+             EXPECT_EQ(o.rows.size(), 9);
          }},
         {"first export of a day is removed and the day recorded",
          {}, std::nullopt, {}, {},
@@ -580,16 +628,19 @@ TEST_F(InspectRunTest, RunVariants)
             v.before();
         delegate.reset();
         progress.counts.clear();
+        auto log = std::make_shared<platform::LogCapture>();
         {
             platform::FixedClock clock(kNow);
             run(v.holders, v.prepare);
         }
         Outcome o;
+        o.logged = [log](const QString& text) { return log->count(text); };
         o.hrfWritten = QFileInfo::exists(hrfPath());
         o.rows = readSections(hrfPath()).value(QStringLiteral("#SWLIST"));
         for (const QString& r : o.rows)
             o.rowPaths << r.section(QLatin1Char('\t'), 10, 10);
         o.tempDatKept = QFileInfo::exists(tempDat());
+        o.tempDat = readSections(tempDat());
         o.alerts = delegate.alertTexts();
         o.toldWithResult = delegate.finishResult.has_value();
         o.path = delegate.finishPath;
@@ -624,18 +675,88 @@ TEST_F(InspectRunTest, SecondRunOfTheDayKeepsTheExport)
     EXPECT_EQ(readSections(tempDat()).value(QStringLiteral("#EXE")).size(), 4);
 }
 
+TEST_F(InspectRunTest, ScopesOfTheWalks)
+{
+    struct Case {
+        const char* name;
+        QStringList volumes;
+        QVariantMap settings;
+        QList<QStringList> walks;
+    } cases[] = {
+        // "/" gives "/Applications", not "//Applications".
+        {"standard run over the start-up volume and another: their Applications folders",
+         {"/", g_volume}, {{"fontSearch", "0"}}, {{"/Applications", g_volume + "/Applications"}}},
+        {"standard run with fonts: the volumes for the fonts, then the Applications folders",
+         {g_volume, g_external}, {}, {{g_volume, g_external}, {g_volume + "/Applications", g_external + "/Applications"}}},
+        {"precision run with fonts: one walk of the volumes serves both",
+         {g_volume, g_external}, {{"detailSearch", "1"}}, {{g_volume, g_external}}},
+        {"fonts only: the volumes",
+         {g_volume}, {{"onlyFontSearch", "1"}}, {{g_volume}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings()->setObject(c.volumes, QStringLiteral("selectedVolumes"));
+        for (auto it = c.settings.begin(); it != c.settings.end(); ++it)
+            settings()->setObject(it.value(), it.key());
+        delegate.reset();
+        QList<QStringList> walks;
+        run(std::nullopt, [&](PXInspectController& e) { e.setQueryHookForTesting([&](const QStringList& s) { walks << s; }); });
+        EXPECT_EQ(walks, c.walks);
+        EXPECT_TRUE(delegate.finishPath);
+    }
+}
+
 TEST_F(InspectRunTest, StopDuringTheWalkEndsTheRunAsStopped)
 {
     // The stop arrives as the walk starts: the unfinished walk is never taken as an
     // empty result, so the run ends as stopped.
     run(std::nullopt, [](PXInspectController& e) {
-        e.setQueryHookForTesting([] { platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop); });
+        e.setQueryHookForTesting(
+            [](const QStringList&) { platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop); });
     });
     EXPECT_EQ(delegate.finished, 1);
     EXPECT_FALSE(delegate.finishResult);
     EXPECT_FALSE(QFileInfo::exists(hrfPath()));
     EXPECT_TRUE(progress.counts.isEmpty()); // the matching pass never began
     EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 중단하였습니다.")});
+}
+
+TEST_F(InspectRunTest, AStoppedRunIsReportedOnlyOnceItsWorkersAreDone)
+{
+    // The second bundle's executable is big enough that reading it ahead lasts well
+    // past the stop at the first bundle. The end may be reported only when no thread
+    // of the run but the run thread itself is left.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString apps = other.path() + QStringLiteral("/Applications");
+    fixtures::writePlists({
+        {apps + "/A.app/Contents/Info.plist", false, "{'CFBundleExecutable': 'A', 'CFBundleShortVersionString': '1'}"},
+        {apps + "/B.app/Contents/Info.plist", true, "{'CFBundleExecutable': 'B', 'CFBundleShortVersionString': '1'}"},
+    });
+    fixtures::writeFile(apps + "/A.app/Contents/MacOS/A", 100, 41);
+    fixtures::makeDirs(apps + QStringLiteral("/B.app/Contents/MacOS"));
+    QFile big(apps + QStringLiteral("/B.app/Contents/MacOS/B"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(128) * 1024 * 1024)); // sparse: no disk space
+    big.close();
+    settings()->setObject(QStringList{other.path()}, QStringLiteral("selectedVolumes"));
+    settings()->setObject(QStringLiteral("0"), QStringLiteral("fontSearch"));
+
+    const qsizetype before = threadCount();
+    std::optional<qsizetype> whenTold;
+    delegate.onFinish = [&] { whenTold = threadCount(); };
+    run(std::nullopt, [](PXInspectController& e) {
+        e.setApplicationHookForTesting([](int position) {
+            if (position == 1)
+                platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop);
+        });
+    });
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_FALSE(delegate.finishResult);
+    EXPECT_FALSE(QFileInfo::exists(hrfPath()));
+    ASSERT_TRUE(whenTold);
+    EXPECT_LE(*whenTold, before + 1) << "told of the end while workers of the run were still busy";
 }
 
 TEST_F(InspectRunTest, ExecutableNamesAndDigestsNeverLeaveTheBundle)
@@ -662,10 +783,13 @@ TEST_F(InspectRunTest, ExecutableNamesAndDigestsNeverLeaveTheBundle)
     settings()->setObject(QStringList{other.path()}, QStringLiteral("selectedVolumes"));
     settings()->setObject(QStringLiteral("0"), QStringLiteral("fontSearch"));
     settings()->setExeFileDate(QStringLiteral("20240305"));
+    platform::LogCapture log;
     {
         platform::FixedClock clock(kNow);
         run();
     }
+    // Once for each application whose executable cannot be digested.
+    EXPECT_EQ(log.count(QStringLiteral("파일이 존재하지 않는다!!!!!!!!!")), 4);
 
     // All five are unknown (the link does not reach the user checklist by its digest).
     const QStringList rows = readSections(hrfPath()).value(QStringLiteral("#SWLIST"));
