@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 namespace nsHWP {
 
@@ -49,19 +48,6 @@ void hex32(ListText& out, uint32_t v)
 }
 
 const char* const kLangs = "[KOR/ENG/CHN/JPN/ETC/SIM/USR]";
-
-// Builds a listing in one piece and appends it once; a listing too large for memory or for
-// a KString is left out.
-template <typename Lister>
-void listInto(KString& out, Lister list)
-{
-    try {
-        ListText text;
-        list(text);
-        text.m_fnFlush(out);
-    } catch (const std::exception&) {
-    }
-}
 
 // ---- the document model, through its public views ----
 
