@@ -1,5 +1,6 @@
 #include "docfonts/HwpDump.h"
 
+#include "docfonts/Bytes.h"
 #include "docfonts/CompoundFileReader.h"
 #include "docfonts/FontResult.h"
 #include "docfonts/HwpObject.h"
@@ -11,20 +12,6 @@
 namespace nsHWP {
 
 namespace {
-
-uint16_t le16(const char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t le32(const char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // `n` UTF-16LE units at an unaligned address.
 std::u16string units(const char* p, size_t n)
