@@ -1,5 +1,5 @@
 #pragma once
-// File-system information of the volume that holds a path, in the terms the Parts use:
+// File-system information of the volume that holds a path, in the terms the audit reports:
 // a Mac-style type description and the removable, writable and unmountable flags.
 #include "platform/SourceSlot.h"
 
