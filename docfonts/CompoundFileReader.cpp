@@ -1,5 +1,7 @@
 #include "docfonts/CompoundFileReader.h"
 
+#include "docfonts/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -64,9 +66,7 @@ uint64_t CompoundFileReader::SectorAddress(uint32_t sector, uint64_t offset, uin
 
 uint32_t CompoundFileReader::ReadU32(uint64_t address) const
 {
-    uint32_t v;
-    std::memcpy(&v, m_buffer + address, 4);
-    return v;
+    return le32(m_buffer + address);
 }
 
 // Follows a chain to its index-th sector; a chain longer than the file has sectors is a cycle.

@@ -1,5 +1,6 @@
 #include "docfonts/HwpDump.h"
 
+#include "docfonts/Bytes.h"
 #include "docfonts/CompoundFileReader.h"
 #include "docfonts/FontResult.h"
 #include "docfonts/HwpObject.h"
@@ -7,25 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 namespace nsHWP {
 
 namespace {
-
-uint16_t le16(const char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t le32(const char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // `n` UTF-16LE units at an unaligned address.
 std::u16string units(const char* p, size_t n)
@@ -49,19 +35,6 @@ void hex32(ListText& out, uint32_t v)
 }
 
 const char* const kLangs = "[KOR/ENG/CHN/JPN/ETC/SIM/USR]";
-
-// Builds a listing in one piece and appends it once; a listing too large for memory or for
-// a KString is left out.
-template <typename Lister>
-void listInto(KString& out, Lister list)
-{
-    try {
-        ListText text;
-        list(text);
-        text.m_fnFlush(out);
-    } catch (const std::exception&) {
-    }
-}
 
 // ---- the document model, through its public views ----
 

@@ -1,5 +1,6 @@
 #include "docfonts/HwpObject.h"
 
+#include "docfonts/Bytes.h"
 #include "docfonts/FontResult.h"
 #include "docfonts/WString.h"
 
@@ -11,24 +12,6 @@
 #include <memory>
 
 namespace nsHWP {
-
-namespace {
-
-uint16_t le16(const char* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t le32(const char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-} // namespace
 
 // ---- inflating ----
 

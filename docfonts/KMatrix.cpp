@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 namespace nsHWP {
 
@@ -115,13 +114,7 @@ KMatrixColums& KMatrix::INDEX(unsigned i)
 
 void KMatrix::m_fnDebug(KString& out, int indent)
 {
-    try {
-        ListText text;
-        m_fnList(text, indent);
-        text.m_fnFlush(out);
-    } catch (const std::exception&) {
-        // A listing too large for memory or for a KString is left out.
-    }
+    listInto(out, [&](ListText& text) { m_fnList(text, indent); });
 }
 
 void KMatrix::m_fnList(ListText& out, int indent)

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace nsHWP {
@@ -70,5 +71,18 @@ private:
 
     std::string m_str;
 };
+
+// Builds a listing in one piece and appends it once; a listing too large for memory or for
+// a KString is left out.
+template <typename Lister>
+void listInto(KString& out, Lister list)
+{
+    try {
+        ListText text;
+        list(text);
+        text.m_fnFlush(out);
+    } catch (const std::exception&) {
+    }
+}
 
 } // namespace nsHWP

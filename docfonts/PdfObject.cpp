@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <new>
 
 namespace nsHWP {
@@ -43,19 +42,6 @@ bool isLineEnd(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// Builds a listing in one piece and appends it once; a listing too large for memory or for
-// a KString is left out.
-template <typename Lister>
-void listInto(KString& out, Lister list)
-{
-    try {
-        ListText text;
-        list(text);
-        text.m_fnFlush(out);
-    } catch (const std::exception&) {
-    }
 }
 
 } // namespace

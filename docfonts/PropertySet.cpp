@@ -1,5 +1,6 @@
 #include "docfonts/PropertySet.h"
 
+#include "docfonts/Bytes.h"
 #include "docfonts/CompoundFileReader.h"
 
 #include <cstring>
@@ -16,13 +17,6 @@ constexpr uint64_t kPropEntry = 8;       // property id and offset
 constexpr uint16_t kCodePageString = 0x001E;
 constexpr uint16_t kUnicodeString = 0x001F;
 
-uint32_t readU32(const unsigned char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // Room for `count` entries, and at least one even when the count is 0.
 uint64_t needed(uint64_t head, uint64_t entry, uint32_t count)
 {
@@ -36,7 +30,7 @@ PropertySetStream::PropertySetStream(const void* buffer, uint64_t size)
 {
     if (m_size < needed(kStreamHeader, kSetEntry, 0))
         throw FileCorrupted();
-    m_count = readU32(m_buffer + 24);
+    m_count = le32(m_buffer + 24);
     if (m_size < needed(kStreamHeader, kSetEntry, m_count))
         throw FileCorrupted();
 }
@@ -48,10 +42,10 @@ PropertySet PropertySetStream::GetPropertySet(uint32_t index) const
     const unsigned char* entry = m_buffer + kStreamHeader + kSetEntry * index;
     std::array<uint8_t, 16> fmtid;
     std::memcpy(fmtid.data(), entry, 16);
-    const uint64_t offset = readU32(entry + 16);
+    const uint64_t offset = le32(entry + 16);
     if (offset > m_size || m_size - offset < 4)
         throw FileCorrupted();
-    const uint64_t setSize = readU32(m_buffer + offset);
+    const uint64_t setSize = le32(m_buffer + offset);
     if (setSize > m_size - offset)
         throw FileCorrupted();
     return PropertySet(m_buffer + offset, setSize, fmtid);
@@ -62,7 +56,7 @@ PropertySet::PropertySet(const void* buffer, uint64_t size, const std::array<uin
 {
     if (m_size < needed(kSetHeader, kPropEntry, 0))
         throw FileCorrupted();
-    m_count = readU32(m_buffer + 4);
+    m_count = le32(m_buffer + 4);
     if (m_size < needed(kSetHeader, kPropEntry, m_count))
         throw FileCorrupted();
 }
@@ -71,10 +65,10 @@ const char* PropertySet::GetStringProperty(uint32_t id) const
 {
     for (uint32_t i = 0; i < m_count; ++i) {
         const unsigned char* entry = m_buffer + kSetHeader + kPropEntry * i;
-        if (readU32(entry) != id)
+        if (le32(entry) != id)
             continue;
         // A typed value: type (2), padding (2), the string's length, then its characters.
-        const uint64_t offset = readU32(entry + 4);
+        const uint64_t offset = le32(entry + 4);
         if (offset > m_size || m_size - offset < 8)
             throw FileCorrupted();
         const uint16_t type = static_cast<uint16_t>(m_buffer[offset] | (m_buffer[offset + 1] << 8));
@@ -82,7 +76,7 @@ const char* PropertySet::GetStringProperty(uint32_t id) const
             return nullptr;
         // A code-page string counts bytes, a UTF-16 string counts units.
         const uint64_t unit = type == kUnicodeString ? 2 : 1;
-        const uint64_t bytes = unit * readU32(m_buffer + offset + 4);
+        const uint64_t bytes = unit * le32(m_buffer + offset + 4);
         if (bytes > m_size - offset - 8)
             throw FileCorrupted();
         const unsigned char* text = m_buffer + offset + 8;

@@ -1,9 +1,70 @@
 #include "docfonts/StlContainer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
 namespace nsHWP {
+
+namespace {
+
+StlObject* objectAt(StlObjectList::iterator it) { return *it; }
+template <typename MapIt>
+StlObject* objectAt(MapIt it) { return it->second; }
+
+// The n-th element of `c` (n < size), stepping on from the cursor when it stands at or
+// before n, else from the start.
+template <typename C>
+StlObject* stepToIndex(C& c, unsigned n, unsigned& cursor, typename C::iterator& at, unsigned noCursor)
+{
+    if (cursor == noCursor || n < cursor) {
+        cursor = 0;
+        at = c.begin();
+    }
+    while (cursor < n) {
+        ++at;
+        ++cursor;
+    }
+    return objectAt(at);
+}
+
+// One step of an m_fnGetNext... walk: the first step starts at the beginning, the end
+// stays the end.
+template <typename C>
+StlObject* stepWalk(C& c, typename C::iterator& at, unsigned& step)
+{
+    if (step == 0)
+        at = c.begin();
+    else if (at != c.end())
+        ++at;
+    ++step;
+    return at == c.end() ? nullptr : objectAt(at);
+}
+
+// The object under `it`, moving `it` on; null at the end.
+template <typename C>
+StlObject* takeNext(C& c, typename C::iterator& it)
+{
+    if (it == c.end())
+        return nullptr;
+    StlObject* o = objectAt(it);
+    ++it;
+    return o;
+}
+
+StlObjectList::iterator findId(StlObjectList& list, uint32_t id)
+{
+    return std::find_if(list.begin(), list.end(), [id](const StlObject* o) { return o->m_fnGetID() == id; });
+}
+
+StlObjectList::iterator findKey(StlObjectList& list, const char* key)
+{
+    return std::find_if(list.begin(), list.end(), [key](const StlObject* o) {
+        return o->m_fnGetKey() && std::strcmp(o->m_fnGetKey(), key) == 0;
+    });
+}
+
+} // namespace
 
 // ---- StlObject ----
 
@@ -38,30 +99,12 @@ StlList::~StlList()
 
 bool StlList::m_fnPushBack(StlObject* object, bool unique)
 {
-    if (!object)
-        return false;
-    if (unique && m_fnFindNode(object)) {
-        delete object;
-        return false;
-    }
-    m_list.push_back(object);
-    ++m_nCount;
-    m_fnForgetCursor();
-    return true;
+    return m_fnAdmit(object, unique) && m_fnPlace(m_list.end(), object);
 }
 
 bool StlList::m_fnPushFront(StlObject* object, bool unique)
 {
-    if (!object)
-        return false;
-    if (unique && m_fnFindNode(object)) {
-        delete object;
-        return false;
-    }
-    m_list.push_front(object);
-    ++m_nCount;
-    m_fnForgetCursor();
-    return true;
+    return m_fnAdmit(object, unique) && m_fnPlace(m_list.begin(), object);
 }
 
 bool StlList::m_fnInsertIndex(StlObject* object, unsigned n, bool unique)
@@ -70,12 +113,7 @@ bool StlList::m_fnInsertIndex(StlObject* object, unsigned n, bool unique)
         return false;
     if (n >= m_nCount)
         return m_fnPushBack(object, unique);
-    auto it = m_list.begin();
-    std::advance(it, n);
-    m_list.insert(it, object);
-    ++m_nCount;
-    m_fnForgetCursor();
-    return true;
+    return m_fnPlace(std::next(m_list.begin(), n), object);
 }
 
 StlObject* StlList::m_fnFindNode(const StlObject* object)
@@ -91,106 +129,57 @@ StlObject* StlList::m_fnFindNode(const StlObject* object)
 
 StlObject* StlList::m_fnFindNode(uint32_t id)
 {
-    for (StlObject* o : m_list)
-        if (o->m_fnGetID() == id)
-            return o;
-    return nullptr;
+    const auto it = findId(m_list, id);
+    return it == m_list.end() ? nullptr : *it;
 }
 
 StlObject* StlList::m_fnFindNode(const char* key)
 {
     if (!key)
         return nullptr;
-    for (StlObject* o : m_list)
-        if (o->m_fnGetKey() && std::strcmp(o->m_fnGetKey(), key) == 0)
-            return o;
-    return nullptr;
+    const auto it = findKey(m_list, key);
+    return it == m_list.end() ? nullptr : *it;
 }
 
 StlObject* StlList::m_fnGetIndex(unsigned n)
 {
     if (n >= m_nCount)
         return nullptr;
-    if (m_nCursor == kNoCursor || n < m_nCursor) {
-        m_nCursor = 0;
-        m_itCursor = m_list.begin();
-    }
-    while (m_nCursor < n) {
-        ++m_itCursor;
-        ++m_nCursor;
-    }
-    return *m_itCursor;
+    return stepToIndex(m_list, n, m_nCursor, m_itCursor, kNoCursor);
 }
 
 StlObject* StlList::m_fnGetNext(Iterator& it)
 {
-    if (it.m_nStep == 0)
-        it.m_itList = m_list.begin();
-    else if (it.m_itList != m_list.end())
-        ++it.m_itList;
-    ++it.m_nStep;
-    return it.m_itList == m_list.end() ? nullptr : *it.m_itList;
+    return stepWalk(m_list, it.m_itList, it.m_nStep);
 }
 
 StlObject* StlList::m_fnNext(StlObjectList::iterator& it)
 {
-    if (it == m_list.end())
-        return nullptr;
-    StlObject* o = *it;
-    ++it;
-    return o;
+    return takeNext(m_list, it);
 }
 
 bool StlList::m_fnDelHead()
 {
-    if (m_list.empty())
-        return false;
-    delete m_list.front();
-    m_list.pop_front();
-    --m_nCount;
-    m_fnForgetCursor();
-    return true;
+    return !m_list.empty() && m_fnErase(m_list.begin());
 }
 
 bool StlList::m_fnDelTail()
 {
-    if (m_list.empty())
-        return false;
-    delete m_list.back();
-    m_list.pop_back();
-    --m_nCount;
-    m_fnForgetCursor();
-    return true;
+    return !m_list.empty() && m_fnErase(std::prev(m_list.end()));
 }
 
 bool StlList::m_fnDelNode(uint32_t id)
 {
-    for (auto it = m_list.begin(); it != m_list.end(); ++it) {
-        if ((*it)->m_fnGetID() == id) {
-            delete *it;
-            m_list.erase(it);
-            --m_nCount;
-            m_fnForgetCursor();
-            return true;
-        }
-    }
-    return false;
+    const auto it = findId(m_list, id);
+    return it != m_list.end() && m_fnErase(it);
 }
 
 bool StlList::m_fnDelNode(const char* key)
 {
     if (!key)
         return false;
-    for (auto it = m_list.begin(); it != m_list.end(); ++it) {
-        if ((*it)->m_fnGetKey() && std::strcmp((*it)->m_fnGetKey(), key) == 0) {
-            delete *it;
-            m_list.erase(it);
-            --m_nCount;
-            m_fnForgetCursor();
-            return true;
-        }
-    }
-    return false;
+    const auto it = findKey(m_list, key);
+    return it != m_list.end() && m_fnErase(it);
 }
 
 void StlList::m_fnSort(StlCompare compare)
@@ -218,7 +207,59 @@ void StlList::m_fnClear()
     m_fnForgetCursor();
 }
 
+bool StlList::m_fnAdmit(StlObject* object, bool unique)
+{
+    if (!object)
+        return false;
+    if (unique && m_fnFindNode(object)) {
+        delete object;
+        return false;
+    }
+    return true;
+}
+
+bool StlList::m_fnPlace(StlObjectList::iterator at, StlObject* object)
+{
+    m_list.insert(at, object);
+    ++m_nCount;
+    m_fnForgetCursor();
+    return true;
+}
+
+bool StlList::m_fnErase(StlObjectList::iterator it)
+{
+    delete *it;
+    m_list.erase(it);
+    --m_nCount;
+    m_fnForgetCursor();
+    return true;
+}
+
 // ---- StlMap ----
+
+namespace {
+
+template <typename M, typename K>
+StlObject* findIn(M& map, const K& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+// Destroys the object under the key; the map's index cursor is forgotten.
+template <typename M, typename K>
+bool destroyIn(M& map, const K& key, unsigned& cursor, unsigned noCursor)
+{
+    const auto it = map.find(key);
+    if (it == map.end())
+        return false;
+    delete it->second;
+    map.erase(it);
+    cursor = noCursor;
+    return true;
+}
+
+} // namespace
 
 StlMap::~StlMap()
 {
@@ -251,108 +292,56 @@ bool StlMap::m_fnSetMap(const char* key, StlObject* object)
 
 StlObject* StlMap::m_fnFindMap(uint32_t id)
 {
-    auto it = m_mapInt.find(id);
-    return it == m_mapInt.end() ? nullptr : it->second;
+    return findIn(m_mapInt, id);
 }
 
 StlObject* StlMap::m_fnFindMap(const char* key)
 {
-    if (!key)
-        return nullptr;
-    auto it = m_mapStr.find(std::string(key));
-    return it == m_mapStr.end() ? nullptr : it->second;
+    return key ? findIn(m_mapStr, std::string(key)) : nullptr;
 }
 
 bool StlMap::m_fnDelMap(uint32_t id)
 {
-    auto it = m_mapInt.find(id);
-    if (it == m_mapInt.end())
-        return false;
-    delete it->second;
-    m_mapInt.erase(it);
-    m_nCursorI = kNoCursor;
-    return true;
+    return destroyIn(m_mapInt, id, m_nCursorI, kNoCursor);
 }
 
 bool StlMap::m_fnDelMap(const char* key)
 {
-    if (!key)
-        return false;
-    auto it = m_mapStr.find(std::string(key));
-    if (it == m_mapStr.end())
-        return false;
-    delete it->second;
-    m_mapStr.erase(it);
-    m_nCursorS = kNoCursor;
-    return true;
+    return key && destroyIn(m_mapStr, std::string(key), m_nCursorS, kNoCursor);
 }
 
 StlObject* StlMap::m_fnGetNextI(Iterator& it)
 {
-    if (it.m_nStep == 0)
-        it.m_itInt = m_mapInt.begin();
-    else if (it.m_itInt != m_mapInt.end())
-        ++it.m_itInt;
-    ++it.m_nStep;
-    return it.m_itInt == m_mapInt.end() ? nullptr : it.m_itInt->second;
+    return stepWalk(m_mapInt, it.m_itInt, it.m_nStep);
 }
 
 StlObject* StlMap::m_fnGetNextS(Iterator& it)
 {
-    if (it.m_nStep == 0)
-        it.m_itStr = m_mapStr.begin();
-    else if (it.m_itStr != m_mapStr.end())
-        ++it.m_itStr;
-    ++it.m_nStep;
-    return it.m_itStr == m_mapStr.end() ? nullptr : it.m_itStr->second;
+    return stepWalk(m_mapStr, it.m_itStr, it.m_nStep);
 }
 
 StlObject* StlMap::m_fnNextI(StlIntMap::iterator& it)
 {
-    if (it == m_mapInt.end())
-        return nullptr;
-    StlObject* o = it->second;
-    ++it;
-    return o;
+    return takeNext(m_mapInt, it);
 }
 
 StlObject* StlMap::m_fnNextS(StlStrMap::iterator& it)
 {
-    if (it == m_mapStr.end())
-        return nullptr;
-    StlObject* o = it->second;
-    ++it;
-    return o;
+    return takeNext(m_mapStr, it);
 }
 
 StlObject* StlMap::m_fnGetIndexI(unsigned i)
 {
     if (i >= m_mapInt.size())
         return nullptr;
-    if (m_nCursorI == kNoCursor || i < m_nCursorI) {
-        m_nCursorI = 0;
-        m_itCursorI = m_mapInt.begin();
-    }
-    while (m_nCursorI < i) {
-        ++m_itCursorI;
-        ++m_nCursorI;
-    }
-    return m_itCursorI->second;
+    return stepToIndex(m_mapInt, i, m_nCursorI, m_itCursorI, kNoCursor);
 }
 
 StlObject* StlMap::m_fnGetIndexS(unsigned i)
 {
     if (i >= m_mapStr.size())
         return nullptr;
-    if (m_nCursorS == kNoCursor || i < m_nCursorS) {
-        m_nCursorS = 0;
-        m_itCursorS = m_mapStr.begin();
-    }
-    while (m_nCursorS < i) {
-        ++m_itCursorS;
-        ++m_nCursorS;
-    }
-    return m_itCursorS->second;
+    return stepToIndex(m_mapStr, i, m_nCursorS, m_itCursorS, kNoCursor);
 }
 
 void StlMap::m_fnClear()

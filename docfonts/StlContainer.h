@@ -80,6 +80,10 @@ public:
 
 private:
     void m_fnForgetCursor() { m_nCursor = kNoCursor; }
+    // False when the object is null, or (destroying it) when `unique` finds its id or key taken.
+    bool m_fnAdmit(StlObject* object, bool unique);
+    bool m_fnPlace(StlObjectList::iterator at, StlObject* object);
+    bool m_fnErase(StlObjectList::iterator it);
 
     static constexpr unsigned kNoCursor = ~0u;
     StlObjectList m_list;

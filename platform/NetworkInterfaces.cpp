@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMutex>
 #include <QNetworkInterface>
 
 #include <sys/socket.h>
@@ -12,8 +11,7 @@
 namespace platform {
 
 namespace {
-QMutex g_sourceMutex;
-std::shared_ptr<const NetworkInterfaceSource> g_source;
+SourceSlot<NetworkInterfaceSource, SystemNetworkInterfaceSource> g_source;
 } // namespace
 
 QString NetworkInterfaceSource::serviceOrderListing() const
@@ -95,16 +93,12 @@ QStringList SystemNetworkInterfaceSource::hostAddresses() const
 
 std::shared_ptr<const NetworkInterfaceSource> networkInterfaceSource()
 {
-    QMutexLocker lock(&g_sourceMutex);
-    if (!g_source)
-        g_source = std::make_shared<SystemNetworkInterfaceSource>();
-    return g_source;
+    return g_source.get();
 }
 
 void setNetworkInterfaceSource(std::shared_ptr<const NetworkInterfaceSource> source)
 {
-    QMutexLocker lock(&g_sourceMutex);
-    g_source = std::move(source);
+    g_source.set(std::move(source));
 }
 
 } // namespace platform

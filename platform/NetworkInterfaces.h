@@ -1,5 +1,7 @@
 #pragma once
 // The machine's network interfaces, from QNetworkInterface and sysfs (no shell commands).
+#include "platform/SourceSlot.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,19 +83,7 @@ public:
 std::shared_ptr<const NetworkInterfaceSource> networkInterfaceSource();
 void setNetworkInterfaceSource(std::shared_ptr<const NetworkInterfaceSource> source); // nullptr: the system one
 
-class ScopedNetworkInterfaceSource {
-public:
-    explicit ScopedNetworkInterfaceSource(std::shared_ptr<const NetworkInterfaceSource> source)
-        : m_previous(networkInterfaceSource())
-    {
-        setNetworkInterfaceSource(std::move(source));
-    }
-    ~ScopedNetworkInterfaceSource() { setNetworkInterfaceSource(m_previous); }
-    ScopedNetworkInterfaceSource(const ScopedNetworkInterfaceSource&) = delete;
-    ScopedNetworkInterfaceSource& operator=(const ScopedNetworkInterfaceSource&) = delete;
-
-private:
-    std::shared_ptr<const NetworkInterfaceSource> m_previous;
-};
+using ScopedNetworkInterfaceSource =
+    ScopedSource<NetworkInterfaceSource, networkInterfaceSource, setNetworkInterfaceSource>;
 
 } // namespace platform

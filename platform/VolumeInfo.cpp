@@ -3,15 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStorageInfo>
 
 namespace platform {
 
 namespace {
 
-QMutex g_sourceMutex;
-std::shared_ptr<const VolumeInfoSource> g_source;
+SourceSlot<VolumeInfoSource, SystemVolumeInfoSource> g_source;
 
 bool isBelow(const QString& path, const QString& folder)
 {
@@ -119,16 +117,12 @@ VolumeInfo FakeVolumeInfoSource::infoForPath(const QString& path) const
 
 std::shared_ptr<const VolumeInfoSource> volumeInfoSource()
 {
-    QMutexLocker lock(&g_sourceMutex);
-    if (!g_source)
-        g_source = std::make_shared<SystemVolumeInfoSource>();
-    return g_source;
+    return g_source.get();
 }
 
 void setVolumeInfoSource(std::shared_ptr<const VolumeInfoSource> source)
 {
-    QMutexLocker lock(&g_sourceMutex);
-    g_source = std::move(source);
+    g_source.set(std::move(source));
 }
 
 } // namespace platform

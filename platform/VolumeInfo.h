@@ -1,6 +1,8 @@
 #pragma once
-// File-system information of the volume that holds a path, in the terms the Parts use:
+// File-system information of the volume that holds a path, in the terms the audit reports:
 // a Mac-style type description and the removable, writable and unmountable flags.
+#include "platform/SourceSlot.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -62,19 +64,6 @@ inline VolumeInfo volumeInfoForPath(const QString& path)
 }
 
 // Installs a source for the life of a scope (tests).
-class ScopedVolumeInfoSource {
-public:
-    explicit ScopedVolumeInfoSource(std::shared_ptr<const VolumeInfoSource> source)
-        : m_previous(volumeInfoSource())
-    {
-        setVolumeInfoSource(std::move(source));
-    }
-    ~ScopedVolumeInfoSource() { setVolumeInfoSource(m_previous); }
-    ScopedVolumeInfoSource(const ScopedVolumeInfoSource&) = delete;
-    ScopedVolumeInfoSource& operator=(const ScopedVolumeInfoSource&) = delete;
-
-private:
-    std::shared_ptr<const VolumeInfoSource> m_previous;
-};
+using ScopedVolumeInfoSource = ScopedSource<VolumeInfoSource, volumeInfoSource, setVolumeInfoSource>;
 
 } // namespace platform

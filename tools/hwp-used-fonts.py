@@ -11,22 +11,8 @@ import zlib
 
 import olefile
 
-
-def records(data):
-    pos = 0
-    while pos + 4 <= len(data):
-        header = struct.unpack_from('<I', data, pos)[0]
-        tag, size = header & 0x3FF, header >> 20
-        pos += 4
-        if size == 0xFFF:
-            if pos + 4 > len(data):
-                return
-            size = struct.unpack_from('<I', data, pos)[0]
-            pos += 4
-        if pos + size > len(data):
-            return
-        yield tag, data[pos:pos + size]
-        pos += size
+sys.dont_write_bytecode = True  # leave no cache beside the sources
+from hwp_records import records  # noqa: E402
 
 
 def main(path):

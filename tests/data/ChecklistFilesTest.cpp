@@ -35,12 +35,7 @@ QString checklistText(const QString& header, const QStringList& rows)
     return text + QStringLiteral("#CHECKLIST_END\n");
 }
 
-class ChecklistFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class ChecklistFilesTest : public datafile::TempDirTest {};
 
 } // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the tests of the data-file classes: readable section text in, scrambled
 // file out; the warnings a class logged (its "<class>:openWithFileName:" line left
-// out); and the independent Python writer of golden files.
+// out); the independent Python writer and reader of the files; a temporary folder.
+#include "data/Table.h"
 #include "platform/Log.h"
 #include "support/SectionFixture.h"
 
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace datafile {
@@ -56,20 +58,45 @@ inline ::testing::AssertionResult onlyWarning(const platform::LogCapture& log, c
     return ::testing::AssertionSuccess();
 }
 
-// The independent writer (Python's euc_kr codec for Hangul and ASCII, XOR, reverse).
-inline QByteArray pythonGolden(const QString& text)
+// Runs the independent section-file tool (Python's euc_kr codec for Hangul and ASCII,
+// XOR, reverse) in `mode` on `input`; answers its standard output.
+inline QByteArray runGoldenTool(const QString& mode, const QByteArray& input)
 {
     QProcess py;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SCRUTOR_FIXTURE_KEY"), QString::fromLatin1(fixture::testKey()));
     py.setProcessEnvironment(env);
-    py.start(QStringLiteral("python3"),
-             {QStringLiteral(SCRUTOR_SOURCE_DIR "/tools/golden_section_file.py"), QStringLiteral("write")});
-    py.write(text.toUtf8());
+    py.start(QStringLiteral("python3"), {QStringLiteral(SCRUTOR_SOURCE_DIR "/tools/golden_section_file.py"), mode});
+    py.write(input);
     py.closeWriteChannel();
     EXPECT_TRUE(py.waitForFinished(30000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     return py.readAllStandardOutput();
 }
+
+// The independent writer: readable text in, scrambled file bytes out.
+inline QByteArray pythonGolden(const QString& text)
+{
+    return runGoldenTool(QStringLiteral("write"), text.toUtf8());
+}
+
+// The independent reader: scrambled file bytes in, plain bytes out.
+inline QByteArray pythonUnscramble(const QByteArray& bytes)
+{
+    return runGoldenTool(QStringLiteral("unscramble"), bytes);
+}
+
+inline QList<QStringList> records(const TableMulti& t)
+{
+    return t.m_arrData();
+}
+
+// A fixture with a fresh temporary folder for the files a test writes.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
 
 } // namespace datafile

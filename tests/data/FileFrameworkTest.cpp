@@ -3,6 +3,7 @@
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
 #include "support/SectionFixture.h"
+#include "DataFileTestSupport.h"
 #include "SampleFile.h"
 
 #include <QDir>
@@ -14,63 +15,18 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using datafile::pythonGolden;
+using datafile::pythonUnscramble;
+using datafile::records;
+using datafile::warnings;
+
 namespace {
 
 const QString kGood = QStringLiteral(
     "#HEADER_START\r\nv1\t2024\r\n#HEADER_END\r\n"
     "#LIST_START\r\na\t1\tx\r\nb\t2\ty\r\n#LIST_END\r\n");
 
-QList<QStringList> records(const TableMulti& t)
-{
-    return t.m_arrData();
-}
-
-QStringList warnings(const platform::LogCapture& log)
-{
-    QStringList out;
-    for (const QString& m : log.messages())
-        if (!m.contains(QStringLiteral(":openWithFileName:")))
-            out << m;
-    return out;
-}
-
-// The independent writer: Python's euc_kr codec, XOR, reverse.
-QByteArray pythonGolden(const QString& text, const char* mode = "write")
-{
-    QProcess py;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SCRUTOR_FIXTURE_KEY"), QString::fromLatin1(fixture::testKey()));
-    py.setProcessEnvironment(env);
-    py.start(QStringLiteral("python3"),
-             {QStringLiteral(SCRUTOR_SOURCE_DIR "/tools/golden_section_file.py"), QString::fromLatin1(mode)});
-    py.write(text.toUtf8());
-    py.closeWriteChannel();
-    py.waitForFinished(30000);
-    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    return py.readAllStandardOutput();
-}
-
-QByteArray pythonUnscramble(const QByteArray& bytes)
-{
-    QProcess py;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SCRUTOR_FIXTURE_KEY"), QString::fromLatin1(fixture::testKey()));
-    py.setProcessEnvironment(env);
-    py.start(QStringLiteral("python3"),
-             {QStringLiteral(SCRUTOR_SOURCE_DIR "/tools/golden_section_file.py"), QStringLiteral("unscramble")});
-    py.write(bytes);
-    py.closeWriteChannel();
-    py.waitForFinished(30000);
-    EXPECT_EQ(py.exitCode(), 0);
-    return py.readAllStandardOutput();
-}
-
-class FileFrameworkTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class FileFrameworkTest : public datafile::TempDirTest {};
 
 } // namespace
 

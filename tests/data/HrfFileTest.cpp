@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 using datafile::onlyWarning;
+using datafile::records;
 using datafile::writeSectionText;
 
 namespace {
@@ -49,17 +50,7 @@ QString hrfText(const QString& header, const QString& userInfo, const QStringLis
     return text + QStringLiteral("#SWLIST_END\n");
 }
 
-QList<QStringList> records(const TableMulti& t)
-{
-    return t.m_arrData();
-}
-
-class HrfFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class HrfFileTest : public datafile::TempDirTest {};
 
 } // namespace
 

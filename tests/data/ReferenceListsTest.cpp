@@ -35,12 +35,7 @@ const QString kPackageText = QStringLiteral(
     "P2\t\t900000\t21;22;\n"
     "#SUB_END\n");
 
-class ReferenceListsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class ReferenceListsTest : public datafile::TempDirTest {};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "Oracle.h"
+#include "PdfBuilder.h"
 
 #include "docfonts/FontApi.h"
 
@@ -53,21 +54,7 @@ std::string pdfWithFonts(const std::vector<std::string>& fontDicts)
     objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     for (const std::string& f : fontDicts)
         objs.push_back(f);
-    std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t o : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdftest::buildPdf({.objects = objs});
 }
 
 std::string fontDict(const std::string& subtype, const std::string& baseFont)

@@ -9,11 +9,16 @@
 
 Output uses CR LF line ends, as the listings do.
 """
+import os
 import struct
 import sys
 import zlib
 
 import olefile
+
+sys.dont_write_bytecode = True  # leave no cache beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from hwp_records import records  # noqa: E402
 
 NOSTREAM = 0xFFFFFFFF
 out = sys.stdout.buffer
@@ -63,21 +68,6 @@ def directory(path):
         walk(e.sid_right, depth)
 
     walk(entries[0].sid_child, 1)
-
-
-def records(data):
-    pos = 0
-    while pos + 4 <= len(data):
-        h = struct.unpack_from('<I', data, pos)[0]
-        tag, size = h & 0x3FF, h >> 20
-        pos += 4
-        if size == 0xFFF:
-            size = struct.unpack_from('<I', data, pos)[0]
-            pos += 4
-        if pos + size > len(data):
-            return
-        yield tag, data[pos:pos + size]
-        pos += size
 
 
 def faces(path):

@@ -1,6 +1,8 @@
 #include "platform/MachineIdentity.h"
 #include "platform/NetworkInterfaces.h"
 
+#include "support/Fixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,17 +10,7 @@
 
 using namespace platform;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
+using fixtures::writeText;
 
 // Service names from a sysfs tree laid out as the kernel does: bridges have a "bridge"
 // folder, wireless devices a "wireless" or "phy80211" entry, and "device" links into
@@ -101,9 +93,9 @@ TEST(MachineIdentity, SerialNumberSources)
         QFile::remove(dmi);
         QFile::remove(machineId);
         if (c.dmi)
-            writeFile(dmi, *c.dmi);
+            writeText(dmi, *c.dmi);
         if (c.machineId)
-            writeFile(machineId, *c.machineId);
+            writeText(machineId, *c.machineId);
         EXPECT_EQ(machineSerialNumberFrom(dmi, machineId), c.serial) << c.name;
     }
     EXPECT_FALSE(machineSerialNumber().isEmpty());

@@ -1,5 +1,7 @@
 #include "platform/VolumeInfo.h"
 
+#include "support/Fixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,17 +44,7 @@ TEST(VolumeInfo, UnmountableMounts)
             << c.mount << " " << c.type;
 }
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
+using fixtures::writeText;
 
 // A sysfs tree the way the kernel lays it out: /sys/class/block/<name> links into
 // /sys/devices, a partition's folder sits inside its disk's folder.
@@ -61,11 +53,11 @@ TEST(VolumeInfo, RemovableFromSysfsOfTheWholeDisk)
     QTemporaryDir sys;
     ASSERT_TRUE(sys.isValid());
     const QString root = sys.path();
-    writeFile(root + "/devices/usb1/block/sdb/removable", "1\n");
-    writeFile(root + "/devices/usb1/block/sdb/sdb1/partition", "1\n");
-    writeFile(root + "/devices/pci0/block/sda/removable", "0\n");
-    writeFile(root + "/devices/pci0/block/sda/sda2/partition", "2\n");
-    writeFile(root + "/devices/virtual/block/dm-0/removable", "0\n");
+    writeText(root + "/devices/usb1/block/sdb/removable", "1\n");
+    writeText(root + "/devices/usb1/block/sdb/sdb1/partition", "1\n");
+    writeText(root + "/devices/pci0/block/sda/removable", "0\n");
+    writeText(root + "/devices/pci0/block/sda/sda2/partition", "2\n");
+    writeText(root + "/devices/virtual/block/dm-0/removable", "0\n");
     QDir().mkpath(root + "/class/block");
     for (const auto& [name, target] : std::initializer_list<std::pair<const char*, const char*>>{
              {"sdb", "../../devices/usb1/block/sdb"}, {"sdb1", "../../devices/usb1/block/sdb/sdb1"},

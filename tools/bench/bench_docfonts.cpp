@@ -7,6 +7,7 @@
 //   - HWP documents: the two real documents of the shared fixtures (when present) and
 //     generated compressed ones with many paragraphs.
 #include "CfbBuilder.h"
+#include "PdfBuilder.h"
 
 #include "docfonts/FontApi.h"
 
@@ -143,22 +144,7 @@ std::string makePdf(std::mt19937& rng, size_t target, int fonts, std::set<std::s
         kids += std::to_string(p) + " 0 R ";
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
 
-    std::string out = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char entry[32];
-    for (size_t o : offsets) {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdftest::buildPdf({.header = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n", .objects = objects});
 }
 
 // A compressed HWP document: faces and char shapes in DocInfo, `paragraphs` paragraphs of
