@@ -11,6 +11,7 @@
 //
 // Goals: the whole run within 2x the baseline; matching 10,000 applications against
 // 20,000 main-checklist records under one second.
+#include "BenchVolume.h"
 #include "agent/InspectIndex.h"
 #include "agent/PXInspectController.h"
 #include "data/FileCheckList.h"
@@ -23,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,13 +33,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <plist/plist.h>
 #include <random>
 #include <thread>
 
 using platform::MetadataItem;
 using platform::MetadataPredicate;
+using benchvolume::appName;
+using benchvolume::appVersion;
+using benchvolume::ms;
 
 namespace {
 
@@ -47,84 +48,6 @@ constexpr int kMainRecords = 20000;
 constexpr int kFilterRecords = 2000;
 constexpr int kUserRecords = 500;
 constexpr int kFontRecords = 5000;
-
-bool writeBytes(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QString appName(int i)
-{
-    return QStringLiteral("App%1").arg(i, 5, 10, QLatin1Char('0'));
-}
-
-QString appVersion(int i)
-{
-    return QStringLiteral("%1.%2.%3").arg(i % 17 + 1).arg(i % 5).arg(i % 3);
-}
-
-QByteArray infoPlist(int i, bool binary)
-{
-    plist_t dict = plist_new_dict();
-    const QByteArray name = appName(i).toUtf8();
-    plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string(name.constData()));
-    plist_dict_set_item(dict, "CFBundleName", plist_new_string(name.constData()));
-    plist_dict_set_item(dict, "CFBundleShortVersionString", plist_new_string(appVersion(i).toUtf8().constData()));
-    plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(("com.example." + name).constData()));
-    plist_dict_set_item(dict, "NSHumanReadableCopyright", plist_new_string("Copyright \xC2\xA9 2024 Example"));
-    plist_dict_set_item(dict, "CFBundleVersion", plist_new_uint(uint64_t(i)));
-    char* out = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &out, &length);
-    else
-        plist_to_xml(dict, &out, &length);
-    QByteArray data(out, qsizetype(length));
-    if (binary)
-        plist_to_bin_free(out);
-    else
-        plist_to_xml_free(out);
-    plist_free(dict);
-    return data;
-}
-
-QString bundlePath(const QString& root, int i)
-{
-    return QStringLiteral("%1/Applications/Group%2/Sub%3/%4.app")
-        .arg(root).arg(i % 50, 2, 10, QLatin1Char('0')).arg((i / 50) % 4).arg(appName(i));
-}
-
-// The volume; answers the SHA-1 of every executable.
-bool generateVolume(const QString& root, int bundles, int fonts, QStringList* digests)
-{
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> exeSize(16 * 1024, 64 * 1024);
-    QByteArray noise(64 * 1024, Qt::Uninitialized);
-    for (char& c : noise)
-        c = char(rng());
-    for (int i = 0; i < bundles; ++i) {
-        const QString bundle = bundlePath(root, i);
-        // Each executable differs in its first bytes and its length.
-        QByteArray exe = noise.left(exeSize(rng));
-        std::memcpy(exe.data(), &i, sizeof i);
-        if (!writeBytes(bundle + "/Contents/Info.plist", infoPlist(i, i % 2 == 1))
-            || !writeBytes(bundle + "/Contents/MacOS/" + appName(i), exe)
-            || !writeBytes(bundle + "/Contents/Resources/AppIcon.icns", noise.left(1024))
-            || !writeBytes(bundle + "/Contents/PkgInfo", "APPL????"))
-            return false;
-        *digests << QString::fromLatin1(QCryptographicHash::hash(exe, QCryptographicHash::Sha1).toHex());
-    }
-    const char* extensions[] = {"ttf", "otf", "ttc", "fon"};
-    for (int i = 0; i < fonts; ++i) {
-        const QString path = QStringLiteral("%1/Library/Fonts/Family%2/Font%3.%4")
-                                 .arg(root).arg(i % 20).arg(i, 4, 10, QLatin1Char('0')).arg(QLatin1String(extensions[i % 4]));
-        if (!writeBytes(path, noise.left(4096)))
-            return false;
-    }
-    return true;
-}
 
 QString line(const QStringList& values)
 {
@@ -223,22 +146,25 @@ public:
     void setProduct(const QString&) override {}
 };
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// One whole run on its own thread, the main loop turning; answers its milliseconds.
-double wholeRun(QuietDelegate& delegate)
-{
+// An engine wired to the quiet fakes.
+struct QuietEngine {
+    QuietEngine()
+    {
+        engine.setDelegate(&delegate);
+        engine.setProcessWindowController(&progress);
+    }
+    QuietDelegate delegate;
     QuietProgress progress;
     PXInspectController engine;
-    engine.setDelegate(&delegate);
-    engine.setProcessWindowController(&progress);
+};
+
+// One whole run on its own thread, the main loop turning; answers its milliseconds.
+double wholeRun(QuietEngine& e)
+{
     QElapsedTimer t;
     t.start();
-    std::thread run([&] { engine.startInspect(QString()); });
-    while (!delegate.done)
+    std::thread run([&] { e.engine.startInspect(QString()); });
+    while (!e.delegate.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.join();
     return ms(t);
@@ -271,7 +197,7 @@ int main(int argc, char** argv)
     const int fontCount = argc > 2 ? std::atoi(argv[2]) : 2000;
     QTemporaryDir volumeDir;
     QStringList digests;
-    if (!volumeDir.isValid() || !generateVolume(volumeDir.path(), bundles, fontCount, &digests)
+    if (!volumeDir.isValid() || !benchvolume::generate(volumeDir.path(), bundles, fontCount, &digests)
         || !generateDatabases(bundles, digests)) {
         std::fprintf(stderr, "could not generate the volume or the databases\n");
         return 1;
@@ -294,28 +220,25 @@ int main(int argc, char** argv)
         predicates << MetadataPredicate::extension(QString::fromLatin1(ext));
 
     // Baseline: the same walk, parsing every Info.plist found. Best of three.
-    double baseline = 1e300;
     qsizetype parsed = 0;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
+    const double baseline = benchvolume::best([&] {
         const QList<MetadataItem> items = *platform::MetadataQuery::gather({root}, predicates);
-        parsed = 0;
+        qsizetype bundleInfos = 0;
         for (const MetadataItem& item : items)
             if (item.predicate == 0)
-                parsed += platform::BundleInfo::read(item.path).hasInfo() ? 1 : 0;
-        baseline = std::min(baseline, ms(t));
-    }
+                bundleInfos += platform::BundleInfo::read(item.path).hasInfo() ? 1 : 0;
+        return bundleInfos;
+    }, &parsed);
     std::printf("baseline: walk + parse every Info.plist      %9.1f ms  (%lld bundles)\n", baseline, (long long)parsed);
 
     // The engine's whole run. Best of three.
     double whole = 1e300;
     qsizetype rows = 0;
     for (int round = 0; round < 3; ++round) {
-        QuietDelegate delegate;
-        whole = std::min(whole, wholeRun(delegate));
-        rows = delegate.rows;
-        if (!delegate.saved) {
+        QuietEngine e;
+        whole = std::min(whole, wholeRun(e));
+        rows = e.delegate.rows;
+        if (!e.delegate.saved) {
             std::fprintf(stderr, "the run saved no result file\n");
             return 1;
         }
@@ -330,14 +253,10 @@ int main(int argc, char** argv)
         (item.predicate == 0 ? apps : fonts).append(item);
     double pass = 1e300;
     for (int round = 0; round < 3; ++round) {
-        QuietDelegate delegate;
-        QuietProgress progress;
-        PXInspectController engine;
-        engine.setDelegate(&delegate);
-        engine.setProcessWindowController(&progress);
+        QuietEngine e;
         QElapsedTimer t;
         t.start();
-        engine.createHrfFile(apps, fonts);
+        e.engine.createHrfFile(apps, fonts);
         pass = std::min(pass, ms(t));
         QCoreApplication::processEvents();
     }

@@ -3,103 +3,27 @@
 // same run: a std::filesystem walk (and the same walk reading every Info.plist).
 //
 //   bench_query [bundles=10000] [fonts=2000]
+#include "BenchVolume.h"
 #include "platform/FileDigest.h"
 #include "platform/MetadataQuery.h"
 #include "platform/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <plist/plist.h>
-#include <random>
 
 namespace fs = std::filesystem;
 using platform::MetadataPredicate;
 using platform::MetadataQuery;
+using benchvolume::best;
 
 namespace {
-
-bool writeBytes(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray infoPlist(int i, bool binary)
-{
-    plist_t dict = plist_new_dict();
-    const QByteArray name = QStringLiteral("App%1").arg(i, 5, 10, QLatin1Char('0')).toUtf8();
-    const QByteArray version = QStringLiteral("%1.%2.%3").arg(i % 17).arg(i % 5).arg(i % 3).toUtf8();
-    plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string(name.constData()));
-    plist_dict_set_item(dict, "CFBundleName", plist_new_string(name.constData()));
-    plist_dict_set_item(dict, "CFBundleShortVersionString", plist_new_string(version.constData()));
-    plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(("com.example." + name).constData()));
-    plist_dict_set_item(dict, "NSHumanReadableCopyright", plist_new_string("Copyright \xC2\xA9 2024 Example"));
-    plist_dict_set_item(dict, "CFBundleVersion", plist_new_uint(uint64_t(i)));
-    char* out = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &out, &length);
-    else
-        plist_to_xml(dict, &out, &length);
-    QByteArray data(out, qsizetype(length));
-    if (binary)
-        plist_to_bin_free(out);
-    else
-        plist_to_xml_free(out);
-    plist_free(dict);
-    return data;
-}
-
-bool generate(const QString& root, int bundles, int fonts)
-{
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> exeSize(16 * 1024, 64 * 1024);
-    QByteArray noise(64 * 1024, Qt::Uninitialized);
-    for (char& c : noise)
-        c = char(rng());
-    for (int i = 0; i < bundles; ++i) {
-        const QString name = QStringLiteral("App%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString bundle = QStringLiteral("%1/Applications/Group%2/Sub%3/%4.app")
-                                   .arg(root).arg(i % 50, 2, 10, QLatin1Char('0')).arg((i / 50) % 4).arg(name);
-        if (!writeBytes(bundle + "/Contents/Info.plist", infoPlist(i, i % 2 == 1))
-            || !writeBytes(bundle + "/Contents/MacOS/" + name, noise.left(exeSize(rng)))
-            || !writeBytes(bundle + "/Contents/Resources/AppIcon.icns", noise.left(1024))
-            || !writeBytes(bundle + "/Contents/PkgInfo", "APPL????"))
-            return false;
-    }
-    const char* extensions[] = {"ttf", "otf", "ttc", "fon"};
-    for (int i = 0; i < fonts; ++i) {
-        const QString path = QStringLiteral("%1/Library/Fonts/Family%2/Font%3.%4")
-                                 .arg(root).arg(i % 20).arg(i, 4, 10, QLatin1Char('0')).arg(QLatin1String(extensions[i % 4]));
-        if (!writeBytes(path, noise.left(4096)))
-            return false;
-    }
-    return true;
-}
-
-// Best of three runs, in milliseconds.
-double best(const std::function<qsizetype()>& run, qsizetype* found)
-{
-    double fastest = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        *found = run();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
 
 // The baseline: the standard library's walk, not following links, finding the same bundles.
 std::vector<fs::path> baselineBundles(const QString& root)
@@ -126,7 +50,7 @@ int main(int argc, char** argv)
     const int bundles = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int fonts = argc > 2 ? std::atoi(argv[2]) : 2000;
     QTemporaryDir dir;
-    if (!dir.isValid() || !generate(dir.path(), bundles, fonts)) {
+    if (!dir.isValid() || !benchvolume::generate(dir.path(), bundles, fonts)) {
         std::fprintf(stderr, "could not generate the volume\n");
         return 1;
     }
