@@ -4,6 +4,7 @@
 // application delegate does, the settings of a run, reference databases written by
 // the independent Python writer from readable text, and a decoder of result files.
 #include "agent/PXInspectController.h"
+#include "data/DataFileTestSupport.h"
 #include "data/PXUserDefaults.h"
 #include "platform/SettingsDomain.h"
 #include "support/Fixtures.h"
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -251,18 +250,12 @@ inline void writeReferenceDatabase(const QString& path, const QString& text)
         ASSERT_TRUE(fixture::writeFile(path, it.value()));
         return;
     }
-    QProcess py;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SCRUTOR_FIXTURE_KEY"), QString::fromLatin1(fixture::testKey()));
-    py.setProcessEnvironment(env);
-    py.start(QStringLiteral("python3"),
-             {QStringLiteral(SCRUTOR_SOURCE_DIR "/tools/golden_section_file.py"), QStringLiteral("write")});
-    py.write(fixture::withCrLf(text).toUtf8());
-    py.closeWriteChannel();
-    ASSERT_TRUE(py.waitForFinished(30000));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    const QByteArray bytes = py.readAllStandardOutput();
-    written.insert(text, bytes);
+    const bool failedBefore = ::testing::Test::HasFailure();
+    const QByteArray bytes = datafile::pythonGolden(fixture::withCrLf(text));
+    if (!failedBefore && ::testing::Test::HasFailure())
+        return; // the writer failed: nothing written
+    if (!::testing::Test::HasFailure())
+        written.insert(text, bytes); // only output from a clean run is kept
     ASSERT_TRUE(fixture::writeFile(path, bytes));
 }
 
@@ -284,14 +277,9 @@ inline QString sections(const QList<std::pair<QString, QList<QStringList>>>& par
 inline QMap<QString, QStringList> readSections(const QString& path)
 {
     QMap<QString, QStringList> out;
-    const std::optional<QByteArray> bytes = fixture::readFile(path);
-    if (!bytes)
-        return out;
-    const std::optional<QString> text = fixture::unscrambleText(*bytes);
-    if (!text)
-        return out;
+    const QString text = datafile::readSectionText(path);
     QString current;
-    for (QString line : text->split(QStringLiteral("\r\n"))) {
+    for (QString line : text.split(QStringLiteral("\r\n"))) {
         if (line.endsWith(QStringLiteral("_START"))) {
             current = line.chopped(6);
             out[current];
