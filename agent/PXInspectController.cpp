@@ -1144,13 +1144,9 @@ PXInspectController::Ending PXInspectController::mainBranch(const std::optional<
 
     log.drain();
     Logger::sharedInstance()->finishInspect();
-    QString savedPath;
-    const bool saved = saveResult(pass.hrf, &savedPath);
-    if (saved)
-        writeHandOver(savedPath);
+    std::optional<QString> savedPath = saveResult(pass.hrf);
     createExeFile(pass.exeLines);
-    return {Ending::Kind::Completed, std::move(pass.result), saved ? std::optional<QString>(savedPath) : std::nullopt,
-            false};
+    return {Ending::Kind::Completed, std::move(pass.result), std::move(savedPath), false};
 }
 
 PXInspectController::Ending PXInspectController::documentBranch(const QStringList& files)
@@ -1236,12 +1232,7 @@ PXInspectController::Ending PXInspectController::documentBranch(const QStringLis
     Logger::sharedInstance()->finishInspect();
     if (m_processWindowController)
         m_processWindowController->setProgressCount(found.size(), found.size());
-    QString savedPath;
-    const bool saved = saveResult(pass.hrf, &savedPath);
-    if (saved)
-        writeHandOver(savedPath);
-    return {Ending::Kind::Completed, std::move(pass.result), saved ? std::optional<QString>(savedPath) : std::nullopt,
-            true};
+    return {Ending::Kind::Completed, std::move(pass.result), saveResult(pass.hrf), true};
 }
 
 // ---- end of a run ---------------------------------------------------------------------
@@ -1258,20 +1249,21 @@ std::optional<QString> PXInspectController::safeResultFileName(const QString& na
     return safe;
 }
 
-bool PXInspectController::saveResult(FileHRF& hrf, QString* savedPath)
+// Saves the result file and hands its place over; answers its path when saved.
+std::optional<QString> PXInspectController::saveResult(FileHRF& hrf)
 {
     const std::optional<QString> name = safeResultFileName(settingText(QStringLiteral("fileName")).value_or(QString()));
     if (!name) {
         qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("no usable result file name"));
-        return false;
+        return std::nullopt;
     }
     const QString path = joinPath(PXUserDefaults::standardUserDefaults()->HRFFolderPath(), *name);
     if (!hrf.saveAsFileName(path, true)) {
         qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("result file not saved"));
-        return false;
+        return std::nullopt;
     }
-    *savedPath = path;
-    return true;
+    writeHandOver(path);
+    return path;
 }
 
 void PXInspectController::writeHandOver(const QString& savedPath)

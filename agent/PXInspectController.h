@@ -155,7 +155,7 @@ private:
     Ending mainBranch(const std::optional<QList<platform::MetadataItem>>& appArray,
                       const std::optional<QList<platform::MetadataItem>>& fontPathArray);
     Ending documentBranch(const QStringList& files);
-    bool saveResult(FileHRF& hrf, QString* savedPath);
+    std::optional<QString> saveResult(FileHRF& hrf);
     void writeHandOver(const QString& savedPath);
     void finishRun(const QList<PXResultController>& result, const std::optional<QString>& path,
                    bool clearSearchInfoLater);
