@@ -922,6 +922,11 @@ PXInspectController::Ending PXInspectController::mainBranch(const std::optional<
                     digest = getSHA1(item.path, bundle);
                 return *digest;
             };
+            // A line of the executables list for this application.
+            const auto addExeLine = [&](const QString& company, const QString& product, const QString& version) {
+                pass.addExeLine({company, product, version, item.name, item.size ? QString::number(*item.size) : QString(),
+                                 digestOnce().value_or(QString()), item.path});
+            };
 
             // Main checklist.
             bool known = false;
@@ -1009,11 +1014,8 @@ PXInspectController::Ending PXInspectController::mainBranch(const std::optional<
                                  rec["PRICE"], item.path, create, kDash, rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"],
                                  rec["GRP_SEQ"], kDash, install, kDash, kDash, kDash});
                     const QString dbId = rec["DB_ID"];
-                    if (dbId.isEmpty() || dbId == QLatin1String("0")) {
-                        pass.addExeLine({company, productText, rec["VERSION"], item.name,
-                                         item.size ? QString::number(*item.size) : QString(),
-                                         digestOnce().value_or(QString()), item.path});
-                    }
+                    if (dbId.isEmpty() || dbId == QLatin1String("0"))
+                        addExeLine(company, productText, rec["VERSION"]);
                     PXResultController r = baseRecord(kind);
                     r.setDbID(orDash(dbId));
                     r.setCompany(orDash(company));
@@ -1063,8 +1065,7 @@ PXInspectController::Ending PXInspectController::mainBranch(const std::optional<
             pass.addRow({QStringLiteral("2"), QStringLiteral("0"), companyText, name, version, exe.value_or(QString()),
                          item.name, companyText, name, QStringLiteral("0"), item.path, create, kDash, QStringLiteral("1"),
                          kDash, kDash, kDash, marker, install, kDash, kDash, kDash});
-            pass.addExeLine({companyText, name, version, item.name, item.size ? QString::number(*item.size) : QString(),
-                             digestOnce().value_or(QString()), item.path});
+            addExeLine(companyText, name, version);
             PXResultController r = baseRecord(2);
             r.setDbID(QStringLiteral("0"));
             r.setCompany(orDash(companyText));
