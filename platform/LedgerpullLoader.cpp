@@ -27,7 +27,7 @@ namespace {
 LedgerpullFactory factoryFor(const QString& libraryPath)
 {
     static QMutex mutex;
-    static QHash<QString, QLibrary*> loaded;
+    static auto* const loaded = new QHash<QString, QLibrary*>;
     QMutexLocker lock(&mutex);
 
     const QFileInfo info(libraryPath);
@@ -36,7 +36,7 @@ LedgerpullFactory factoryFor(const QString& libraryPath)
         return nullptr;
     }
     const QString key = info.canonicalFilePath();
-    QLibrary* library = loaded.value(key);
+    QLibrary* library = loaded->value(key);
     if (!library) {
         auto fresh = std::make_unique<QLibrary>(key);
         if (!fresh->load()) {
@@ -44,7 +44,7 @@ LedgerpullFactory factoryFor(const QString& libraryPath)
             return nullptr;
         }
         library = fresh.release();
-        loaded.insert(key, library);
+        loaded->insert(key, library);
     }
     auto factory = reinterpret_cast<LedgerpullFactory>(library->resolve(LEDGERPULL_FACTORY_SYMBOL));
     if (!factory)
