@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform::ui {
@@ -72,7 +73,8 @@ public:
     QStringList shownMessages() const;
     int pendingExpectations() const { return int(m_expected.size()); }
     // Runs the event loop until every sheet or panel completion posted so far has run
-    // (or its parent is gone), at most `timeoutMs`.
+    // (or its parent is gone), at most `timeoutMs`. Completions still queued when the
+    // service goes away are dropped.
     void settle(int timeoutMs = 5000);
 
     int runAlert(const Alert& alert, QWidget* parent = nullptr) override;
@@ -105,6 +107,7 @@ private:
     std::deque<Expected> m_expected;
     QList<ShownDialog> m_shown;
     QList<std::pair<QPointer<QObject>, std::shared_ptr<bool>>> m_posted;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The child of `root` with this objectName and type; nullptr when there is none.
