@@ -119,6 +119,7 @@ void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
     m_volumeTable->setObjectName(QStringLiteral("volumeTable"));
     m_volumeTable->setModel(m_volumeModel);
     m_volumeTable->verticalHeader()->hide();
+    m_volumeTable->horizontalHeader()->hide(); // the label above names the list
     m_volumeTable->horizontalHeader()->setStretchLastSection(true);
     m_volumeTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_volumeTable->setMinimumHeight(120);
