@@ -177,7 +177,7 @@ void PXinputUserInfoWindowController::cancel()
 
 void PXinputUserInfoWindowController::close()
 {
-    if (m_window->isVisible())
+    if (m_window && m_window->isVisible())
         m_window->close();
     else
         cancel();
@@ -198,6 +198,8 @@ void PXinputUserInfoWindowController::windowWillClose()
 
 void PXinputUserInfoWindowController::finish(int answer)
 {
+    if (!m_window)
+        return;
     m_closing = true;
     platform::ui::dialogs().stopModal(m_window, answer);
     if (m_window->isVisible())
@@ -207,7 +209,7 @@ void PXinputUserInfoWindowController::finish(int answer)
 
 void PXinputUserInfoWindowController::confirm()
 {
-    if (m_answered)
+    if (m_answered || !m_window)
         return;
     userinfo::Entry typed;
     typed.companyName = m_companyNameField->text();
