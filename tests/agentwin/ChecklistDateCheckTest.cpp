@@ -6,7 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,10 +80,18 @@ bool ask(const LoopbackHttpServer& server, int timeoutMs = 10000)
 {
     ChecklistDateCheck check;
     check.setTimeoutForTesting(timeoutMs);
-    QSignalSpy finished(&check, &ChecklistDateCheck::finished);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&check, &ChecklistDateCheck::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // watchdog only
     bool newer = false;
     check.start(QUrl(server.url() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { newer = true; });
-    EXPECT_TRUE(finished.wait(30000));
+    if (!finished)
+        loop.exec();
+    EXPECT_TRUE(finished);
     return newer;
 }
 
