@@ -37,6 +37,9 @@ PXProcessWindowController::PXProcessWindowController(QObject* parent) : QObject(
 PXProcessWindowController::~PXProcessWindowController()
 {
     delete m_windowShortcut;
+    // A view nobody took into a window is ours.
+    if (m_view && !m_view->parent())
+        delete m_view;
 }
 
 // ---- GUI thread ----------------------------------------------------------------------------

@@ -4,10 +4,10 @@
 #include "agent/windows/ResultTableModel.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Worker.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/Reveal.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -26,17 +25,6 @@ qint64 steadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Opens the folder that holds `path`, only when that folder exists.
-void revealPath(const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool askYesNo(const QString& question, QWidget* parent)
@@ -53,13 +41,14 @@ bool askYesNo(const QString& question, QWidget* parent)
 PXResultWindowController::PXResultWindowController(QWidget* parent)
     : m_mailbox(std::make_unique<ResultMailbox>()), m_context(std::make_unique<QObject>())
 {
+    m_saver = std::make_unique<platform::Worker>(this);
     buildView(parent);
     updateButtons();
 }
 
 PXResultWindowController::~PXResultWindowController()
 {
-    joinSaver();
+    m_saver.reset();
     m_context.reset();
     delete m_view;
 }
@@ -196,7 +185,7 @@ void PXResultWindowController::doubleClickOnHRFTable()
     const int row = current.row();
     if (row < 0 || row >= m_model->records().size())
         return;
-    revealPath(m_model->records().at(row).path());
+    platform::ui::revealFile(m_model->records().at(row).path());
 }
 
 void PXResultWindowController::removeBtn()
@@ -227,41 +216,33 @@ void PXResultWindowController::resaveHrf()
 {
     if (m_saving)
         return;
-    joinSaver();
     m_saving = true;
     updateButtons();
     const QList<PXResultController> records = m_model->records();
     const QString path = m_savePath;
     const QDateTime when = platform::Clock::now();
-    QObject* context = m_context.get();
     // The host summary may wait for the external address and the file may be large:
     // neither happens on the GUI thread.
-    m_saver = std::thread([this, context, records, path, when] {
+    m_saver->start([this, records, path, when](const platform::Worker::Run& run) {
         bool saved = false;
         if (!path.isEmpty()) {
             resave::UserInfo user = resave::userInfoFromSettings();
             user.hostText = resave::buildHostText();
             saved = resave::write(path, records, user, when);
         }
-        QMetaObject::invokeMethod(
-            context,
-            [this, saved] {
-                m_saving = false;
-                m_saveWanted = !saved;
-                updateButtons();
-                if (!saved) {
-                    platform::ui::Alert alert;
-                    alert.message = QStringLiteral("결과 파일을 저장하지 못했습니다.");
-                    platform::ui::dialogs().runAlert(alert, m_view);
-                }
-                emit resaveFinished(saved);
-            },
-            Qt::QueuedConnection);
+        run.post([this, saved] { resaveDone(saved); });
     });
 }
 
-void PXResultWindowController::joinSaver()
+void PXResultWindowController::resaveDone(bool saved)
 {
-    if (m_saver.joinable())
-        m_saver.join();
+    m_saving = false;
+    m_saveWanted = !saved;
+    updateButtons();
+    if (!saved) {
+        platform::ui::Alert alert;
+        alert.message = QStringLiteral("결과 파일을 저장하지 못했습니다.");
+        platform::ui::dialogs().runAlert(alert, m_view);
+    }
+    emit resaveFinished(saved);
 }

@@ -20,12 +20,14 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class QPushButton;
 class QTableView;
 class ResultMailbox;
 class ResultTableModel;
+namespace platform {
+class Worker;
+}
 
 class PXResultWindowController : public QObject {
     Q_OBJECT
@@ -89,7 +91,7 @@ private:
     void scheduleDelivery();
     void showRecords(QList<PXResultController> records);
     void updateButtons();
-    void joinSaver();
+    void resaveDone(bool saved);
 
     QPointer<QWidget> m_view;
     QTableView* m_table = nullptr;
@@ -106,6 +108,6 @@ private:
 
     std::unique_ptr<ResultMailbox> m_mailbox;
     std::atomic<bool> m_deliveryPosted{false};
-    std::unique_ptr<QObject> m_context; // queued work dies with the controller
-    std::thread m_saver;
+    std::unique_ptr<QObject> m_context; // queued deliveries die with the controller
+    std::unique_ptr<platform::Worker> m_saver;
 };

@@ -24,15 +24,16 @@ void ResultTableModel::removeRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // From the end, so earlier positions stay valid.
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const int row = *it;
-        if (row < 0 || row >= m_records.size())
-            continue;
-        beginRemoveRows(QModelIndex(), row, row);
-        m_records.removeAt(row);
-        endRemoveRows();
-    }
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= m_records.size(); }),
+               rows.end());
+    if (rows.isEmpty())
+        return;
+    // Row numbers are positions: every row after the first removed one changes its
+    // number, so the table is reset in one step.
+    beginResetModel();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        m_records.removeAt(*it);
+    endResetModel();
 }
 
 QString ResultTableModel::cellText(const PXResultController& r, int row, int column)
