@@ -49,11 +49,8 @@ public:
         m_engine.setProcessWindowController(progress);
         m_engine.setDelegate(delegate);
     }
-    void startInspect(const QString& folder) override { m_engine.startInspect(folder); }
-    void startInspect(const QString& folder, const QStringList& selectedArray) override
-    {
-        m_engine.startInspect(folder, selectedArray);
-    }
+    void prepareRun() override { m_engine.prepareRun(); }
+    void loadProcess() override { m_engine.loadProcess(); }
 
 private:
     PXInspectController m_engine;
@@ -385,10 +382,6 @@ void PXAppDelegate::didConfirmWithInfoController(PXInputUserInfoController* info
     m_isRunningInspect = true;
     qCInfo(lcAgent).noquote() << QStringLiteral("PXAppDelegate:didConfirmWithInfoController %1")
                                      .arg(infoController ? infoController->fileName : QStringLiteral("(null)"));
-    {
-        std::lock_guard lock(m_runFilesMutex);
-        m_runFiles.reset();
-    }
     makeEngine();
     if (m_userInfoWindowController)
         dialogs().stopModal(m_userInfoWindowController->window(), platform::ui::kModalResponseOK);
@@ -418,10 +411,6 @@ void PXAppDelegate::didConfirmWithSearchInfo(std::unique_ptr<PXInputUserInfoCont
     m_runStartedByConfirm = true;
     makeEngine();
     m_searchInfo = std::move(info);
-    {
-        std::lock_guard lock(m_runFilesMutex);
-        m_runFiles = m_searchInfo ? std::optional<QStringList>(m_searchInfo->files) : std::nullopt;
-    }
     m_isRunningInspect = true;
     syncOptions();
     m_resultWindowController->startInspect();
@@ -475,14 +464,10 @@ void PXAppDelegate::didLoadProcessWindow()
     joinRunThread();
     // The run gets copies taken here; it reads nothing of this object's lists.
     Engine* engine = m_inspectController.get();
-    const bool selected = m_isSelectedSearch;
-    const QStringList holders = m_selectedSearchArray;
+    engine->prepareRun();
     QPointer<PXAppDelegate> self(this);
-    m_runThread = std::thread([engine, selected, holders, self] {
-        if (selected && !holders.isEmpty())
-            engine->startInspect(QString(), holders);
-        else
-            engine->startInspect(QString());
+    m_runThread = std::thread([engine, self] {
+        engine->loadProcess();
         // Queued: delivered after the run's own reports; dropped when the delegate went
         // first (its destructor joins this thread).
         if (self)
@@ -509,12 +494,7 @@ void PXAppDelegate::runThreadEnded()
 void PXAppDelegate::didStartInspect()
 {
     m_options.runStarted();
-    bool documents;
-    {
-        std::lock_guard lock(m_runFilesMutex);
-        documents = m_runFiles.has_value();
-    }
-    if (!documents)
+    if (!m_searchInfo)
         m_resultWindowController->startInspect();
 }
 
@@ -533,10 +513,6 @@ void PXAppDelegate::didFinishInspectWithResult(const std::optional<QList<PXResul
     m_doNotShowFinishAlert.store(false);
     m_isRunningInspect = false;
     // The run's document list ends with the run, here on the GUI thread.
-    {
-        std::lock_guard lock(m_runFilesMutex);
-        m_runFiles.reset();
-    }
     m_searchInfo.reset();
     syncOptions();
 
@@ -552,19 +528,19 @@ void PXAppDelegate::didFinishInspectWithResult(const std::optional<QList<PXResul
     m_resultWindowController->endInspect();
 }
 
-std::optional<QStringList> PXAppDelegate::searchInfoFiles() const
+PXInspectRunInput PXAppDelegate::inspectRunInput() const
 {
-    std::lock_guard lock(m_runFilesMutex);
-    return m_runFiles;
+    PXInspectRunInput input;
+    input.isSelectedSearch = m_isSelectedSearch;
+    input.selectedSearchArray = m_selectedSearchArray;
+    if (m_searchInfo)
+        input.files = m_searchInfo->files;
+    return input;
 }
 
 void PXAppDelegate::clearSearchInfo()
 {
-    // The run's end already forgot it; a late call must not touch the next run's list.
-    if (m_isRunningInspect)
-        return;
-    std::lock_guard lock(m_runFilesMutex);
-    m_runFiles.reset();
+    m_searchInfo.reset();
 }
 
 void PXAppDelegate::terminateApplication()
@@ -753,6 +729,11 @@ bool PXAppDelegate::webScrutorSettingClear()
 }
 
 // ---- windows ---------------------------------------------------------------------------
+
+PXServerSettingsWindow* PXAppDelegate::webScrutorPreferenceWindow() const
+{
+    return m_webScrutorPreferenceWindow;
+}
 
 bool PXAppDelegate::eventFilter(QObject* watched, QEvent* event)
 {

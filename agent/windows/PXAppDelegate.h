@@ -5,9 +5,9 @@
 // main window's commands, starts every inspection on a run thread that it owns and
 // joins, receives the engine's reports, and refuses to quit while a run is in progress.
 //
-// Everything here runs on the GUI thread, except what the engine calls from its run
-// thread (didUpdateInspectWithResult, searchInfoFiles, isRunByForceInspect,
-// doNotShowFinishAlert), which reads only copies taken on the GUI thread.
+// Everything here runs on the GUI thread, except didUpdateInspectWithResult, which the
+// engine calls from the run thread and which only hands the list to the result table;
+// the run reads copies of the holder selection and document list taken here.
 #include "agent/PXInspectControllerDelegate.h"
 #include "agent/windows/OptionButtonsModel.h"
 #include "agent/windows/PXProcessWindowController.h"
@@ -37,13 +37,14 @@ namespace platform {
 class InstanceLock;
 }
 
-// The inspection engine as the delegate drives it: made on the GUI thread, started
-// on the run thread.
+// The inspection engine as the delegate drives it: made and prepared on the GUI
+// thread (it copies the run input there), run on the delegate's run thread.
 class PXAppDelegateEngine {
 public:
     virtual ~PXAppDelegateEngine() = default;
-    virtual void startInspect(const QString& folder) = 0;
-    virtual void startInspect(const QString& folder, const QStringList& selectedArray) = 0;
+    virtual void prepareRun() = 0;
+    // The plain or the copyright-holder run, as the prepared copies say.
+    virtual void loadProcess() = 0;
 };
 
 // What the application delegate uses that tests replace; an empty member means the real one.
@@ -134,7 +135,7 @@ public:
                                     const std::optional<QString>& saveFullPath) override;
     bool isRunByForceInspect() const override { return m_isRunByForceInspect.load(); }
     bool doNotShowFinishAlert() const override { return m_doNotShowFinishAlert.load(); }
-    std::optional<QStringList> searchInfoFiles() const override;
+    PXInspectRunInput inspectRunInput() const override;
     void clearSearchInfo() override;
     void setIsRunningInspect(bool running) override { m_isRunningInspect = running; }
     void terminateApplication() override;
@@ -155,7 +156,7 @@ public:
     const OptionButtonsModel& options() const { return m_options; }
     PXProcessWindowController* processWindowController() { return &m_processWindowController; }
     PXResultWindowController* resultWindowController() const { return m_resultWindowController.get(); }
-    PXServerSettingsWindow* webScrutorPreferenceWindow() const { return m_webScrutorPreferenceWindow; }
+    PXServerSettingsWindow* webScrutorPreferenceWindow() const;
     ChecklistDateCheck* checklistDateCheck() const { return m_dateCheck; }
 
 signals:
@@ -207,8 +208,4 @@ private:
     std::atomic<bool> m_isRunByForceInspect{false};
     std::atomic<bool> m_doNotShowFinishAlert{false};
     bool m_runStartedByConfirm = false; // a form's confirm started a run (not its cancel)
-
-    // The document list of the current run, taken on the GUI thread at its start.
-    mutable std::mutex m_runFilesMutex;
-    std::optional<QStringList> m_runFiles;
 };

@@ -40,11 +40,8 @@ public:
         if (hook)
             m_engine.setApplicationHookForTesting(std::move(hook));
     }
-    void startInspect(const QString& folder) override { m_engine.startInspect(folder); }
-    void startInspect(const QString& folder, const QStringList& holders) override
-    {
-        m_engine.startInspect(folder, holders);
-    }
+    void prepareRun() override { m_engine.prepareRun(); }
+    void loadProcess() override { m_engine.loadProcess(); }
 
 private:
     PXInspectController m_engine;

@@ -73,7 +73,7 @@ struct FakeRun {
     std::atomic<int> destroyedBeforeReturn{0};
     std::atomic<bool> holderRun{false};
     QStringList holders;               // written on the run thread before `started`
-    std::optional<QStringList> files;  // searchInfoFiles() as the run thread saw it
+    std::optional<QStringList> files;  // the document list the run was given
 
     void release()
     {
@@ -101,8 +101,14 @@ public:
             ++m_run->destroyedBeforeReturn;
         ++m_run->destroyed;
     }
-    void startInspect(const QString&) override { run(std::nullopt); }
-    void startInspect(const QString&, const QStringList& holders) override { run(holders); }
+    void prepareRun() override { m_input = m_delegate->inspectRunInput(); }
+    void loadProcess() override
+    {
+        if (m_input.isSelectedSearch && !m_input.selectedSearchArray.isEmpty())
+            run(m_input.selectedSearchArray);
+        else
+            run(std::nullopt);
+    }
 
 private:
     // As the engine does: through a context that dies with it.
@@ -112,7 +118,7 @@ private:
         m_entered = true;
         m_run->holderRun = holders.has_value();
         m_run->holders = holders.value_or(QStringList());
-        m_run->files = m_delegate->searchInfoFiles();
+        m_run->files = m_input.files;
         PXInspectControllerDelegate* d = m_delegate;
         post([d] { d->didStartInspect(); });
         ++m_run->started;
@@ -143,6 +149,7 @@ private:
     FakeRun* m_run;
     PXInspectControllerDelegate* m_delegate;
     std::unique_ptr<QObject> m_context;
+    PXInspectRunInput m_input;
     std::atomic<bool> m_entered{false};
     std::atomic<bool> m_left{false};
 };

@@ -263,7 +263,7 @@ TEST_F(AgentDelegate, FontSearchRunReadsTheDocumentListTakenAtItsStart)
     stopRun(*d);
     // Forgotten at the run's end, on the GUI thread, not by a timer.
     EXPECT_EQ(d->searchInfo(), nullptr);
-    EXPECT_FALSE(d->searchInfoFiles().has_value());
+    EXPECT_FALSE(d->inspectRunInput().files.has_value());
 }
 
 TEST_F(AgentDelegate, StoppedRunGivesButtonsBackAndEngineOutlivesItsThread)
