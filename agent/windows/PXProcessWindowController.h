@@ -13,6 +13,7 @@
 //     m_progress.setRunOptionsSource([this] { return currentOptions(); });
 //     m_progress.initProgress();
 //     m_progress.setLabelColor(true);
+// Destroy it only after the run thread that reports to it has ended.
 #include "agent/PXInspectControllerDelegate.h"
 #include "agent/windows/GuiCallQueue.h"
 #include "agent/windows/ProgressDisplay.h"

@@ -169,6 +169,8 @@ const QList<PXResultController>& PXResultWindowController::resultArray() const
 
 void PXResultWindowController::updateButtons()
 {
+    if (!m_saveBT || !m_removeBT || !m_programTerminateBt)
+        return;
     m_saveBT->setEnabled(m_saveWanted && !m_isStartCheck && !m_savePath.isEmpty() && !m_saving);
     m_removeBT->setEnabled(m_removeEnabled && !m_saving);
     m_programTerminateBt->setEnabled(!m_isStartCheck);
@@ -178,6 +180,8 @@ void PXResultWindowController::updateButtons()
 
 void PXResultWindowController::doubleClickOnHRFTable()
 {
+    if (!m_table)
+        return;
     const QModelIndex current = m_table->currentIndex();
     const QModelIndexList selected = m_table->selectionModel()->selectedRows();
     if (selected.isEmpty() || !current.isValid())
@@ -190,7 +194,7 @@ void PXResultWindowController::doubleClickOnHRFTable()
 
 void PXResultWindowController::removeBtn()
 {
-    if (!askYesNo(QStringLiteral("삭제하시겠습니까?"), m_view))
+    if (!m_table || !askYesNo(QStringLiteral("삭제하시겠습니까?"), m_view))
         return;
     QList<int> rows;
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows())

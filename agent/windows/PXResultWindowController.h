@@ -15,14 +15,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
 
-class QPushButton;
-class QTableView;
 class ResultMailbox;
 class ResultTableModel;
 namespace platform {
@@ -93,12 +93,13 @@ private:
     void updateButtons();
     void resaveDone(bool saved);
 
+    // The view may go with its window before this controller does.
     QPointer<QWidget> m_view;
-    QTableView* m_table = nullptr;
-    ResultTableModel* m_model = nullptr;
-    QPushButton* m_saveBT = nullptr;
-    QPushButton* m_removeBT = nullptr;
-    QPushButton* m_programTerminateBt = nullptr;
+    QPointer<QTableView> m_table;
+    ResultTableModel* m_model = nullptr; // child of this object
+    QPointer<QPushButton> m_saveBT;
+    QPointer<QPushButton> m_removeBT;
+    QPointer<QPushButton> m_programTerminateBt;
 
     QString m_savePath;
     bool m_isStartCheck = false;

@@ -119,6 +119,7 @@ void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
     m_volumeTable->setObjectName(QStringLiteral("volumeTable"));
     m_volumeTable->setModel(m_volumeModel);
     m_volumeTable->verticalHeader()->hide();
+    m_volumeTable->horizontalHeader()->hide(); // the label above names the list
     m_volumeTable->horizontalHeader()->setStretchLastSection(true);
     m_volumeTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_volumeTable->setMinimumHeight(120);
@@ -176,7 +177,7 @@ void PXinputUserInfoWindowController::cancel()
 
 void PXinputUserInfoWindowController::close()
 {
-    if (m_window->isVisible())
+    if (m_window && m_window->isVisible())
         m_window->close();
     else
         cancel();
@@ -197,6 +198,8 @@ void PXinputUserInfoWindowController::windowWillClose()
 
 void PXinputUserInfoWindowController::finish(int answer)
 {
+    if (!m_window)
+        return;
     m_closing = true;
     platform::ui::dialogs().stopModal(m_window, answer);
     if (m_window->isVisible())
@@ -206,7 +209,7 @@ void PXinputUserInfoWindowController::finish(int answer)
 
 void PXinputUserInfoWindowController::confirm()
 {
-    if (m_answered)
+    if (m_answered || !m_window)
         return;
     userinfo::Entry typed;
     typed.companyName = m_companyNameField->text();

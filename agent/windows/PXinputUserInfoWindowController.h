@@ -13,13 +13,14 @@
 // only wires the widgets to them.
 #include "agent/PXInputUserInfoController.h"
 
+#include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QButtonGroup;
-class QDialog;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -81,7 +82,7 @@ private:
     PXinputUserInfoWindowControllerDelegate* m_delegate = nullptr;
     std::unique_ptr<PXInputUserInfoController> m_infoController;
     VolumeTableModel* m_volumeModel = nullptr; // child of this object
-    QDialog* m_window = nullptr;               // owned (deleted in the destructor)
+    QPointer<QDialog> m_window; // owned unless its parent window took it with it
     QLineEdit* m_computerNameField = nullptr;
     QLineEdit* m_companyNameField = nullptr;
     QLineEdit* m_userNameField = nullptr;

@@ -443,3 +443,37 @@ TEST(ResultUpdateStorm, UpdatesWhileTheGuiRunsShowAtMostAboutTenTimesASecond)
     EXPECT_TRUE(neverShrank);
     window.endInspect();
 }
+
+TEST(ResultWindowLifetime, ASaveOutlivesTheWindowThatShowedIt)
+{
+    inspecttest::settings();
+    ScriptedDialogService dialogs;
+    QTemporaryDir dir;
+    auto parent = std::make_unique<QWidget>();
+    PXResultWindowController window(parent.get());
+    window.setResultArray(records(50));
+    window.setSavePath(dir.filePath(QStringLiteral("late.hrf")));
+    QSignalSpy finished(&window, &PXResultWindowController::resaveFinished);
+    window.resaveHrf();
+    parent.reset(); // the main window goes while the worker writes
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(inspecttest::readSections(dir.filePath(QStringLiteral("late.hrf"))).value(QStringLiteral("#SWLIST")).size(), 50);
+    window.startInspect();
+    window.endInspect();
+}
+
+TEST(ResultWindowLifetime, DestroyingTheControllerWaitsForItsSave)
+{
+    inspecttest::settings();
+    ScriptedDialogService dialogs;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quit.hrf"));
+    {
+        PXResultWindowController window;
+        window.setResultArray(records(2000));
+        window.setSavePath(path);
+        window.resaveHrf();
+    } // quitting right after asking to save
+    EXPECT_EQ(inspecttest::readSections(path).value(QStringLiteral("#SWLIST")).size(), 2000);
+}
