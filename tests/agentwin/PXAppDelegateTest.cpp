@@ -149,6 +149,12 @@ struct DateCase {
     bool asks;
 };
 
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class AgentDelegateDate : public AgentDelegate, public ::testing::WithParamInterface<DateCase> {};
 
 TEST_P(AgentDelegateDate, ChecklistDateAtLaunch)
