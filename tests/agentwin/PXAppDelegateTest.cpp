@@ -19,6 +19,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -189,6 +190,55 @@ INSTANTIATE_TEST_SUITE_P(
                       // A version of another length opens the downloader instead.
                       DateCase{"shortVersion", "2024030112000", R"({"DATE":"20240401000000"})", false, false}),
     [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AgentDelegate, StartWithoutChecklistAsksToUpdateThenStoresTheOptions)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    ASSERT_EQ(rec.downloads, 1); // at launch: no main checklist
+    d->detailInspectAction();
+    d->fontInspectAction();
+
+    // "취소": the command ends; no form, nothing stored.
+    dialogs.expectAlert({QStringLiteral("체크리스트를 갱신하시겠습니까?"), platform::ui::kAlertSecondButtonReturn,
+                         platform::ui::Modality::Application, std::nullopt,
+                         QStringList{QStringLiteral("확인"), QStringLiteral("취소")}, platform::ui::AlertStyle::Critical});
+    d->checkStart();
+    EXPECT_EQ(rec.downloads, 1);
+    EXPECT_FALSE(settings()->stringForKey(QStringLiteral("detailSearch")).has_value());
+
+    // "확인": the downloader, then the option texts and the form.
+    dialogs.expectAlert(QStringLiteral("체크리스트를 갱신하시겠습니까?"));
+    dialogs.expectModalWindow(QStringLiteral("PXInputUserInfoWindow"), [](QWidget*) { return platform::ui::kModalResponseCancel; });
+    d->checkStart();
+    EXPECT_EQ(rec.downloads, 2);
+    PXUserDefaults* s = settings();
+    EXPECT_EQ(s->stringForKey(QStringLiteral("detailSearch")), QStringLiteral("1"));
+    EXPECT_EQ(s->stringForKey(QStringLiteral("fontSearch")), QStringLiteral("1"));
+    EXPECT_EQ(s->stringForKey(QStringLiteral("onlyFontSearch")), QStringLiteral("0"));
+    EXPECT_EQ(s->stringForKey(QStringLiteral("selecteSearch")), QStringLiteral("0"));
+    EXPECT_EQ(d->options().back(OptionButtonsModel::Start), OptionButtonsModel::blue());
+    EXPECT_EQ(run.started, 0);
+}
+
+TEST_F(AgentDelegate, InformationWindowFromTheMenu)
+{
+    settings()->removeObjectForKey(QStringLiteral("lastUpdateDate"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.1"));
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QString version, date = QStringLiteral("unset");
+    dialogs.expectModalWindow(QStringLiteral("PXAgentInfoWindowController"), [&](QWidget* w) {
+        version = platform::ui::findChildNamed<QLabel>(w, QStringLiteral("versionLabel"))->text();
+        date = platform::ui::findChildNamed<QLabel>(w, QStringLiteral("updatedDateLabel"))->text();
+        platform::ui::clickChild(w, QStringLiteral("confirmButton"));
+        return platform::ui::kModalResponseCancel; // not used: the confirm ended the run
+    });
+    d->mainView()->agentInfoItem->trigger();
+    EXPECT_EQ(version, QStringLiteral("2.0.1"));
+    EXPECT_EQ(date, QString());
+    EXPECT_EQ(dialogs.pendingExpectations(), 0);
+}
 
 // ---- runs -----------------------------------------------------------------------------------
 
