@@ -265,6 +265,37 @@ TEST_F(AgentDelegate, QuitIsRefusedDuringARunAndAllowedAfterIt)
     EXPECT_EQ(run.destroyedBeforeReturn, 0);
 }
 
+TEST_F(AgentDelegate, FinalListReachesTheTableWithOrWithoutASavedFile)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QList<PXResultController> rows;
+    for (const char* product : {"알파", "Beta", "Gamma"}) {
+        PXResultController r;
+        r.setProduct(QString::fromUtf8(product));
+        rows << r;
+    }
+    // Not saved: the rows still show, and no save path names an older file.
+    startRun(*d);
+    run.result = rows;
+    run.path.reset();
+    run.release();
+    ASSERT_TRUE(spinUntil([&] { return !d->isRunningInspect() && !d->hasRunThread(); }));
+    ASSERT_TRUE(spinUntil([&] { return d->resultWindowController()->resultArray().size() == 3; }));
+    EXPECT_EQ(d->resultWindowController()->savePath(), QString());
+
+    // Saved: the rows and the path.
+    startRun(*d);
+    run.result = rows.mid(0, 2);
+    run.path = QStringLiteral("/somewhere/개발팀_홍길동_20240305_mac.hrf");
+    run.release();
+    ASSERT_TRUE(spinUntil([&] { return !d->isRunningInspect() && !d->hasRunThread(); }));
+    ASSERT_TRUE(spinUntil([&] { return d->resultWindowController()->resultArray().size() == 2; }));
+    EXPECT_EQ(d->resultWindowController()->savePath(), *run.path);
+    EXPECT_EQ(d->resultWindowController()->resultArray().at(0).product(), QStringLiteral("알파"));
+    EXPECT_EQ(run.destroyedBeforeReturn, 0);
+}
+
 TEST_F(AgentDelegate, NothingStartsASecondRunWhileOneRuns)
 {
     auto d = make();
