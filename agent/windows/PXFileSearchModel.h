@@ -1,0 +1,89 @@
+#pragma once
+// The widget-free half of the file search window: the search-text pattern, the size
+// text, the walk over the ticked volumes, the sort of the result list and the export.
+#include <QDateTime>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace agent::filesearch {
+
+// The search text (already lower-cased) as a regular expression: "*" is ".*", a run of
+// n "?" is the class of the characters a name may show, repeated n times, any other
+// run stands as typed; "^" before the first non-star piece, "$" unless the text ends
+// in "*".
+QString getPatternFromSearchString(const QString& text);
+
+// The "?" class. Built from the listed characters one by one, each escaped, so that
+// "-", "[", "]" and "\" among them are plain characters whatever the engine.
+QString questionMarkClass();
+
+// The compiled expression, or nothing (logged) when the pattern does not compile.
+std::optional<QRegularExpression> getRegularExpressionFromSearchPattern(const QString& pattern);
+
+// "0Byte", "999Byte", "1.50KB", "1000.00KB", "1.00MB", ..., "UC"; empty without a value.
+QString stringConvSize(std::optional<double> bytes);
+
+// The size the file system gives the entry itself (a link is not followed); absent
+// when it cannot be read.
+std::optional<qint64> sizeOfEntry(const QString& path);
+
+// The name a search tests: the last component, lower-cased, in precomposed form.
+QString searchName(const QString& fileName);
+
+// Names whose folders the walk lists but does not enter.
+bool isUnenteredFolderName(const QString& name);
+
+// Folders a walk never enters wherever it meets them: every mount point but the
+// volume being walked (from `mountPoints`), and /proc and /sys.
+QSet<QString> excludedFolders(const QStringList& mountPoints);
+
+// The mount points of the machine as the volume source lists them.
+QStringList systemMountPoints();
+
+// Walks the volumes one after the other and hands matches over in batches. Never
+// follows a symbolic link, skips hidden entries, does not enter application bundles,
+// mount points of other volumes (also when the kernel says a folder is one) or the
+// excluded folders. Runs on the caller's thread; polls `stop` before every entry.
+class FileSearchWalk {
+public:
+    static constexpr int kBatch = 25;
+    using Sink = std::function<void(const QStringList& paths)>;
+
+    FileSearchWalk(QStringList volumes, std::optional<QRegularExpression> expression, QSet<QString> excluded,
+                   const std::atomic<bool>& stop, Sink sink);
+
+    // True when it ran to its end; false when stopped.
+    bool run();
+    qint64 matched() const { return m_matched; }
+
+private:
+    struct Walker;
+    const QStringList m_volumes;
+    const std::optional<QRegularExpression> m_expression;
+    const QSet<QString> m_excluded;
+    const std::atomic<bool>& m_stop;
+    const Sink m_sink;
+    qint64 m_matched = 0;
+};
+
+// Sort keys of the result columns.
+inline const QString kNameColumn = QStringLiteral("check0");
+inline const QString kSizeColumn = QStringLiteral("check1");
+inline const QString kPathColumn = QStringLiteral("check2");
+
+// Sorts the result paths by a column key: names and paths character by character with
+// case, sizes numerically (each size read once through `sizeOf`; no size first).
+void sortResults(QStringList& paths, const QString& column, bool ascending,
+                 const std::function<std::optional<qint64>(const QString&)>& sizeOf = sizeOfEntry);
+
+// The export file of `folder` at `when` ("파일검색결과_yyyy년MM월dd일HH시mm분ss초.xls").
+QString exportFilePath(const QString& folder, const QDateTime& when);
+
+} // namespace agent::filesearch
