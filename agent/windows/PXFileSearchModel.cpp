@@ -2,11 +2,11 @@
 
 #include "platform/Log.h"
 #include "platform/MetadataQuery.h"
+#include "platform/MountedVolumes.h"
 #include "platform/NoFollowFile.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -148,8 +148,8 @@ QSet<QString> excludedFolders(const QStringList& mountPoints)
 QStringList systemMountPoints()
 {
     QStringList out;
-    for (const QStorageInfo& s : QStorageInfo::mountedVolumes())
-        out << s.rootPath();
+    for (const platform::MountedVolume& v : platform::mountedVolumeSource()->mountedVolumes())
+        out << v.rootPath;
     return out;
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+// The application-list test window: lists the application bundles on the ticked
+// volumes with their names, sizes, copyright, version, executable and its MD5, and
+// counts them. The query and the reading run on a worker the window owns, so the window
+// answers throughout; closing it stops and joins the worker, and a new start ignores
+// whatever an earlier listing still posts.
+#include "agent/PXInputUserInfoController.h"
+#include "agent/windows/PXAppScrutorModel.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QRadioButton;
+class QTableView;
+class QTableWidget;
+
+class PXAppScrutorResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    const QList<PXAppScrutorResult>& results() const { return m_results; }
+    void clear();
+    void append(const QList<PXAppScrutorResult>& results);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<PXAppScrutorResult> m_results;
+};
+
+class PXAppScrutorController : public QWidget, public PXInputUserInfoControllerDelegate {
+    Q_OBJECT
+public:
+    explicit PXAppScrutorController(std::unique_ptr<PXInputUserInfoController> info = nullptr,
+                                    QWidget* parent = nullptr);
+    ~PXAppScrutorController() override;
+
+    void didVolumeValueChanged() override;
+
+    void ScrutorStart();
+    void ScrutorStop();
+
+    bool isRun() const { return m_isRun; }
+    bool workerRunning() const { return !m_runs.empty(); }
+    PXAppScrutorResultModel* results() const { return m_results; }
+    PXInputUserInfoController* infoController() const { return m_infoController.get(); }
+    QString countText() const;
+
+signals:
+    // A listing ended, after its alert (tests wait on it).
+    void listingEnded(bool finished);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Run;
+    void reloadVolumes();
+    void startInspect(const QStringList& scopes);
+    void resultTableReload(quint64 generation, const QList<PXAppScrutorResult>& results);
+    void finishedAlert(quint64 generation, bool finished);
+    void stopAndJoinAll();
+
+    std::unique_ptr<PXInputUserInfoController> m_infoController;
+    QTableWidget* m_volumeTable = nullptr;
+    QTableView* m_table = nullptr;
+    PXAppScrutorResultModel* m_results = nullptr;
+    QRadioButton* m_applicationRBtn = nullptr;
+    QRadioButton* m_allProgramesRBtn = nullptr;
+    QWidget* m_countBackView = nullptr;
+    QLabel* m_countLb = nullptr;
+    bool m_isRun = false;
+    bool m_reloading = false;
+
+    QObject* m_context = nullptr;
+    quint64 m_generation = 0;
+    std::vector<std::unique_ptr<Run>> m_runs;
+};

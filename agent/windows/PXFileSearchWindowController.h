@@ -1,0 +1,99 @@
+#pragma once
+// The file search window: tick volumes, type a name with "*" and "?", and a worker walks
+// the volumes and lists the matches; the list sorts by column, reveals its files and
+// exports as a spreadsheet. The walk runs on a worker the window owns: closing the
+// window stops and joins it, and a newer search ignores what an older one still posts.
+#include "agent/PXInputUserInfoController.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+class QTimer;
+
+// The result list: full paths, shown as name, size and location.
+class PXFileSearchResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    const QStringList& paths() const { return m_paths; }
+    void clear();
+    void append(const QStringList& paths);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Sorts the list itself, so the export follows the order shown.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    QStringList m_paths;
+};
+
+class PXFileSearchWindowController : public QWidget, public PXInputUserInfoControllerDelegate {
+    Q_OBJECT
+public:
+    // `info`: the volume list; the system's when null (tests pass one over fake volumes).
+    explicit PXFileSearchWindowController(std::unique_ptr<PXInputUserInfoController> info = nullptr,
+                                          QWidget* parent = nullptr);
+    ~PXFileSearchWindowController() override;
+
+    void didVolumeValueChanged() override;
+
+    // The search button: starts a search, or asks the running one to stop.
+    void search();
+    void saveExcel();
+    void showInFinder();
+    void progressing();
+
+    bool isSearching() const { return m_isSearching; }
+    bool workerRunning() const { return !m_runs.empty(); }
+    PXFileSearchResultModel* results() const { return m_results; }
+    PXInputUserInfoController* infoController() const { return m_infoController.get(); }
+
+signals:
+    // A search ended, stopped or finished (tests and the benchmark wait on it).
+    void searchEnded(bool finished);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Run;
+    void reloadVolumes();
+    void startWorker(const QStringList& volumes, const QString& scanString);
+    void batchArrived(quint64 generation, const QStringList& paths);
+    void workerEnded(quint64 generation, bool finished, double seconds);
+    void stopAndJoinAll();
+
+    std::unique_ptr<PXInputUserInfoController> m_infoController;
+    QTableWidget* m_hddListView = nullptr;
+    QTableView* m_searchResultListView = nullptr;
+    QLineEdit* m_inputTextField = nullptr;
+    QPushButton* m_searchBtn = nullptr;
+    QPushButton* m_saveBtn = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    PXFileSearchResultModel* m_results = nullptr;
+    QTimer* m_timer = nullptr;
+    quint64 m_objectCount = 0;
+    QString m_scanString;
+    bool m_isSearching = false;
+    bool m_reloading = false;
+
+    // Posts of a worker are delivered through this object, which dies with the window.
+    QObject* m_context = nullptr;
+    quint64 m_generation = 0;
+    std::vector<std::unique_ptr<Run>> m_runs; // the current run last; older ones are stopping
+};
