@@ -63,16 +63,9 @@ QVariant PXAppScrutorResultModel::headerData(int section, Qt::Orientation orient
 
 // ---- window ---------------------------------------------------------------------------
 
-struct PXAppScrutorController::Run {
-    quint64 generation = 0;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
-
 PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoController> info, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName())),
-      m_context(new QObject(this))
+      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName()))
 {
     setObjectName(QStringLiteral("PXAppScrutorController"));
     setWindowTitle(QStringLiteral("응용 프로그램 목록 테스트"));
@@ -149,7 +142,7 @@ PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoCo
 
 PXAppScrutorController::~PXAppScrutorController()
 {
-    stopAndJoinAll();
+    stopAndJoin();
     m_infoController->volumeMountRemoveObserver();
 }
 
@@ -191,71 +184,45 @@ void PXAppScrutorController::ScrutorStart()
 void PXAppScrutorController::ScrutorStop()
 {
     m_isRun = false;
-    if (!m_runs.empty())
-        m_runs.back()->stop.store(true);
+    m_worker.requestStop();
 }
 
 void PXAppScrutorController::startInspect(const QStringList& scopes)
 {
-    // A listing still running goes on only until its next bundle, into nothing.
-    for (const auto& run : m_runs)
-        run->stop.store(true);
-
-    auto run = std::make_unique<Run>();
-    run->generation = ++m_generation;
-    const quint64 generation = run->generation;
-    QObject* context = m_context;
-    const std::atomic<bool>* stop = &run->stop;
-    run->thread = std::thread([this, context, generation, scopes, stop] {
-        const bool finished = agent::applist::runListing(scopes, *stop, [&](const PXAppScrutorResult& r) {
-            QMetaObject::invokeMethod(
-                context, [this, generation, r] { resultTableReload(generation, {r}); }, Qt::QueuedConnection);
+    // A listing still running stops at its next bundle; the worker drops its posts.
+    m_worker.start([this, scopes](const platform::Worker::Run& run) {
+        const bool finished = agent::applist::runListing(scopes, run.stopFlag(), [this, &run](const PXAppScrutorResult& r) {
+            run.post([this, r] { resultTableReload({r}); });
         });
-        QMetaObject::invokeMethod(
-            context, [this, generation, finished] { finishedAlert(generation, finished); }, Qt::QueuedConnection);
+        run.post([this, finished] { finishedAlert(finished); });
     });
-    m_runs.push_back(std::move(run));
 }
 
-void PXAppScrutorController::resultTableReload(quint64 generation, const QList<PXAppScrutorResult>& results)
+void PXAppScrutorController::resultTableReload(const QList<PXAppScrutorResult>& results)
 {
-    if (generation != m_generation)
-        return;
     m_results->append(results);
     m_countLb->setText(QStringLiteral("Count : %1").arg(m_results->results().size()));
 }
 
-void PXAppScrutorController::finishedAlert(quint64 generation, bool finished)
+void PXAppScrutorController::finishedAlert(bool finished)
 {
-    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
-        if ((*it)->generation == generation) {
-            (*it)->thread.join();
-            m_runs.erase(it);
-            break;
-        }
-    }
-    if (generation != m_generation)
-        return;
-    dialogs().runAlert({QStringLiteral("검색이 완료되었습니다."), {}, platform::ui::AlertStyle::Warning,
-                        {QStringLiteral("확인")}},
-                       this);
+    // A window closed meanwhile shows nothing more.
+    if (isVisible())
+        dialogs().runAlert({QStringLiteral("검색이 완료되었습니다."), {}, platform::ui::AlertStyle::Warning,
+                            {QStringLiteral("확인")}},
+                           this);
     emit listingEnded(finished);
 }
 
-void PXAppScrutorController::stopAndJoinAll()
+void PXAppScrutorController::stopAndJoin()
 {
-    for (const auto& run : m_runs)
-        run->stop.store(true);
-    for (const auto& run : m_runs) {
-        if (run->thread.joinable())
-            run->thread.join();
-    }
-    m_runs.clear();
+    m_worker.requestStop();
+    m_worker.join();
 }
 
 void PXAppScrutorController::closeEvent(QCloseEvent* event)
 {
-    stopAndJoinAll();
+    stopAndJoin();
     QWidget::closeEvent(event);
 }
 

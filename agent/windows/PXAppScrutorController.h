@@ -6,14 +6,12 @@
 // whatever an earlier listing still posts.
 #include "agent/PXInputUserInfoController.h"
 #include "agent/windows/PXAppScrutorModel.h"
+#include "platform/Worker.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
 class QLabel;
 class QRadioButton;
@@ -51,7 +49,7 @@ public:
     void ScrutorStop();
 
     bool isRun() const { return m_isRun; }
-    bool workerRunning() const { return !m_runs.empty(); }
+    bool workerRunning() const { return m_worker.isRunning(); }
     PXAppScrutorResultModel* results() const { return m_results; }
     PXInputUserInfoController* infoController() const { return m_infoController.get(); }
     QString countText() const;
@@ -64,12 +62,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Run;
     void reloadVolumes();
     void startInspect(const QStringList& scopes);
-    void resultTableReload(quint64 generation, const QList<PXAppScrutorResult>& results);
-    void finishedAlert(quint64 generation, bool finished);
-    void stopAndJoinAll();
+    void resultTableReload(const QList<PXAppScrutorResult>& results);
+    void finishedAlert(bool finished);
+    void stopAndJoin();
 
     std::unique_ptr<PXInputUserInfoController> m_infoController;
     QTableWidget* m_volumeTable = nullptr;
@@ -82,7 +79,6 @@ private:
     bool m_isRun = false;
     bool m_reloading = false;
 
-    QObject* m_context = nullptr;
-    quint64 m_generation = 0;
-    std::vector<std::unique_ptr<Run>> m_runs;
+    // Last member: stopped and joined before anything it posts to goes away.
+    platform::Worker m_worker{this};
 };

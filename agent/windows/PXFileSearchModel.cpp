@@ -219,9 +219,8 @@ struct FileSearchWalk::Walker {
     void visit(int dirFd, const QString& prefix, const Entry& entry, dev_t device)
     {
         const QString name = QFile::decodeName(entry.name);
-        const QString path = prefix + name;
         if (walk.m_expression && walk.m_expression->match(searchName(name)).hasMatch()) {
-            batch.append(path);
+            batch.append(prefix + name);
             ++walk.m_matched;
             if (batch.size() >= kBatch)
                 flush();
@@ -233,8 +232,10 @@ struct FileSearchWalk::Walker {
                 return;
             type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
-        if (type != DT_DIR || isUnenteredFolderName(name) || walk.m_excluded.contains(path)
-            || platform::isApplicationBundleAt(dirFd, entry.name))
+        if (type != DT_DIR || isUnenteredFolderName(name))
+            return;
+        const QString path = prefix + name;
+        if (walk.m_excluded.contains(path) || platform::isApplicationBundleAt(dirFd, entry.name))
             return;
         platform::UniqueFd child(platform::openAtKeepingAccessTime(
             dirFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -92,17 +92,10 @@ void PXFileSearchResultModel::sort(int column, Qt::SortOrder order)
 
 // ---- window ---------------------------------------------------------------------------
 
-struct PXFileSearchWindowController::Run {
-    quint64 generation = 0;
-    std::atomic<bool> stopAction{false};
-    std::thread thread;
-};
-
 PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInputUserInfoController> info,
                                                            QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName())),
-      m_context(new QObject(this))
+      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName()))
 {
     setObjectName(QStringLiteral("PXFileSearchWindowController"));
     setWindowTitle(QStringLiteral("파일 검색"));
@@ -186,7 +179,7 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
 
 PXFileSearchWindowController::~PXFileSearchWindowController()
 {
-    stopAndJoinAll();
+    stopAndJoin();
     m_infoController->volumeMountRemoveObserver();
 }
 
@@ -214,8 +207,7 @@ void PXFileSearchWindowController::search()
     if (m_isSearching) {
         m_searchBtn->setText(QStringLiteral("검색"));
         m_isSearching = false;
-        if (!m_runs.empty())
-            m_runs.back()->stopAction.store(true);
+        m_worker.requestStop();
         return;
     }
     const QString text = m_inputTextField->text();
@@ -253,61 +245,34 @@ void PXFileSearchWindowController::search()
 
 void PXFileSearchWindowController::startWorker(const QStringList& volumes, const QString& scanString)
 {
-    // An earlier run that was asked to stop may still be ending; its posts no longer
-    // reach the list, and it is joined when it reports its end.
-    for (const auto& run : m_runs)
-        run->stopAction.store(true);
-
-    auto run = std::make_unique<Run>();
-    run->generation = ++m_generation;
-    const quint64 generation = run->generation;
+    // A run that was asked to stop may still be ending: the worker drops its posts, so
+    // two runs never fill one list.
     const QSet<QString> excluded = excludedFolders(systemMountPoints());
-    QObject* context = m_context;
-    const std::atomic<bool>* stop = &run->stopAction;
-    run->thread = std::thread([this, context, generation, volumes, scanString, excluded, stop] {
+    m_worker.start([this, volumes, scanString, excluded](const platform::Worker::Run& run) {
         QElapsedTimer clock;
         clock.start();
         qCInfo(lcAgent).noquote() << QStringLiteral("scanString: %1").arg(scanString);
         FileSearchWalk walk(volumes, getRegularExpressionFromSearchPattern(getPatternFromSearchString(scanString)),
-                            excluded, *stop, [this, context, generation](const QStringList& batch) {
-                                QMetaObject::invokeMethod(
-                                    context, [this, generation, batch] { batchArrived(generation, batch); },
-                                    Qt::QueuedConnection);
+                            excluded, run.stopFlag(), [this, &run](const QStringList& batch) {
+                                run.post([this, batch] { m_results->append(batch); });
                             });
         const bool finished = walk.run();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        QMetaObject::invokeMethod(
-            context, [this, generation, finished, seconds] { workerEnded(generation, finished, seconds); },
-            Qt::QueuedConnection);
+        run.post([this, finished, seconds] { workerEnded(finished, seconds); });
     });
-    m_runs.push_back(std::move(run));
 }
 
-void PXFileSearchWindowController::batchArrived(quint64 generation, const QStringList& paths)
+void PXFileSearchWindowController::workerEnded(bool finished, double seconds)
 {
-    if (generation == m_generation)
-        m_results->append(paths);
-}
-
-void PXFileSearchWindowController::workerEnded(quint64 generation, bool finished, double seconds)
-{
-    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
-        if ((*it)->generation == generation) {
-            // Its last act was this post: the join is immediate.
-            (*it)->thread.join();
-            m_runs.erase(it);
-            break;
-        }
-    }
-    if (generation != m_generation)
-        return;
     m_timer->stop();
     m_progressBar->setValue(1000);
     m_isSearching = false;
     m_searchBtn->setText(QStringLiteral("검색"));
-    dialogs().beginSheet({QStringLiteral("검색이 완료되었습니다."), {}, platform::ui::AlertStyle::Warning,
-                          {QStringLiteral("확인")}},
-                         this, [](int) {});
+    // A window closed meanwhile shows nothing more.
+    if (isVisible())
+        dialogs().beginSheet({QStringLiteral("검색이 완료되었습니다."), {}, platform::ui::AlertStyle::Warning,
+                              {QStringLiteral("확인")}},
+                             this, [](int) {});
     qCInfo(lcAgent).noquote() << QStringLiteral("exxcutionTime = %1").arg(seconds, 0, 'f', 6);
     qCInfo(lcAgent).noquote() << QStringLiteral("complete");
     emit searchEnded(finished);
@@ -322,15 +287,10 @@ void PXFileSearchWindowController::progressing()
         m_objectCount += 1;
 }
 
-void PXFileSearchWindowController::stopAndJoinAll()
+void PXFileSearchWindowController::stopAndJoin()
 {
-    for (const auto& run : m_runs)
-        run->stopAction.store(true);
-    for (const auto& run : m_runs) {
-        if (run->thread.joinable())
-            run->thread.join();
-    }
-    m_runs.clear();
+    m_worker.requestStop();
+    m_worker.join();
     if (m_isSearching) {
         m_isSearching = false;
         m_searchBtn->setText(QStringLiteral("검색"));
@@ -340,7 +300,7 @@ void PXFileSearchWindowController::stopAndJoinAll()
 
 void PXFileSearchWindowController::closeEvent(QCloseEvent* event)
 {
-    stopAndJoinAll();
+    stopAndJoin();
     QWidget::closeEvent(event);
 }
 

@@ -4,15 +4,13 @@
 // exports as a spreadsheet. The walk runs on a worker the window owns: closing the
 // window stops and joins it, and a newer search ignores what an older one still posts.
 #include "agent/PXInputUserInfoController.h"
+#include "platform/Worker.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
 class QLineEdit;
 class QProgressBar;
@@ -59,7 +57,7 @@ public:
     void progressing();
 
     bool isSearching() const { return m_isSearching; }
-    bool workerRunning() const { return !m_runs.empty(); }
+    bool workerRunning() const { return m_worker.isRunning(); }
     PXFileSearchResultModel* results() const { return m_results; }
     PXInputUserInfoController* infoController() const { return m_infoController.get(); }
 
@@ -71,12 +69,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Run;
     void reloadVolumes();
     void startWorker(const QStringList& volumes, const QString& scanString);
-    void batchArrived(quint64 generation, const QStringList& paths);
-    void workerEnded(quint64 generation, bool finished, double seconds);
-    void stopAndJoinAll();
+    void workerEnded(bool finished, double seconds);
+    void stopAndJoin();
 
     std::unique_ptr<PXInputUserInfoController> m_infoController;
     QTableWidget* m_hddListView = nullptr;
@@ -92,8 +88,6 @@ private:
     bool m_isSearching = false;
     bool m_reloading = false;
 
-    // Posts of a worker are delivered through this object, which dies with the window.
-    QObject* m_context = nullptr;
-    quint64 m_generation = 0;
-    std::vector<std::unique_ptr<Run>> m_runs; // the current run last; older ones are stopping
+    // Last member: stopped and joined before anything it posts to goes away.
+    platform::Worker m_worker{this};
 };
