@@ -8,6 +8,7 @@
 #include "agent/windows/PXFileSearchWindowController.h"
 #include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
+#include "platform/SettingsDomain.h"
 #include "platform/VolumeInfo.h"
 #include "platform/ui/DialogService.h"
 
@@ -132,8 +133,12 @@ int main(int argc, char** argv)
     setenv("HOME", h.constData(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // No address lookup leaves the machine while the settings load.
+    platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
+    PXUserDefaults::resetForTesting();
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
     const int files = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -168,30 +173,37 @@ int main(int argc, char** argv)
         window.infoController()->setSelectVolume(true, i);
     window.show();
 
-    const QString pattern = QStringLiteral("*7?.txt");
-    // Warm the cache for both.
-    runFind(root, pattern);
-    runWindow(window, pattern);
+    bool same = true;
+    // A selective pattern (one name in fifteen), then one that lists every entry.
+    for (const QString& pattern : {QStringLiteral("*7?.txt"), QStringLiteral("*")}) {
+        // Warm the cache for both.
+        runFind(root, pattern);
+        runWindow(window, pattern);
 
-    std::vector<double> findMs, windowMs, stalls;
-    qint64 findMatches = 0, windowMatches = 0;
-    for (int r = 0; r < rounds; ++r) {
-        const FindRun f = runFind(root, pattern);
-        const WindowRun w = runWindow(window, pattern);
-        findMs.push_back(f.ms);
-        windowMs.push_back(w.ms);
-        stalls.push_back(w.longestStallMs);
-        findMatches = f.matches;
-        windowMatches = w.matches;
+        std::vector<double> findMs, windowMs, stalls;
+        qint64 findMatches = 0, windowMatches = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const FindRun f = runFind(root, pattern);
+            const WindowRun w = runWindow(window, pattern);
+            findMs.push_back(f.ms);
+            windowMs.push_back(w.ms);
+            stalls.push_back(w.longestStallMs);
+            findMatches = f.matches;
+            windowMatches = w.matches;
+        }
+        // find lists the starting folder itself as well.
+        if (pattern == QLatin1String("*"))
+            --findMatches;
+        same = same && findMatches == windowMatches;
+        std::printf("\npattern \"%s\": find -iname %lld matches, window %lld matches\n", qPrintable(pattern),
+                    static_cast<long long>(findMatches), static_cast<long long>(windowMatches));
+        std::printf("  find -iname (median of %d): %.0f ms\n", rounds, median(findMs));
+        std::printf("  file search window (median of %d): %.0f ms  (%.2fx, goal within 2x)\n", rounds, median(windowMs),
+                    median(windowMs) / median(findMs));
+        std::printf("  longest GUI stall: %.1f ms worst round, %.1f ms median  (goal under 100 ms)\n",
+                    *std::max_element(stalls.begin(), stalls.end()), median(stalls));
     }
-    const double ratio = median(windowMs) / median(findMs);
-    std::printf("pattern %s: find -iname %lld matches, window %lld matches\n", qPrintable(pattern),
-                static_cast<long long>(findMatches), static_cast<long long>(windowMatches));
-    std::printf("find -iname (median of %d): %.0f ms\n", rounds, median(findMs));
-    std::printf("file search window (median of %d): %.0f ms  (%.2fx, goal within 2x)\n", rounds, median(windowMs), ratio);
-    std::printf("longest GUI stall: %.1f ms (worst round), %.1f ms (median)  (goal under 100 ms)\n",
-                *std::max_element(stalls.begin(), stalls.end()), median(stalls));
 
     platform::ui::setDialogService(nullptr);
-    return findMatches == windowMatches ? 0 : 3;
+    return same ? 0 : 3;
 }
