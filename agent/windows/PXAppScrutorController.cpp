@@ -3,7 +3,9 @@
 #include "agent/windows/ToolWindows.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
+#include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ListTableModel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -13,53 +15,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 using platform::ui::dialogs;
 
-// ---- result model ---------------------------------------------------------------------
+namespace {
 
-void PXAppScrutorResultModel::clear()
-{
-    beginResetModel();
-    m_results.clear();
-    endResetModel();
-}
-
-void PXAppScrutorResultModel::append(const QList<PXAppScrutorResult>& results)
-{
-    if (results.isEmpty())
-        return;
-    beginInsertRows({}, int(m_results.size()), int(m_results.size() + results.size() - 1));
-    m_results += results;
-    endInsertRows();
-}
-
-int PXAppScrutorResultModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_results.size());
-}
-
-int PXAppScrutorResultModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 10;
-}
-
-QVariant PXAppScrutorResultModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_results.size())
-        return {};
-    return agent::applist::columnValue(m_results[index.row()], index.row(), index.column());
-}
-
-QVariant PXAppScrutorResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+PXAppScrutorResultModel* makeResultModel(QObject* parent)
 {
     static const char* const kTitles[] = {"No", "확장자", "파일명", "크기", "저작권", "버전", "제품명", "실행 파일", "MD5", "경로"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 10)
-        return {};
-    return QString::fromUtf8(kTitles[section]);
+    QList<platform::ui::TableColumn<PXAppScrutorRow>> columns;
+    for (int c = 0; c < 10; ++c)
+        columns.append({QString::fromUtf8(kTitles[c]), [c](const PXAppScrutorRow& row) {
+                            return QVariant(agent::applist::columnValue(row.result, row.number - 1, c));
+                        }});
+    return new PXAppScrutorResultModel(columns, parent);
 }
+
+} // namespace
 
 // ---- window ---------------------------------------------------------------------------
 
@@ -71,17 +44,18 @@ PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoCo
     setWindowTitle(QStringLiteral("응용 프로그램 목록 테스트"));
     m_infoController->setDelegate(this);
 
-    m_volumeTable = new QTableWidget(0, 1, this);
+    m_volumes = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::NameWithCheckBox, {},
+                                                 QStringLiteral("디스크"), this);
+    m_volumes->onTickChanged = [this](int row, bool ticked) {
+        if (row < int(m_infoController->countOfVolumes()))
+            m_infoController->setSelectVolume(ticked, (unsigned long)row);
+    };
+    m_volumeTable = new QTableView(this);
     m_volumeTable->setObjectName(QStringLiteral("volumeTable"));
-    m_volumeTable->setHorizontalHeaderLabels({QStringLiteral("디스크")});
+    m_volumeTable->setModel(m_volumes);
     m_volumeTable->horizontalHeader()->setStretchLastSection(true);
     m_volumeTable->verticalHeader()->hide();
-    m_volumeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_volumeTable->setFixedWidth(200);
-    connect(m_volumeTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!m_reloading && item->row() < int(m_infoController->countOfVolumes()))
-            m_infoController->setSelectVolume(item->checkState() == Qt::Checked, (unsigned long)item->row());
-    });
 
     m_applicationRBtn = new QRadioButton(QStringLiteral("응용 프로그램 폴더"), this);
     m_applicationRBtn->setObjectName(QStringLiteral("applicationRBtn"));
@@ -110,7 +84,7 @@ PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoCo
     countLayout->setContentsMargins(8, 4, 8, 4);
     countLayout->addWidget(m_countLb);
 
-    m_results = new PXAppScrutorResultModel(this);
+    m_results = makeResultModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setModel(m_results);
@@ -153,16 +127,10 @@ void PXAppScrutorController::didVolumeValueChanged()
 
 void PXAppScrutorController::reloadVolumes()
 {
-    m_reloading = true;
-    const int count = int(m_infoController->countOfVolumes());
-    m_volumeTable->setRowCount(count);
-    for (int i = 0; i < count; ++i) {
-        auto* item = new QTableWidgetItem(m_infoController->volumeNameWithIndex((unsigned long)i));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_infoController->volumeSelected((unsigned long)i) ? Qt::Checked : Qt::Unchecked);
-        m_volumeTable->setItem(i, 0, item);
-    }
-    m_reloading = false;
+    QList<platform::ui::CheckItem> rows;
+    for (unsigned long i = 0; i < m_infoController->countOfVolumes(); ++i)
+        rows.append({m_infoController->volumeNameWithIndex(i), m_infoController->volumeSelected(i)});
+    m_volumes->setRows(rows);
 }
 
 QString PXAppScrutorController::countText() const
@@ -173,7 +141,7 @@ QString PXAppScrutorController::countText() const
 void PXAppScrutorController::ScrutorStart()
 {
     m_isRun = true;
-    m_results->clear();
+    m_results->setRows({});
     m_countLb->setText(QStringLiteral("Count : 0"));
     QStringList volumes;
     for (const PXVolumeInfoController& v : m_infoController->selectedVolumes())
@@ -200,8 +168,11 @@ void PXAppScrutorController::startInspect(const QStringList& scopes)
 
 void PXAppScrutorController::resultTableReload(const QList<PXAppScrutorResult>& results)
 {
-    m_results->append(results);
-    m_countLb->setText(QStringLiteral("Count : %1").arg(m_results->results().size()));
+    QList<PXAppScrutorRow> rows;
+    for (const PXAppScrutorResult& r : results)
+        rows.append({m_results->rowCount() + rows.size() + 1, r});
+    m_results->appendRows(rows);
+    m_countLb->setText(QStringLiteral("Count : %1").arg(m_results->rowCount()));
 }
 
 void PXAppScrutorController::finishedAlert(bool finished)

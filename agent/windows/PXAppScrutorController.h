@@ -8,7 +8,6 @@
 #include "agent/windows/PXAppScrutorModel.h"
 #include "platform/Worker.h"
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
 #include <memory>
@@ -16,25 +15,19 @@
 class QLabel;
 class QRadioButton;
 class QTableView;
-class QTableWidget;
 
-class PXAppScrutorResultModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
+namespace platform::ui {
+class CheckListModel;
+template <typename Row>
+class ListTableModel;
+}
 
-    const QList<PXAppScrutorResult>& results() const { return m_results; }
-    void clear();
-    void append(const QList<PXAppScrutorResult>& results);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<PXAppScrutorResult> m_results;
+// A listed bundle with its number in the listing (from 1).
+struct PXAppScrutorRow {
+    qsizetype number = 0;
+    PXAppScrutorResult result;
 };
+using PXAppScrutorResultModel = platform::ui::ListTableModel<PXAppScrutorRow>;
 
 class PXAppScrutorController : public QWidget, public PXInputUserInfoControllerDelegate {
     Q_OBJECT
@@ -69,7 +62,8 @@ private:
     void stopAndJoin();
 
     std::unique_ptr<PXInputUserInfoController> m_infoController;
-    QTableWidget* m_volumeTable = nullptr;
+    QTableView* m_volumeTable = nullptr;
+    platform::ui::CheckListModel* m_volumes = nullptr;
     QTableView* m_table = nullptr;
     PXAppScrutorResultModel* m_results = nullptr;
     QRadioButton* m_applicationRBtn = nullptr;
@@ -77,7 +71,6 @@ private:
     QWidget* m_countBackView = nullptr;
     QLabel* m_countLb = nullptr;
     bool m_isRun = false;
-    bool m_reloading = false;
 
     // Last member: stopped and joined before anything it posts to goes away.
     platform::Worker m_worker{this};

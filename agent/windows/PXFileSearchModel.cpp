@@ -278,32 +278,7 @@ bool FileSearchWalk::run()
     return !walker.stopped();
 }
 
-// ---- sorting and export ---------------------------------------------------------------
-
-void sortResults(QStringList& paths, const QString& column, bool ascending,
-                 const std::function<std::optional<qint64>(const QString&)>& sizeOf)
-{
-    const auto order = [ascending](int c) { return ascending ? c < 0 : c > 0; };
-    if (column == kSizeColumn) {
-        std::vector<std::pair<qint64, QString>> keyed;
-        keyed.reserve(size_t(paths.size()));
-        for (const QString& p : paths)
-            keyed.emplace_back(sizeOf(p).value_or(-1), p);
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            return order(a.first < b.first ? -1 : (a.first > b.first ? 1 : 0));
-        });
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            paths[i] = std::move(keyed[size_t(i)].second);
-        return;
-    }
-    const bool byName = column == kNameColumn;
-    if (!byName && column != kPathColumn)
-        return;
-    const auto nameOf = [](const QString& p) { return QStringView(p).mid(p.lastIndexOf(QLatin1Char('/')) + 1); };
-    std::stable_sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) {
-        return order(byName ? nameOf(a).compare(nameOf(b)) : a.compare(b));
-    });
-}
+// ---- export ---------------------------------------------------------------
 
 QString exportFilePath(const QString& folder, const QDateTime& when)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The widget-free half of the file search window: the search-text pattern, the size
-// text, the walk over the ticked volumes, the sort of the result list and the export.
+// text, the walk over the ticked volumes and the export.
 #include <QDateTime>
 #include <QList>
 #include <QRegularExpression>
@@ -72,16 +72,6 @@ private:
     const Sink m_sink;
     qint64 m_matched = 0;
 };
-
-// Sort keys of the result columns.
-inline const QString kNameColumn = QStringLiteral("check0");
-inline const QString kSizeColumn = QStringLiteral("check1");
-inline const QString kPathColumn = QStringLiteral("check2");
-
-// Sorts the result paths by a column key: names and paths character by character with
-// case, sizes numerically (each size read once through `sizeOf`; no size first).
-void sortResults(QStringList& paths, const QString& column, bool ascending,
-                 const std::function<std::optional<qint64>(const QString&)>& sizeOf = sizeOfEntry);
 
 // The export file of `folder` at `when` ("파일검색결과_yyyy년MM월dd일HH시mm분ss초.xls").
 QString exportFilePath(const QString& folder, const QDateTime& when);

@@ -3,7 +3,10 @@
 #include "agent/windows/PXFileSearchModel.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
+#include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ListTableModel.h"
+#include "platform/ui/TableViews.h"
 #include "platform/ui/Reveal.h"
 #include "agent/windows/ToolWindows.h"
 
@@ -17,78 +20,32 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace agent::filesearch;
 using platform::ui::dialogs;
 
-// ---- result model ---------------------------------------------------------------------
+namespace {
 
-void PXFileSearchResultModel::clear()
+PXFileSearchResultModel* makeResultModel(QObject* parent)
 {
-    beginResetModel();
-    m_paths.clear();
-    endResetModel();
-}
-
-void PXFileSearchResultModel::append(const QStringList& paths)
-{
-    if (paths.isEmpty())
-        return;
-    beginInsertRows({}, int(m_paths.size()), int(m_paths.size() + paths.size() - 1));
-    m_paths += paths;
-    endInsertRows();
-}
-
-int PXFileSearchResultModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_paths.size());
-}
-
-int PXFileSearchResultModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
-
-QVariant PXFileSearchResultModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_paths.size())
-        return {};
-    const QString& path = m_paths[index.row()];
-    switch (index.column()) {
-    case 0: return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    case 1: {
+    using Column = platform::ui::TableColumn<QString>;
+    const auto name = [](const QString& path) { return QVariant(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)); };
+    const auto sizeText = [](const QString& path) {
         const std::optional<qint64> size = sizeOfEntry(path);
-        return stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt);
-    }
-    case 2: return path;
-    default: return {};
-    }
+        return QVariant(stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt));
+    };
+    // Sorting reads each size once; an entry gone meanwhile sorts first.
+    const auto size = [](const QString& path) { return QVariant(sizeOfEntry(path).value_or(-1)); };
+    const auto location = [](const QString& path) { return QVariant(path); };
+    return new PXFileSearchResultModel(
+        {Column(QStringLiteral("파일명"), name), Column(QStringLiteral("크기"), sizeText, size),
+         Column(QStringLiteral("위치"), location)},
+        parent);
 }
 
-QVariant PXFileSearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case 0: return QStringLiteral("파일명");
-    case 1: return QStringLiteral("크기");
-    case 2: return QStringLiteral("위치");
-    default: return {};
-    }
-}
-
-void PXFileSearchResultModel::sort(int column, Qt::SortOrder order)
-{
-    static const QString kColumns[] = {kNameColumn, kSizeColumn, kPathColumn};
-    if (column < 0 || column > 2)
-        return;
-    emit layoutAboutToBeChanged();
-    sortResults(m_paths, kColumns[column], order == Qt::AscendingOrder);
-    emit layoutChanged();
-}
+} // namespace
 
 // ---- window ---------------------------------------------------------------------------
 
@@ -105,18 +62,19 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     qCInfo(lcAgent).noquote() << QStringLiteral("OS Version:%1.%2.%3")
                                      .arg(os.majorVersion()).arg(os.minorVersion()).arg(os.microVersion());
 
-    m_hddListView = new QTableWidget(0, 1, this);
+    m_volumes = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::NameWithCheckBox, {},
+                                                 QStringLiteral("검색할 디스크"), this);
+    m_volumes->onTickChanged = [this](int row, bool ticked) {
+        if (row < int(m_infoController->countOfVolumes()))
+            m_infoController->setSelectVolume(ticked, (unsigned long)row);
+    };
+    m_hddListView = new QTableView(this);
     m_hddListView->setObjectName(QStringLiteral("hddListView"));
-    m_hddListView->setHorizontalHeaderLabels({QStringLiteral("검색할 디스크")});
+    m_hddListView->setModel(m_volumes);
     m_hddListView->horizontalHeader()->setStretchLastSection(true);
     m_hddListView->verticalHeader()->hide();
-    m_hddListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_hddListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_hddListView->setFixedWidth(200);
-    connect(m_hddListView, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!m_reloading && item->row() < int(m_infoController->countOfVolumes()))
-            m_infoController->setSelectVolume(item->checkState() == Qt::Checked, (unsigned long)item->row());
-    });
 
     m_inputTextField = new QLineEdit(this);
     m_inputTextField->setObjectName(QStringLiteral("inputTextField"));
@@ -139,7 +97,7 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
 
-    m_results = new PXFileSearchResultModel(this);
+    m_results = makeResultModel(this);
     m_searchResultListView = new QTableView(this);
     m_searchResultListView->setObjectName(QStringLiteral("searchResultListView"));
     m_searchResultListView->setModel(m_results);
@@ -147,8 +105,7 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     m_searchResultListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_searchResultListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_searchResultListView->verticalHeader()->hide();
-    m_searchResultListView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_searchResultListView->setSortingEnabled(true);
+    platform::ui::sortOnHeaderClick(m_searchResultListView);
     m_searchResultListView->setColumnWidth(0, 220);
     m_searchResultListView->setColumnWidth(1, 90);
     m_searchResultListView->horizontalHeader()->setStretchLastSection(true);
@@ -190,16 +147,10 @@ void PXFileSearchWindowController::didVolumeValueChanged()
 
 void PXFileSearchWindowController::reloadVolumes()
 {
-    m_reloading = true;
-    const int count = int(m_infoController->countOfVolumes());
-    m_hddListView->setRowCount(count);
-    for (int i = 0; i < count; ++i) {
-        auto* item = new QTableWidgetItem(m_infoController->volumeNameWithIndex((unsigned long)i));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(m_infoController->volumeSelected((unsigned long)i) ? Qt::Checked : Qt::Unchecked);
-        m_hddListView->setItem(i, 0, item);
-    }
-    m_reloading = false;
+    QList<platform::ui::CheckItem> rows;
+    for (unsigned long i = 0; i < m_infoController->countOfVolumes(); ++i)
+        rows.append({m_infoController->volumeNameWithIndex(i), m_infoController->volumeSelected(i)});
+    m_volumes->setRows(rows);
 }
 
 void PXFileSearchWindowController::search()
@@ -223,7 +174,7 @@ void PXFileSearchWindowController::search()
                               {QStringLiteral("확인")}},
                              this, [this](int) {
                                  m_hddListView->setFocus();
-                                 if (m_hddListView->rowCount() > 0)
+                                 if (m_volumes->rowCount() > 0)
                                      m_hddListView->selectRow(0);
                              });
         return;
@@ -235,7 +186,7 @@ void PXFileSearchWindowController::search()
     m_progressBar->setRange(0, 1000);
     m_progressBar->setValue(0);
     m_timer->start();
-    m_results->clear();
+    m_results->setRows({});
 
     QStringList paths;
     for (const PXVolumeInfoController& v : volumes)
@@ -254,7 +205,7 @@ void PXFileSearchWindowController::startWorker(const QStringList& volumes, const
         qCInfo(lcAgent).noquote() << QStringLiteral("scanString: %1").arg(scanString);
         FileSearchWalk walk(volumes, getRegularExpressionFromSearchPattern(getPatternFromSearchString(scanString)),
                             excluded, run.stopFlag(), [this, &run](const QStringList& batch) {
-                                run.post([this, batch] { m_results->append(batch); });
+                                run.post([this, batch] { m_results->appendRows(batch); });
                             });
         const bool finished = walk.run();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -308,7 +259,7 @@ void PXFileSearchWindowController::showInFinder()
 {
     QStringList folders;
     for (const QModelIndex& index : m_searchResultListView->selectionModel()->selectedRows()) {
-        const QString& path = m_results->paths().value(index.row());
+        const QString& path = m_results->rows().value(index.row());
         const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
         // One file manager window per folder, however many of its files are selected.
         if (!folders.contains(folder)) {
@@ -320,7 +271,7 @@ void PXFileSearchWindowController::showInFinder()
 
 void PXFileSearchWindowController::saveExcel()
 {
-    if (m_results->paths().isEmpty()) {
+    if (m_results->rows().isEmpty()) {
         dialogs().beginSheet({QStringLiteral("저장할 내용이 없습니다."), {}, platform::ui::AlertStyle::Warning,
                               {QStringLiteral("확인")}},
                              this, [](int) {});

@@ -6,7 +6,6 @@
 #include "agent/PXInputUserInfoController.h"
 #include "platform/Worker.h"
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,29 +15,17 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class QTableWidget;
 class QTimer;
 
-// The result list: full paths, shown as name, size and location.
-class PXFileSearchResultModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
+namespace platform::ui {
+class CheckListModel;
+template <typename Row>
+class ListTableModel;
+}
 
-    const QStringList& paths() const { return m_paths; }
-    void clear();
-    void append(const QStringList& paths);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Sorts the list itself, so the export follows the order shown.
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-private:
-    QStringList m_paths;
-};
+// The result list: full paths, shown as name, size and location. A header click sorts
+// the list itself, so the export follows the order shown.
+using PXFileSearchResultModel = platform::ui::ListTableModel<QString>;
 
 class PXFileSearchWindowController : public QWidget, public PXInputUserInfoControllerDelegate {
     Q_OBJECT
@@ -75,7 +62,8 @@ private:
     void stopAndJoin();
 
     std::unique_ptr<PXInputUserInfoController> m_infoController;
-    QTableWidget* m_hddListView = nullptr;
+    QTableView* m_hddListView = nullptr;
+    platform::ui::CheckListModel* m_volumes = nullptr;
     QTableView* m_searchResultListView = nullptr;
     QLineEdit* m_inputTextField = nullptr;
     QPushButton* m_searchBtn = nullptr;
@@ -86,7 +74,6 @@ private:
     quint64 m_objectCount = 0;
     QString m_scanString;
     bool m_isSearching = false;
-    bool m_reloading = false;
 
     // Last member: stopped and joined before anything it posts to goes away.
     platform::Worker m_worker{this};

@@ -1,7 +1,9 @@
 #include "agent/windows/PXSelectSearchWindowController.h"
 
 #include "data/PXUserDefaults.h"
+#include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/TableViews.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,65 +18,6 @@
 using platform::ui::dialogs;
 using Side = PXSelectSearchModel::Side;
 
-// ---- table model ----------------------------------------------------------------------
-
-PXSelectSearchTableModel::PXSelectSearchTableModel(PXSelectSearchModel& lists, Side side, QObject* parent)
-    : QAbstractTableModel(parent), m_lists(lists), m_side(side)
-{
-}
-
-void PXSelectSearchTableModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-int PXSelectSearchTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_lists.rows(m_side).size());
-}
-
-int PXSelectSearchTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant PXSelectSearchTableModel::data(const QModelIndex& index, int role) const
-{
-    const auto& rows = m_lists.rows(m_side);
-    if (!index.isValid() || index.row() >= rows.size())
-        return {};
-    const auto& row = rows[index.row()];
-    if (index.column() == 0)
-        return role == Qt::CheckStateRole ? QVariant(row.tick ? Qt::Checked : Qt::Unchecked) : QVariant();
-    return role == Qt::DisplayRole ? QVariant(row.name) : QVariant();
-}
-
-bool PXSelectSearchTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole)
-        return false;
-    m_lists.setTick(m_side, index.row(), value.toInt() == Qt::Checked);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-    return true;
-}
-
-Qt::ItemFlags PXSelectSearchTableModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return index.column() == 0 ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-QVariant PXSelectSearchTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    if (section == 0)
-        return QStringLiteral("선택");
-    return m_side == Side::Available ? QStringLiteral("저작권사") : QStringLiteral("선택된 저작권사");
-}
-
 // ---- window ---------------------------------------------------------------------------
 
 namespace {
@@ -88,7 +31,6 @@ QTableView* makeTable(QWidget* parent, const QString& name, QAbstractItemModel* 
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setColumnWidth(0, 44);
     view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setSectionsClickable(true);
     return view;
 }
 
@@ -108,23 +50,20 @@ PXSelectSearchWindowController::PXSelectSearchWindowController(const QString& ch
     setObjectName(QStringLiteral("PXSelectSearchWindowController"));
     setWindowTitle(QStringLiteral("저작권사 선택"));
 
-    m_available = new PXSelectSearchTableModel(m_lists, Side::Available, this);
-    m_chosen = new PXSelectSearchTableModel(m_lists, Side::Chosen, this);
+    // Column 0 of each table is the tick column ("CHECK"); a click on its header ticks
+    // or unticks the whole table.
+    m_available = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::TickColumnThenName,
+                                                   QStringLiteral("선택"), QStringLiteral("저작권사"), this);
+    m_chosen = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::TickColumnThenName,
+                                                QStringLiteral("선택"), QStringLiteral("선택된 저작권사"), this);
+    m_available->onTickChanged = [this](int row, bool ticked) { m_lists.setTick(Side::Available, row, ticked); };
+    m_chosen->onTickChanged = [this](int row, bool ticked) { m_lists.setTick(Side::Chosen, row, ticked); };
+    m_available->setHeaderToggle(true);
+    m_chosen->setHeaderToggle(true);
     m_companySearchView = makeTable(this, QStringLiteral("companySearchView"), m_available);
     m_selectedCompanySearchView = makeTable(this, QStringLiteral("selectedCompanySearchView"), m_chosen);
-    // A click on the tick column's header ticks or unticks the whole table.
-    connect(m_companySearchView->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section == 0) {
-            m_lists.toggleAll(Side::Available);
-            m_available->reload();
-        }
-    });
-    connect(m_selectedCompanySearchView->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section == 0) {
-            m_lists.toggleAll(Side::Chosen);
-            m_chosen->reload();
-        }
-    });
+    platform::ui::toggleTicksOnHeaderClick(m_companySearchView, m_available);
+    platform::ui::toggleTicksOnHeaderClick(m_selectedCompanySearchView, m_chosen);
 
     m_companySearchField = new QLineEdit(this);
     m_companySearchField->setObjectName(QStringLiteral("companySearchField"));
@@ -169,10 +108,18 @@ PXSelectSearchWindowController::PXSelectSearchWindowController(const QString& ch
     reloadTables();
 }
 
+void PXSelectSearchWindowController::reload(Side side)
+{
+    QList<platform::ui::CheckItem> rows;
+    for (const PXSelectSearchModel::Row& r : m_lists.rows(side))
+        rows.append({r.name, r.tick});
+    (side == Side::Available ? m_available : m_chosen)->setRows(rows);
+}
+
 void PXSelectSearchWindowController::reloadTables()
 {
-    m_available->reload();
-    m_chosen->reload();
+    reload(Side::Available);
+    reload(Side::Chosen);
 }
 
 void PXSelectSearchWindowController::addCompany()
@@ -190,7 +137,7 @@ void PXSelectSearchWindowController::removeCompany()
 void PXSelectSearchWindowController::copyrightSearch()
 {
     m_lists.copyrightSearch(m_companySearchField->text());
-    m_available->reload();
+    reload(Side::Available);
 }
 
 void PXSelectSearchWindowController::search()

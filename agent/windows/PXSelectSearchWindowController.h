@@ -5,32 +5,14 @@
 #include "agent/windows/PXSelectSearchModel.h"
 #include "agent/windows/ToolWindows.h"
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
 class QLineEdit;
 class QTableView;
 
-// One side of the picker shown as a table: the tick ("CHECK") and the name.
-class PXSelectSearchTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    PXSelectSearchTableModel(PXSelectSearchModel& lists, PXSelectSearchModel::Side side, QObject* parent = nullptr);
-
-    // The lists changed: show them again.
-    void reload();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    PXSelectSearchModel& m_lists;
-    const PXSelectSearchModel::Side m_side;
-};
+namespace platform::ui {
+class CheckListModel;
+}
 
 class PXSelectSearchWindowController : public QWidget {
     Q_OBJECT
@@ -51,10 +33,11 @@ public:
 
 private:
     void reloadTables();
+    void reload(PXSelectSearchModel::Side side);
 
     PXSelectSearchModel m_lists;
-    PXSelectSearchTableModel* m_available = nullptr;
-    PXSelectSearchTableModel* m_chosen = nullptr;
+    platform::ui::CheckListModel* m_available = nullptr;
+    platform::ui::CheckListModel* m_chosen = nullptr;
     QTableView* m_companySearchView = nullptr;
     QTableView* m_selectedCompanySearchView = nullptr;
     QLineEdit* m_companySearchField = nullptr;

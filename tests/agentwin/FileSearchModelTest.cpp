@@ -1,5 +1,5 @@
 // The file search's pure parts: the pattern from the search text, what a pattern
-// matches, the size text, the walk over a fixture tree and the result sort.
+// matches, the size text, the walk over a fixture tree and the export name.
 #include "agent/windows/PXFileSearchModel.h"
 #include "support/Fixtures.h"
 
@@ -253,38 +253,7 @@ TEST(FileSearchWalk, DoesNotDescendIntoAMountedFileSystem)
     EXPECT_EQ(search({mountPoint}, QStringLiteral("inside.txt"), excludedFolders({mountPoint})).size(), 1);
 }
 
-// ---- sorting and export name -------------------------------------------------------------
-
-TEST(FileSearchSort, SortsByNameSizeOrPathReadingEachSizeOnce)
-{
-    const QStringList paths{QStringLiteral("/b/zeta"), QStringLiteral("/a/Beta"), QStringLiteral("/c/alpha"),
-                            QStringLiteral("/a/gone")};
-    const QHash<QString, qint64> sizes{{QStringLiteral("/b/zeta"), 5}, {QStringLiteral("/a/Beta"), 700},
-                                       {QStringLiteral("/c/alpha"), 60}};
-    int reads = 0;
-    const auto sizeOf = [&](const QString& p) -> std::optional<qint64> {
-        ++reads;
-        return sizes.contains(p) ? std::optional<qint64>(sizes[p]) : std::nullopt;
-    };
-    const struct {
-        QString column;
-        bool ascending;
-        QStringList order;
-    } cases[] = {
-        {kNameColumn, true, {"/a/Beta", "/c/alpha", "/a/gone", "/b/zeta"}}, // with case: "B" before "a"
-        {kNameColumn, false, {"/b/zeta", "/a/gone", "/c/alpha", "/a/Beta"}},
-        {kPathColumn, true, {"/a/Beta", "/a/gone", "/b/zeta", "/c/alpha"}},
-        {kSizeColumn, true, {"/a/gone", "/b/zeta", "/c/alpha", "/a/Beta"}},
-        {kSizeColumn, false, {"/a/Beta", "/c/alpha", "/b/zeta", "/a/gone"}},
-    };
-    for (const auto& c : cases) {
-        QStringList p = paths;
-        reads = 0;
-        sortResults(p, c.column, c.ascending, sizeOf);
-        EXPECT_EQ(p, c.order) << c.column.toStdString() << c.ascending;
-        EXPECT_EQ(reads, c.column == kSizeColumn ? paths.size() : 0);
-    }
-}
+// ---- export name -------------------------------------------------------------
 
 TEST(FileSearchExport, NamesTheFileAfterTheFolderAndTime)
 {

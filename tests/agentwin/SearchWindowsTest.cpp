@@ -6,6 +6,7 @@
 #include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
+#include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
@@ -107,7 +108,7 @@ TEST_F(SearchWindowsTest, FileSearchListsMatchesAndReportsTheEnd)
     ASSERT_TRUE(ended.wait(60000));
     scripted.settle();
     EXPECT_EQ(ended.first().first().toBool(), true);
-    EXPECT_EQ(w.results()->paths(), (QStringList{root + QStringLiteral("/Notes.txt"), root + QStringLiteral("/sub/보고서.TXT")}));
+    EXPECT_EQ(w.results()->rows(), (QStringList{root + QStringLiteral("/Notes.txt"), root + QStringLiteral("/sub/보고서.TXT")}));
     EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("1.50KB"));
     EXPECT_EQ(buttonTitle(w), QStringLiteral("검색"));
     EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 1000);
@@ -131,7 +132,7 @@ TEST_F(SearchWindowsTest, FileSearchStopThenRestartFillsTheListOnce)
     ASSERT_TRUE(ended.wait(60000));
     scripted.settle();
     EXPECT_EQ(ended.size(), 1);
-    const QStringList paths = w.results()->paths();
+    const QStringList paths = w.results()->rows();
     EXPECT_EQ(paths.size(), 40 + 40 * 50);
     EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()).size(), paths.size()) << "a stale worker added rows";
     w.close();
@@ -150,7 +151,7 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     w.search();
     ASSERT_TRUE(ended.wait(60000));
     scripted.settle();
-    EXPECT_LE(w.results()->paths().size(), 60 + 60 * 50);
+    EXPECT_LE(w.results()->rows().size(), 60 + 60 * 50);
     EXPECT_FALSE(w.workerRunning());
     w.close();
 }
@@ -172,6 +173,39 @@ TEST_F(SearchWindowsTest, ClosingAFileSearchStopsAndJoinsItsWorker)
     w.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(scripted.shownMessages().isEmpty());
+}
+
+TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
+{
+    const QStringList paths{root + QStringLiteral("/b/zeta"), root + QStringLiteral("/a/Beta"),
+                            root + QStringLiteral("/c/alpha"), root + QStringLiteral("/a/gone")};
+    fixtures::writeFile(paths[0], 5);
+    fixtures::writeFile(paths[1], 700);
+    fixtures::writeFile(paths[2], 60);
+    PXFileSearchWindowController w(volumes());
+    w.results()->setRows(paths);
+    const auto order = [&](std::initializer_list<int> indexes) {
+        QStringList out;
+        for (int i : indexes)
+            out << paths[i];
+        return out;
+    };
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList expected;
+    } cases[] = {
+        {0, Qt::AscendingOrder, order({1, 2, 3, 0})},  // with case: "Beta" before "alpha"
+        {0, Qt::DescendingOrder, order({0, 3, 2, 1})},
+        {1, Qt::AscendingOrder, order({3, 0, 2, 1})},  // numerically; the missing file first
+        {1, Qt::DescendingOrder, order({1, 2, 0, 3})},
+        {2, Qt::AscendingOrder, order({1, 3, 0, 2})},
+    };
+    for (const auto& c : cases) {
+        w.results()->sort(c.column, c.order);
+        EXPECT_EQ(w.results()->rows(), c.expected) << c.column;
+    }
+    EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("700Byte"));
 }
 
 // ---- the application-list test window ---------------------------------------------------
@@ -203,10 +237,10 @@ TEST_F(SearchWindowsTest, AppListListsBundlesOffTheGuiThreadAndCounts)
     w.ScrutorStart();
     EXPECT_TRUE(w.workerRunning() || ended.size() == 1);
     ASSERT_TRUE(ended.wait(60000));
-    EXPECT_EQ(w.results()->results().size(), 3); // Applications folder only
+    EXPECT_EQ(w.results()->rowCount(), 3); // Applications folder only
     EXPECT_EQ(w.countText(), QStringLiteral("Count : 3"));
     EXPECT_EQ(w.results()->data(w.results()->index(2, 0)).toString(), QStringLiteral("003"));
-    EXPECT_EQ(w.results()->results()[0].Hash.size(), 32);
+    EXPECT_EQ(w.results()->rows()[0].result.Hash.size(), 32);
     EXPECT_TRUE(w.isRun());
     w.close();
 }
@@ -226,7 +260,7 @@ TEST_F(SearchWindowsTest, AppListStopThenRestartFillsTheListOnce)
     ASSERT_TRUE(ended.wait(60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.size(), 1);
-    EXPECT_EQ(w.results()->results().size(), 12);
+    EXPECT_EQ(w.results()->rowCount(), 12);
     EXPECT_EQ(w.countText(), QStringLiteral("Count : 12"));
     w.close();
 }

@@ -66,9 +66,15 @@ TEST_F(SelectSearchWindowTest, FilterFieldAndHeaderClickWorkThroughTheTables)
         EXPECT_EQ(available->index(r, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     emit header->sectionClicked(0);
     EXPECT_EQ(available->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    // The ticks the header set are the ones the move takes.
+    emit header->sectionClicked(0);
+    ASSERT_TRUE(platform::ui::clickChild(&w, QStringLiteral("addButton")));
+    EXPECT_EQ(table(&w, "selectedCompanySearchView")->rowCount(), 6);
+    EXPECT_EQ(available->rowCount(), 0);
 
     w.findChild<QLineEdit*>(QStringLiteral("companySearchField"))->clear();
-    EXPECT_EQ(available->rowCount(), 10);
+    EXPECT_EQ(available->rowCount(), 4);
+    EXPECT_EQ(available->index(0, 1).data().toString(), QStringLiteral("(주)한글과컴퓨터"));
 }
 
 TEST_F(SelectSearchWindowTest, ConfirmClosesAndThenHandsTheNamesOver)
