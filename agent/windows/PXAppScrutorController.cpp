@@ -91,6 +91,7 @@ PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoCo
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {44, 56, 160, 70, 200, 70, 140, 120, 240};
     for (int i = 0; i < 9; ++i)

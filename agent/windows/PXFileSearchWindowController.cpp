@@ -105,6 +105,8 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     m_searchResultListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_searchResultListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_searchResultListView->verticalHeader()->hide();
+    m_searchResultListView->setWordWrap(false);
+    m_searchResultListView->setTextElideMode(Qt::ElideMiddle);
     platform::ui::sortOnHeaderClick(m_searchResultListView);
     m_searchResultListView->setColumnWidth(0, 220);
     m_searchResultListView->setColumnWidth(1, 90);
