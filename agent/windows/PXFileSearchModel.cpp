@@ -280,11 +280,21 @@ bool FileSearchWalk::run()
 
 // ---- export ---------------------------------------------------------------
 
-QString exportFilePath(const QString& folder, const QDateTime& when)
+QStringList exportHeaders()
 {
-    const QString name = QStringLiteral("파일검색결과_%1.xls")
-                             .arg(when.toString(QStringLiteral("yyyy년MM월dd일HH시mm분ss초")));
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return {QStringLiteral("파일명"), QStringLiteral("크기"), QStringLiteral("위치")};
+}
+
+QList<QStringList> exportRows(const QStringList& paths, const std::function<std::optional<qint64>(const QString&)>& sizeOf)
+{
+    QList<QStringList> rows;
+    rows.reserve(paths.size());
+    for (const QString& path : paths) {
+        const std::optional<qint64> size = sizeOf(path);
+        rows.append({path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
+                     stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt), path});
+    }
+    return rows;
 }
 
 } // namespace agent::filesearch

@@ -73,7 +73,12 @@ private:
     qint64 m_matched = 0;
 };
 
-// The export file of `folder` at `when` ("파일검색결과_yyyy년MM월dd일HH시mm분ss초.xls").
-QString exportFilePath(const QString& folder, const QDateTime& when);
+// The export of the result list as the spreadsheet writer takes it: title "파일검색결과",
+// the columns 파일명, 크기 and 위치, and per result its name, size text and full path
+// (names and paths as they stand, never percent-decoded).
+inline const QString kExportTitle = QStringLiteral("파일검색결과");
+QStringList exportHeaders();
+QList<QStringList> exportRows(const QStringList& paths,
+                              const std::function<std::optional<qint64>(const QString&)>& sizeOf = sizeOfEntry);
 
 } // namespace agent::filesearch

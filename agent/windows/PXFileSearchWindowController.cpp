@@ -1,6 +1,7 @@
 #include "agent/windows/PXFileSearchWindowController.h"
 
 #include "agent/windows/PXFileSearchModel.h"
+#include "data/HtmlExport.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/ui/CheckListModel.h"
@@ -11,6 +12,7 @@
 #include "agent/windows/ToolWindows.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -244,6 +246,7 @@ void PXFileSearchWindowController::stopAndJoin()
 {
     m_worker.requestStop();
     m_worker.join();
+    m_exportWorker.join();
     if (m_isSearching) {
         m_isSearching = false;
         m_searchBtn->setText(QStringLiteral("검색"));
@@ -279,6 +282,35 @@ void PXFileSearchWindowController::saveExcel()
                              this, [](int) {});
         return;
     }
+    platform::ui::OpenPanel panel;
+    panel.title = QStringLiteral("Save");
+    panel.prompt = QStringLiteral("Save");
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.canCreateDirectories = true;
+    dialogs().beginOpenPanel(panel, this, [this](const QStringList& chosen) {
+        if (!chosen.isEmpty())
+            writeExport(chosen.first());
+    });
+}
+
+void PXFileSearchWindowController::writeExport(const QString& folder)
+{
+    // The sizes are read and the file written on a worker, from a copy of the list.
+    const QString file = HtmlExport::fileName(folder, kExportTitle, QDateTime::currentDateTime());
+    const QStringList paths = m_results->rows();
+    m_saveBtn->setEnabled(false);
+    m_exportWorker.start([this, file, paths](const platform::Worker::Run& run) {
+        const bool saved = HtmlExport::sheet(kExportTitle, exportHeaders(), exportRows(paths)).save(file);
+        run.post([this, saved] {
+            m_saveBtn->setEnabled(true);
+            if (!saved && isVisible())
+                dialogs().beginSheet({QStringLiteral("저장하지 못했습니다."), {}, platform::ui::AlertStyle::Warning,
+                                      {QStringLiteral("확인")}},
+                                     this, [](int) {});
+            emit exportEnded(saved);
+        });
+    });
 }
 
 int agent::runFileSearch(QWidget* parent)

@@ -51,6 +51,8 @@ public:
 signals:
     // A search ended, stopped or finished (tests and the benchmark wait on it).
     void searchEnded(bool finished);
+    // An export was written (true) or failed (false).
+    void exportEnded(bool saved);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +61,7 @@ private:
     void reloadVolumes();
     void startWorker(const QStringList& volumes, const QString& scanString);
     void workerEnded(bool finished, double seconds);
+    void writeExport(const QString& folder);
     void stopAndJoin();
 
     std::unique_ptr<PXInputUserInfoController> m_infoController;
@@ -75,6 +78,7 @@ private:
     QString m_scanString;
     bool m_isSearching = false;
 
-    // Last member: stopped and joined before anything it posts to goes away.
+    // Last members: stopped and joined before anything they post to goes away.
+    platform::Worker m_exportWorker{this};
     platform::Worker m_worker{this};
 };

@@ -255,9 +255,17 @@ TEST(FileSearchWalk, DoesNotDescendIntoAMountedFileSystem)
 
 // ---- export name -------------------------------------------------------------
 
-TEST(FileSearchExport, NamesTheFileAfterTheFolderAndTime)
+TEST(FileSearchExport, RowsHoldNameSizeTextAndPathAsTheyStand)
 {
-    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(exportFilePath(QStringLiteral("/x/y"), when), QStringLiteral("/x/y/파일검색결과_2026년03월04일05시06분07초.xls"));
-    EXPECT_EQ(exportFilePath(QStringLiteral("/"), when), QStringLiteral("/파일검색결과_2026년03월04일05시06분07초.xls"));
+    const QList<QStringList> rows = exportRows(
+        {QStringLiteral("/Volumes/자료/a&b <1>.txt"), QStringLiteral("/home/x/%41.txt"), QStringLiteral("/gone")},
+        [](const QString& p) -> std::optional<qint64> {
+            if (p == QLatin1String("/gone"))
+                return std::nullopt;
+            return p.contains(QLatin1Char('&')) ? 1500 : 0;
+        });
+    EXPECT_EQ(rows, (QList<QStringList>{{"a&b <1>.txt", "1.50KB", "/Volumes/자료/a&b <1>.txt"},
+                                        {"%41.txt", "0Byte", "/home/x/%41.txt"},
+                                        {"gone", "", "/gone"}}));
+    EXPECT_EQ(exportHeaders(), (QStringList{"파일명", "크기", "위치"}));
 }
