@@ -11,7 +11,10 @@
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QTableView>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -208,6 +211,36 @@ TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
     EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("700Byte"));
 }
 
+namespace {
+
+// Stands in for the desktop's file manager.
+class OpenedFolders : public QObject {
+    Q_OBJECT
+public:
+    QStringList folders;
+public slots:
+    void open(const QUrl& url) { folders.append(url.toLocalFile()); }
+};
+
+} // namespace
+
+TEST_F(SearchWindowsTest, RevealShowsTheFoldersOfEverySelectedResult)
+{
+    OpenedFolders opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const QString a = root + QStringLiteral("/가"), b = root + QStringLiteral("/b %41");
+    fixtures::writeFile(a + QStringLiteral("/1.txt"), 1);
+    fixtures::writeFile(a + QStringLiteral("/2.txt"), 1);
+    fixtures::writeFile(b + QStringLiteral("/3.txt"), 1);
+    PXFileSearchWindowController w(volumes());
+    w.results()->setRows({a + QStringLiteral("/1.txt"), b + QStringLiteral("/3.txt"), a + QStringLiteral("/2.txt")});
+    auto* view = w.findChild<QTableView*>(QStringLiteral("searchResultListView"));
+    view->selectAll();
+    w.showInFinder();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.folders, (QStringList{a, b}));
+}
+
 // ---- the application-list test window ---------------------------------------------------
 
 namespace {
@@ -279,3 +312,5 @@ TEST_F(SearchWindowsTest, ClosingTheAppListStopsAndJoinsItsWorker)
     QCoreApplication::processEvents();
     EXPECT_TRUE(scripted.shownMessages().isEmpty());
 }
+
+#include "SearchWindowsTest.moc"
