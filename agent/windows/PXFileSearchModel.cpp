@@ -267,15 +267,17 @@ bool FileSearchWalk::run()
 {
     Walker walker(*this);
     for (const QString& volume : m_volumes) {
-        if (walker.stopped()) {
-            qCInfo(lcAgent).noquote() << QStringLiteral("stopAction:%1").arg(1);
+        if (walker.stopped())
             break;
-        }
         walker.volume(volume);
         walker.flush();
     }
     walker.flush();
-    return !walker.stopped();
+    if (walker.stopped()) {
+        qCInfo(lcAgent).noquote() << QStringLiteral("stopAction:%1").arg(1);
+        return false;
+    }
+    return true;
 }
 
 // ---- export ---------------------------------------------------------------

@@ -236,6 +236,8 @@ void PXFileSearchWindowController::workerEnded(bool finished, double seconds)
 void PXFileSearchWindowController::progressing()
 {
     m_progressBar->setValue(int(m_objectCount));
+    qCInfo(lcAgent).noquote() << QStringLiteral("%1/%2").arg(double(m_progressBar->value()), 0, 'f', 6)
+                                     .arg(double(m_progressBar->maximum()), 0, 'f', 6);
     if (m_objectCount >= 1 && m_objectCount <= 899)
         m_objectCount += 5;
     else if (m_objectCount == 0 || (m_objectCount >= 900 && m_objectCount <= 949))

@@ -11,6 +11,7 @@
 #include "platform/SettingsDomain.h"
 #include "platform/VolumeInfo.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ListTableModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,7 +121,7 @@ WindowRun runWindow(PXFileSearchWindowController& window, const QString& pattern
     WindowRun r;
     r.ms = double(t.nsecsElapsed()) / 1e6;
     r.longestStallMs = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-    r.matches = window.results()->paths().size();
+    r.matches = window.results()->rowCount();
     return r;
 }
 
