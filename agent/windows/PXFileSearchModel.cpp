@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -157,7 +158,8 @@ QStringList systemMountPoints()
 
 struct FileSearchWalk::Walker {
     struct Entry {
-        QByteArray name;
+        size_t offset;
+        size_t length;
         unsigned char type;
     };
 
@@ -193,6 +195,8 @@ struct FileSearchWalk::Walker {
 
     void folder(platform::UniqueFd fd, const QString& prefix, dev_t device)
     {
+        // The names of a folder in one buffer, each ending in NUL: no allocation per entry.
+        std::string names;
         std::vector<Entry> entries;
         for (;;) {
             const ssize_t n = ::getdents64(fd.get(), buffer.data(), buffer.size());
@@ -204,41 +208,48 @@ struct FileSearchWalk::Walker {
                 const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
                 at += d->d_reclen;
                 // Hidden entries ("." and ".." among them) are neither listed nor entered.
-                if (d->d_name[0] != '.')
-                    entries.push_back({QByteArray(d->d_name), d->d_type});
+                if (d->d_name[0] == '.')
+                    continue;
+                const size_t length = std::strlen(d->d_name);
+                entries.push_back({names.size(), length, d->d_type});
+                names.append(d->d_name, length + 1);
             }
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        const char* base = names.data();
+        std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+            return std::strcmp(base + a.offset, base + b.offset) < 0;
+        });
         for (const Entry& entry : entries) {
             if (stopped())
                 return;
-            visit(fd.get(), prefix, entry, device);
+            visit(fd.get(), prefix, QByteArray::fromRawData(base + entry.offset, qsizetype(entry.length)), entry.type,
+                  device);
         }
     }
 
-    void visit(int dirFd, const QString& prefix, const Entry& entry, dev_t device)
+    // `rawName` ends in NUL just past its size.
+    void visit(int dirFd, const QString& prefix, const QByteArray& rawName, unsigned char type, dev_t device)
     {
-        const QString name = QFile::decodeName(entry.name);
+        const QString name = QFile::decodeName(rawName);
         if (walk.m_expression && walk.m_expression->match(searchName(name)).hasMatch()) {
             batch.append(prefix + name);
             ++walk.m_matched;
             if (batch.size() >= kBatch)
                 flush();
         }
-        unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            if (::fstatat(dirFd, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(dirFd, rawName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return;
             type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
         if (type != DT_DIR || isUnenteredFolderName(name))
             return;
         const QString path = prefix + name;
-        if (walk.m_excluded.contains(path) || platform::isApplicationBundleAt(dirFd, entry.name))
+        if (walk.m_excluded.contains(path) || platform::isApplicationBundleAt(dirFd, rawName))
             return;
         platform::UniqueFd child(platform::openAtKeepingAccessTime(
-            dirFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            dirFd, rawName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!child.isValid())
             return;
         struct statx st {};

@@ -207,11 +207,27 @@ void PXFileSearchWindowController::startWorker(const QStringList& volumes, const
         QElapsedTimer clock;
         clock.start();
         qCInfo(lcAgent).noquote() << QStringLiteral("scanString: %1").arg(scanString);
+        // Every 25 matches go to the list, or more at once while the list has not
+        // taken the previous ones yet, so a flood of matches cannot flood the GUI.
+        auto unread = std::make_shared<std::atomic<int>>(0);
+        QStringList held;
+        const auto hand = [this, &run, &held, unread] {
+            unread->fetch_add(1);
+            run.post([this, rows = std::move(held), unread] {
+                unread->fetch_sub(1);
+                m_results->appendRows(rows);
+            });
+            held = QStringList();
+        };
         FileSearchWalk walk(volumes, getRegularExpressionFromSearchPattern(getPatternFromSearchString(scanString)),
-                            excluded, run.stopFlag(), [this, &run](const QStringList& batch) {
-                                run.post([this, batch] { m_results->appendRows(batch); });
+                            excluded, run.stopFlag(), [&](const QStringList& batch) {
+                                held += batch;
+                                if (unread->load() == 0)
+                                    hand();
                             });
         const bool finished = walk.run();
+        if (!held.isEmpty())
+            hand();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         run.post([this, finished, seconds] { workerEnded(finished, seconds); });
     });

@@ -5,6 +5,7 @@
 //
 //   bench_filesearch [files] [rounds]
 #include "agent/PXInputUserInfoController.h"
+#include "agent/windows/PXFileSearchModel.h"
 #include "agent/windows/PXFileSearchWindowController.h"
 #include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
@@ -89,6 +90,19 @@ FindRun runFind(const QString& root, const QString& pattern)
     r.ms = double(t.nsecsElapsed()) / 1e6;
     r.matches = out.count('\n');
     return r;
+}
+
+// The walk alone on this thread, its batches dropped: what the window adds on top.
+double runWalk(const QString& root, const QString& pattern)
+{
+    using namespace agent::filesearch;
+    std::atomic<bool> stop{false};
+    QElapsedTimer t;
+    t.start();
+    FileSearchWalk walk({root}, getRegularExpressionFromSearchPattern(getPatternFromSearchString(pattern)),
+                        excludedFolders({}), stop, [](const QStringList&) {});
+    walk.run();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 struct WindowRun {
@@ -181,11 +195,12 @@ int main(int argc, char** argv)
         runFind(root, pattern);
         runWindow(window, pattern);
 
-        std::vector<double> findMs, windowMs, stalls;
+        std::vector<double> findMs, windowMs, walkMs, stalls;
         qint64 findMatches = 0, windowMatches = 0;
         for (int r = 0; r < rounds; ++r) {
             const FindRun f = runFind(root, pattern);
             const WindowRun w = runWindow(window, pattern);
+            walkMs.push_back(runWalk(root, pattern));
             findMs.push_back(f.ms);
             windowMs.push_back(w.ms);
             stalls.push_back(w.longestStallMs);
@@ -199,6 +214,7 @@ int main(int argc, char** argv)
         std::printf("\npattern \"%s\": find -iname %lld matches, window %lld matches\n", qPrintable(pattern),
                     static_cast<long long>(findMatches), static_cast<long long>(windowMatches));
         std::printf("  find -iname (median of %d): %.0f ms\n", rounds, median(findMs));
+        std::printf("  the walk alone, no window (median of %d): %.0f ms\n", rounds, median(walkMs));
         std::printf("  file search window (median of %d): %.0f ms  (%.2fx, goal within 2x)\n", rounds, median(windowMs),
                     median(windowMs) / median(findMs));
         std::printf("  longest GUI stall: %.1f ms worst round, %.1f ms median  (goal under 100 ms)\n",
