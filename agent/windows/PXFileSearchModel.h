@@ -34,7 +34,7 @@ QString stringConvSize(std::optional<double> bytes);
 // when it cannot be read.
 std::optional<qint64> sizeOfEntry(const QString& path);
 
-// The name a search tests: the last component, lower-cased, in precomposed form.
+// The form of a file name a search tests: lower-cased, in precomposed form.
 QString searchName(const QString& fileName);
 
 // Names whose folders the walk lists but does not enter.
@@ -48,9 +48,10 @@ QSet<QString> excludedFolders(const QStringList& mountPoints);
 QStringList systemMountPoints();
 
 // Walks the volumes one after the other and hands matches over in batches. Never
-// follows a symbolic link, skips hidden entries, does not enter application bundles,
-// mount points of other volumes (also when the kernel says a folder is one) or the
-// excluded folders. Runs on the caller's thread; polls `stop` before every entry.
+// follows a symbolic link, skips hidden entries, and does not enter application
+// bundles, the excluded folders or any folder where another file system is mounted
+// (the kernel's word, whatever the mount list says). Runs on the caller's thread;
+// polls `stop` before every entry.
 class FileSearchWalk {
 public:
     static constexpr int kBatch = 25;
