@@ -77,6 +77,19 @@ bool MetadataPredicate::matchesName(const QString& name) const
     return m_kind == Kind::NamePattern && wildcardMatch(m_pattern, name);
 }
 
+bool isApplicationBundleAt(int dirFd, const QByteArray& name)
+{
+    if (!QFile::decodeName(name).endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+        return false;
+    UniqueFd bundle(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!bundle.isValid())
+        return false;
+    UniqueFd contents(::openat(bundle.get(), "Contents", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    return contents.isValid() && ::fstatat(contents.get(), "Info.plist", &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode);
+}
+
 // ---- the walk ------------------------------------------------------------------------
 
 namespace {

@@ -7,6 +7,7 @@
 // does not descend into another mounted volume below a scope, reads folders sorted by
 // name, and stops at the next entry once asked to. It has no time limit: an unfinished
 // walk is reported as stopped, never as an empty result.
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -45,6 +46,12 @@ private:
     Kind m_kind;
     QString m_pattern;
 };
+
+// Whether the folder `name` inside the open folder `dirFd` is an application bundle
+// as applicationBundles() counts one: a "*.app" folder (any letter case) holding a
+// regular file "Contents/Info.plist", no component of which is a symbolic link. For
+// walks that must not enter bundles.
+bool isApplicationBundleAt(int dirFd, const QByteArray& name);
 
 // One item found.
 struct MetadataItem {

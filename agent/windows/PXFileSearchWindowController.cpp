@@ -1,0 +1,338 @@
+#include "agent/windows/PXFileSearchWindowController.h"
+
+#include "agent/windows/PXFileSearchModel.h"
+#include "data/HtmlExport.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/ui/CheckListModel.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/ListTableModel.h"
+#include "platform/ui/TableViews.h"
+#include "platform/ui/Reveal.h"
+#include "agent/windows/ToolWindows.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QOperatingSystemVersion>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace agent::filesearch;
+using platform::ui::dialogs;
+
+namespace {
+
+PXFileSearchResultModel* makeResultModel(QObject* parent)
+{
+    using Column = platform::ui::TableColumn<QString>;
+    const auto name = [](const QString& path) { return QVariant(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)); };
+    const auto sizeText = [](const QString& path) {
+        const std::optional<qint64> size = sizeOfEntry(path);
+        return QVariant(stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt));
+    };
+    // Sorting reads each size once; an entry gone meanwhile sorts first.
+    const auto size = [](const QString& path) { return QVariant(sizeOfEntry(path).value_or(-1)); };
+    const auto location = [](const QString& path) { return QVariant(path); };
+    return new PXFileSearchResultModel(
+        {Column(QStringLiteral("파일명"), name), Column(QStringLiteral("크기"), sizeText, size),
+         Column(QStringLiteral("위치"), location)},
+        parent);
+}
+
+} // namespace
+
+// ---- window ---------------------------------------------------------------------------
+
+PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInputUserInfoController> info,
+                                                           QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName()))
+{
+    setObjectName(QStringLiteral("PXFileSearchWindowController"));
+    setWindowTitle(QStringLiteral("파일 검색"));
+    m_infoController->setDelegate(this);
+
+    const QOperatingSystemVersion os = QOperatingSystemVersion::current();
+    qCInfo(lcAgent).noquote() << QStringLiteral("OS Version:%1.%2.%3")
+                                     .arg(os.majorVersion()).arg(os.minorVersion()).arg(os.microVersion());
+
+    m_volumes = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::NameWithCheckBox, {},
+                                                 QStringLiteral("검색할 디스크"), this);
+    m_volumes->onTickChanged = [this](int row, bool ticked) {
+        if (row < int(m_infoController->countOfVolumes()))
+            m_infoController->setSelectVolume(ticked, (unsigned long)row);
+    };
+    m_hddListView = new QTableView(this);
+    m_hddListView->setObjectName(QStringLiteral("hddListView"));
+    m_hddListView->setModel(m_volumes);
+    m_hddListView->horizontalHeader()->setStretchLastSection(true);
+    m_hddListView->verticalHeader()->hide();
+    m_hddListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_hddListView->setFixedWidth(200);
+
+    m_inputTextField = new QLineEdit(this);
+    m_inputTextField->setObjectName(QStringLiteral("inputTextField"));
+    m_inputTextField->setPlaceholderText(QStringLiteral("파일명 (* ? 사용 가능)"));
+    connect(m_inputTextField, &QLineEdit::returnPressed, this, &PXFileSearchWindowController::search);
+
+    m_searchBtn = new QPushButton(QStringLiteral("검색"), this);
+    m_searchBtn->setObjectName(QStringLiteral("searchBtn"));
+    m_searchBtn->setAutoDefault(false);
+    connect(m_searchBtn, &QPushButton::clicked, this, &PXFileSearchWindowController::search);
+
+    m_saveBtn = new QPushButton(QStringLiteral("엑셀로 저장"), this);
+    m_saveBtn->setObjectName(QStringLiteral("saveBtn"));
+    m_saveBtn->setAutoDefault(false);
+    connect(m_saveBtn, &QPushButton::clicked, this, &PXFileSearchWindowController::saveExcel);
+
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+
+    m_results = makeResultModel(this);
+    m_searchResultListView = new QTableView(this);
+    m_searchResultListView->setObjectName(QStringLiteral("searchResultListView"));
+    m_searchResultListView->setModel(m_results);
+    m_searchResultListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_searchResultListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_searchResultListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_searchResultListView->verticalHeader()->hide();
+    m_searchResultListView->setWordWrap(false);
+    m_searchResultListView->setTextElideMode(Qt::ElideMiddle);
+    platform::ui::sortOnHeaderClick(m_searchResultListView);
+    m_searchResultListView->setColumnWidth(0, 220);
+    m_searchResultListView->setColumnWidth(1, 90);
+    m_searchResultListView->horizontalHeader()->setStretchLastSection(true);
+    connect(m_searchResultListView, &QTableView::doubleClicked, this, &PXFileSearchWindowController::showInFinder);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(500);
+    connect(m_timer, &QTimer::timeout, this, &PXFileSearchWindowController::progressing);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("파일명"), this));
+    searchRow->addWidget(m_inputTextField, 1);
+    searchRow->addWidget(m_searchBtn);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(m_progressBar, 1);
+    bottomRow->addWidget(m_saveBtn);
+    auto* right = new QVBoxLayout;
+    right->addLayout(searchRow);
+    right->addWidget(m_searchResultListView, 1);
+    right->addLayout(bottomRow);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_hddListView);
+    layout->addLayout(right, 1);
+    resize(900, 560);
+
+    reloadVolumes();
+}
+
+PXFileSearchWindowController::~PXFileSearchWindowController()
+{
+    stopAndJoin();
+    m_infoController->volumeMountRemoveObserver();
+}
+
+void PXFileSearchWindowController::didVolumeValueChanged()
+{
+    reloadVolumes();
+}
+
+void PXFileSearchWindowController::reloadVolumes()
+{
+    QList<platform::ui::CheckItem> rows;
+    for (unsigned long i = 0; i < m_infoController->countOfVolumes(); ++i)
+        rows.append({m_infoController->volumeNameWithIndex(i), m_infoController->volumeSelected(i)});
+    m_volumes->setRows(rows);
+}
+
+void PXFileSearchWindowController::search()
+{
+    if (m_isSearching) {
+        m_searchBtn->setText(QStringLiteral("검색"));
+        m_isSearching = false;
+        m_worker.requestStop();
+        return;
+    }
+    const QString text = m_inputTextField->text();
+    if (text.isEmpty()) {
+        dialogs().beginSheet({QStringLiteral("검색할 파일명을 입력해 주세요."), {}, platform::ui::AlertStyle::Warning,
+                              {QStringLiteral("확인")}},
+                             this, [this](int) { m_inputTextField->setFocus(); });
+        return;
+    }
+    const QList<PXVolumeInfoController> volumes = m_infoController->selectedVolumes();
+    if (volumes.isEmpty()) {
+        dialogs().beginSheet({QStringLiteral("검색할 디스크를 선택해 주세요."), {}, platform::ui::AlertStyle::Warning,
+                              {QStringLiteral("확인")}},
+                             this, [this](int) {
+                                 m_hddListView->setFocus();
+                                 if (m_volumes->rowCount() > 0)
+                                     m_hddListView->selectRow(0);
+                             });
+        return;
+    }
+    m_isSearching = true;
+    m_searchBtn->setText(QStringLiteral("검색 중지"));
+    m_scanString = text.toLower();
+    m_objectCount = 0;
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setValue(0);
+    m_timer->start();
+    m_results->setRows({});
+
+    QStringList paths;
+    for (const PXVolumeInfoController& v : volumes)
+        paths << v.volumePathString;
+    startWorker(paths, m_scanString);
+}
+
+void PXFileSearchWindowController::startWorker(const QStringList& volumes, const QString& scanString)
+{
+    // A run that was asked to stop may still be ending: the worker drops its posts, so
+    // two runs never fill one list.
+    const QSet<QString> excluded = excludedFolders(systemMountPoints());
+    m_worker.start([this, volumes, scanString, excluded](const platform::Worker::Run& run) {
+        QElapsedTimer clock;
+        clock.start();
+        qCInfo(lcAgent).noquote() << QStringLiteral("scanString: %1").arg(scanString);
+        // Every 25 matches go to the list, or more at once while the list has not
+        // taken the previous ones yet, so a flood of matches cannot flood the GUI.
+        auto unread = std::make_shared<std::atomic<int>>(0);
+        QStringList held;
+        const auto hand = [this, &run, &held, unread] {
+            unread->fetch_add(1);
+            run.post([this, rows = std::move(held), unread] {
+                unread->fetch_sub(1);
+                m_results->appendRows(rows);
+            });
+            held = QStringList();
+        };
+        FileSearchWalk walk(volumes, getRegularExpressionFromSearchPattern(getPatternFromSearchString(scanString)),
+                            excluded, run.stopFlag(), [&](const QStringList& batch) {
+                                held += batch;
+                                if (unread->load() == 0)
+                                    hand();
+                            });
+        const bool finished = walk.run();
+        if (!held.isEmpty())
+            hand();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        run.post([this, finished, seconds] { workerEnded(finished, seconds); });
+    });
+}
+
+void PXFileSearchWindowController::workerEnded(bool finished, double seconds)
+{
+    m_timer->stop();
+    m_progressBar->setValue(1000);
+    m_isSearching = false;
+    m_searchBtn->setText(QStringLiteral("검색"));
+    // A window closed meanwhile shows nothing more.
+    if (isVisible())
+        dialogs().beginSheet({QStringLiteral("검색이 완료되었습니다."), {}, platform::ui::AlertStyle::Warning,
+                              {QStringLiteral("확인")}},
+                             this, [](int) {});
+    qCInfo(lcAgent).noquote() << QStringLiteral("exxcutionTime = %1").arg(seconds, 0, 'f', 6);
+    qCInfo(lcAgent).noquote() << QStringLiteral("complete");
+    emit searchEnded(finished);
+}
+
+void PXFileSearchWindowController::progressing()
+{
+    m_progressBar->setValue(int(m_objectCount));
+    qCInfo(lcAgent).noquote() << QStringLiteral("%1/%2").arg(double(m_progressBar->value()), 0, 'f', 6)
+                                     .arg(double(m_progressBar->maximum()), 0, 'f', 6);
+    if (m_objectCount >= 1 && m_objectCount <= 899)
+        m_objectCount += 5;
+    else if (m_objectCount == 0 || (m_objectCount >= 900 && m_objectCount <= 949))
+        m_objectCount += 1;
+}
+
+void PXFileSearchWindowController::stopAndJoin()
+{
+    m_worker.requestStop();
+    m_worker.join();
+    m_exportWorker.join();
+    if (m_isSearching) {
+        m_isSearching = false;
+        m_searchBtn->setText(QStringLiteral("검색"));
+    }
+    m_timer->stop();
+}
+
+void PXFileSearchWindowController::closeEvent(QCloseEvent* event)
+{
+    stopAndJoin();
+    QWidget::closeEvent(event);
+}
+
+void PXFileSearchWindowController::showInFinder()
+{
+    QStringList folders;
+    for (const QModelIndex& index : m_searchResultListView->selectionModel()->selectedRows()) {
+        const QString& path = m_results->rows().value(index.row());
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+        // One file manager window per folder, however many of its files are selected.
+        if (!folders.contains(folder)) {
+            folders << folder;
+            platform::ui::revealFile(path);
+        }
+    }
+}
+
+void PXFileSearchWindowController::saveExcel()
+{
+    if (m_results->rows().isEmpty()) {
+        dialogs().beginSheet({QStringLiteral("저장할 내용이 없습니다."), {}, platform::ui::AlertStyle::Warning,
+                              {QStringLiteral("확인")}},
+                             this, [](int) {});
+        return;
+    }
+    platform::ui::OpenPanel panel;
+    panel.title = QStringLiteral("Save");
+    panel.prompt = QStringLiteral("Save");
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.canCreateDirectories = true;
+    dialogs().beginOpenPanel(panel, this, [this](const QStringList& chosen) {
+        if (!chosen.isEmpty())
+            writeExport(chosen.first());
+    });
+}
+
+void PXFileSearchWindowController::writeExport(const QString& folder)
+{
+    // The sizes are read and the file written on a worker, from a copy of the list.
+    const QString file = HtmlExport::fileName(folder, kExportTitle, QDateTime::currentDateTime());
+    const QStringList paths = m_results->rows();
+    m_saveBtn->setEnabled(false);
+    m_exportWorker.start([this, file, paths](const platform::Worker::Run& run) {
+        const bool saved = HtmlExport::sheet(kExportTitle, exportHeaders(), exportRows(paths)).save(file);
+        run.post([this, saved] {
+            m_saveBtn->setEnabled(true);
+            if (!saved && isVisible())
+                dialogs().beginSheet({QStringLiteral("저장하지 못했습니다."), {}, platform::ui::AlertStyle::Warning,
+                                      {QStringLiteral("확인")}},
+                                     this, [](int) {});
+            emit exportEnded(saved);
+        });
+    });
+}
+
+int agent::runFileSearch(QWidget* parent)
+{
+    PXFileSearchWindowController window(nullptr, parent);
+    return dialogs().runModalWindow(&window);
+}

@@ -1,0 +1,316 @@
+// The file search and application-list test windows with their workers: the alerts,
+// a search to its end, stop then restart at once, and closing while a worker runs.
+// Volumes come from fake sources over fixture folders.
+#include "agent/windows/PXAppScrutorController.h"
+#include "agent/windows/PXFileSearchWindowController.h"
+#include "data/PXUserDefaults.h"
+#include "platform/MountedVolumes.h"
+#include "platform/VolumeInfo.h"
+#include "platform/ui/ListTableModel.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "support/Fixtures.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QTableView>
+#include <QUrl>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::ui::ScriptedDialogService;
+
+namespace {
+
+class SearchWindowsTest : public uitest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+        settings->removeObjectForKey(QStringLiteral("selectedFolderInfo"));
+        settings->removeObjectForKey(QStringLiteral("detailSearch"));
+        root = dir.path() + QStringLiteral("/vol");
+        fixtures::makeDirs(root);
+        mounts->mount({root, QStringLiteral("디스크"), QStringLiteral("ext4"), "/dev/fake"});
+        platform::VolumeInfo info;
+        info.found = true;
+        info.mountPoint = root;
+        info.fileSystemType = QStringLiteral("apfs");
+        info.writable = true;
+        infos->add(info);
+    }
+
+    std::unique_ptr<PXInputUserInfoController> volumes(bool ticked = true)
+    {
+        auto info = std::make_unique<PXInputUserInfoController>(QStringLiteral("pc"));
+        for (unsigned long i = 0; i < info->countOfVolumes(); ++i)
+            info->setSelectVolume(ticked, i);
+        return info;
+    }
+
+    // Many files in many folders, so that a walk lasts long enough to be interrupted.
+    void manyFiles(int folders, int perFolder)
+    {
+        for (int f = 0; f < folders; ++f)
+            for (int i = 0; i < perFolder; ++i)
+                fixtures::writeFile(QStringLiteral("%1/d%2/f%3.txt").arg(root).arg(f, 3, 10, QLatin1Char('0')).arg(i), 0);
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    std::shared_ptr<platform::FakeMountedVolumeSource> mounts = std::make_shared<platform::FakeMountedVolumeSource>();
+    std::shared_ptr<platform::FakeVolumeInfoSource> infos = std::make_shared<platform::FakeVolumeInfoSource>();
+    platform::ScopedMountedVolumeSource scopedMounts{mounts};
+    platform::ScopedVolumeInfoSource scopedInfos{infos};
+};
+
+void type(QWidget& window, const QString& text)
+{
+    window.findChild<QLineEdit*>(QStringLiteral("inputTextField"))->setText(text);
+}
+
+QString buttonTitle(QWidget& window)
+{
+    return window.findChild<QPushButton*>(QStringLiteral("searchBtn"))->text();
+}
+
+} // namespace
+
+TEST_F(SearchWindowsTest, FileSearchAsksForTextAndVolumeFirst)
+{
+    ScriptedDialogService scripted;
+    PXFileSearchWindowController w(volumes(false));
+    w.show();
+    scripted.expectSheet(QStringLiteral("검색할 파일명을 입력해 주세요."));
+    w.search();
+    type(w, QStringLiteral("*"));
+    scripted.expectSheet(QStringLiteral("검색할 디스크를 선택해 주세요."));
+    w.search();
+    scripted.settle();
+    EXPECT_FALSE(w.isSearching());
+    EXPECT_FALSE(w.workerRunning());
+    w.close();
+}
+
+TEST_F(SearchWindowsTest, FileSearchListsMatchesAndReportsTheEnd)
+{
+    fixtures::writeFile(root + QStringLiteral("/Notes.txt"), 1500);
+    fixtures::writeFile(root + QStringLiteral("/sub/보고서.TXT"), 10);
+    fixtures::writeFile(root + QStringLiteral("/sub/other.dat"), 10);
+    ScriptedDialogService scripted;
+    PXFileSearchWindowController w(volumes());
+    w.show();
+    type(w, QStringLiteral("*.TXT"));
+    QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
+    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+    w.search();
+    EXPECT_EQ(buttonTitle(w), QStringLiteral("검색 중지"));
+    ASSERT_TRUE(ended.wait(60000));
+    scripted.settle();
+    EXPECT_EQ(ended.first().first().toBool(), true);
+    EXPECT_EQ(w.results()->rows(), (QStringList{root + QStringLiteral("/Notes.txt"), root + QStringLiteral("/sub/보고서.TXT")}));
+    EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("1.50KB"));
+    EXPECT_EQ(buttonTitle(w), QStringLiteral("검색"));
+    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 1000);
+    EXPECT_FALSE(w.isSearching());
+    w.close();
+}
+
+TEST_F(SearchWindowsTest, FileSearchStopThenRestartFillsTheListOnce)
+{
+    manyFiles(40, 50);
+    ScriptedDialogService scripted;
+    PXFileSearchWindowController w(volumes());
+    w.show();
+    type(w, QStringLiteral("*"));
+    QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
+    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+    w.search(); // start
+    w.search(); // stop
+    EXPECT_EQ(buttonTitle(w), QStringLiteral("검색"));
+    w.search(); // start again at once, the first worker perhaps still running
+    ASSERT_TRUE(ended.wait(60000));
+    scripted.settle();
+    EXPECT_EQ(ended.size(), 1);
+    const QStringList paths = w.results()->rows();
+    EXPECT_EQ(paths.size(), 40 + 40 * 50);
+    EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()).size(), paths.size()) << "a stale worker added rows";
+    w.close();
+}
+
+TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResults)
+{
+    manyFiles(60, 50);
+    ScriptedDialogService scripted;
+    PXFileSearchWindowController w(volumes());
+    w.show();
+    type(w, QStringLiteral("*"));
+    QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
+    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+    w.search();
+    w.search();
+    ASSERT_TRUE(ended.wait(60000));
+    scripted.settle();
+    EXPECT_LE(w.results()->rows().size(), 60 + 60 * 50);
+    EXPECT_FALSE(w.workerRunning());
+    w.close();
+}
+
+TEST_F(SearchWindowsTest, ClosingAFileSearchStopsAndJoinsItsWorker)
+{
+    manyFiles(40, 50);
+    ScriptedDialogService scripted;
+    auto w = std::make_unique<PXFileSearchWindowController>(volumes());
+    w->show();
+    type(*w, QStringLiteral("*"));
+    w->search();
+    w->close();
+    EXPECT_FALSE(w->workerRunning());
+    EXPECT_FALSE(w->isSearching());
+    // What the worker posted before it stopped reaches a closed window or nothing: no
+    // alert on a closed window, nothing touched after it is gone.
+    QCoreApplication::processEvents();
+    w.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scripted.shownMessages().isEmpty());
+}
+
+TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
+{
+    const QStringList paths{root + QStringLiteral("/b/zeta"), root + QStringLiteral("/a/Beta"),
+                            root + QStringLiteral("/c/alpha"), root + QStringLiteral("/a/gone")};
+    fixtures::writeFile(paths[0], 5);
+    fixtures::writeFile(paths[1], 700);
+    fixtures::writeFile(paths[2], 60);
+    PXFileSearchWindowController w(volumes());
+    w.results()->setRows(paths);
+    const auto order = [&](std::initializer_list<int> indexes) {
+        QStringList out;
+        for (int i : indexes)
+            out << paths[i];
+        return out;
+    };
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList expected;
+    } cases[] = {
+        {0, Qt::AscendingOrder, order({1, 2, 3, 0})},  // with case: "Beta" before "alpha"
+        {0, Qt::DescendingOrder, order({0, 3, 2, 1})},
+        {1, Qt::AscendingOrder, order({3, 0, 2, 1})},  // numerically; the missing file first
+        {1, Qt::DescendingOrder, order({1, 2, 0, 3})},
+        {2, Qt::AscendingOrder, order({1, 3, 0, 2})},
+    };
+    for (const auto& c : cases) {
+        w.results()->sort(c.column, c.order);
+        EXPECT_EQ(w.results()->rows(), c.expected) << c.column;
+    }
+    EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("700Byte"));
+}
+
+namespace {
+
+// Stands in for the desktop's file manager.
+class OpenedFolders : public QObject {
+    Q_OBJECT
+public:
+    QStringList folders;
+public slots:
+    void open(const QUrl& url) { folders.append(url.toLocalFile()); }
+};
+
+} // namespace
+
+TEST_F(SearchWindowsTest, RevealShowsTheFoldersOfEverySelectedResult)
+{
+    OpenedFolders opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const QString a = root + QStringLiteral("/가"), b = root + QStringLiteral("/b %41");
+    fixtures::writeFile(a + QStringLiteral("/1.txt"), 1);
+    fixtures::writeFile(a + QStringLiteral("/2.txt"), 1);
+    fixtures::writeFile(b + QStringLiteral("/3.txt"), 1);
+    PXFileSearchWindowController w(volumes());
+    w.results()->setRows({a + QStringLiteral("/1.txt"), b + QStringLiteral("/3.txt"), a + QStringLiteral("/2.txt")});
+    auto* view = w.findChild<QTableView*>(QStringLiteral("searchResultListView"));
+    view->selectAll();
+    w.showInFinder();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.folders, (QStringList{a, b}));
+}
+
+// ---- the application-list test window ---------------------------------------------------
+
+namespace {
+
+void writeBundles(const QString& root, int count)
+{
+    QList<fixtures::PlistSpec> specs;
+    for (int i = 0; i < count; ++i)
+        specs.append({QStringLiteral("%1/Applications/App%2.app/Contents/Info.plist").arg(root).arg(i), false,
+                      QStringLiteral("{'CFBundleExecutable': 'App%1', 'CFBundleName': 'App %1'}").arg(i)});
+    specs.append({root + QStringLiteral("/Elsewhere/Other.app/Contents/Info.plist"), false, QStringLiteral("{}")});
+    fixtures::writePlists(specs);
+    for (int i = 0; i < count; ++i)
+        fixtures::writeFile(QStringLiteral("%1/Applications/App%2.app/Contents/MacOS/App%2").arg(root).arg(i), 4096, i);
+}
+
+} // namespace
+
+TEST_F(SearchWindowsTest, AppListListsBundlesOffTheGuiThreadAndCounts)
+{
+    writeBundles(root, 3);
+    ScriptedDialogService scripted;
+    PXAppScrutorController w(volumes());
+    w.show();
+    QSignalSpy ended(&w, &PXAppScrutorController::listingEnded);
+    scripted.expectAlert(QStringLiteral("검색이 완료되었습니다."));
+    w.ScrutorStart();
+    EXPECT_TRUE(w.workerRunning() || ended.size() == 1);
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(w.results()->rowCount(), 3); // Applications folder only
+    EXPECT_EQ(w.countText(), QStringLiteral("Count : 3"));
+    EXPECT_EQ(w.results()->data(w.results()->index(2, 0)).toString(), QStringLiteral("003"));
+    EXPECT_EQ(w.results()->rows()[0].result.Hash.size(), 32);
+    EXPECT_TRUE(w.isRun());
+    w.close();
+}
+
+TEST_F(SearchWindowsTest, AppListStopThenRestartFillsTheListOnce)
+{
+    writeBundles(root, 12);
+    ScriptedDialogService scripted;
+    PXAppScrutorController w(volumes());
+    w.show();
+    QSignalSpy ended(&w, &PXAppScrutorController::listingEnded);
+    scripted.expectAlert(QStringLiteral("검색이 완료되었습니다."));
+    w.ScrutorStart();
+    w.ScrutorStop();
+    w.ScrutorStart();
+    w.ScrutorStart();
+    ASSERT_TRUE(ended.wait(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(w.results()->rowCount(), 12);
+    EXPECT_EQ(w.countText(), QStringLiteral("Count : 12"));
+    w.close();
+}
+
+TEST_F(SearchWindowsTest, ClosingTheAppListStopsAndJoinsItsWorker)
+{
+    writeBundles(root, 12);
+    ScriptedDialogService scripted;
+    auto w = std::make_unique<PXAppScrutorController>(volumes());
+    w->show();
+    w->ScrutorStart();
+    w->close();
+    EXPECT_FALSE(w->workerRunning());
+    QCoreApplication::processEvents();
+    w.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scripted.shownMessages().isEmpty());
+}
+
+#include "SearchWindowsTest.moc"

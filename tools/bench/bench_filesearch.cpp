@@ -1,0 +1,226 @@
+// The file search window over a generated tree of 200,000 files, against `find -iname`
+// with the same pattern in the same run. The real window runs offscreen; while it
+// searches, a zero-interval timer records the longest gap between two turns of the
+// event loop (the longest the window would not answer).
+//
+//   bench_filesearch [files] [rounds]
+#include "agent/PXInputUserInfoController.h"
+#include "agent/windows/PXFileSearchModel.h"
+#include "agent/windows/PXFileSearchWindowController.h"
+#include "data/PXUserDefaults.h"
+#include "platform/MountedVolumes.h"
+#include "platform/SettingsDomain.h"
+#include "platform/VolumeInfo.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/ListTableModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Answers every alert and sheet at once with its first button.
+class QuietDialogs : public platform::ui::DialogService {
+public:
+    int runAlert(const platform::ui::Alert&, QWidget*) override { return platform::ui::kAlertFirstButtonReturn; }
+    void beginSheet(const platform::ui::Alert&, QWidget*, std::function<void(int)> completion) override
+    {
+        completion(platform::ui::kAlertFirstButtonReturn);
+    }
+    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
+    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return {}; }
+    int runModalWindow(QWidget*, int closeAnswer) override { return closeAnswer; }
+    void stopModal(QWidget*, int) override {}
+};
+
+// 200 folders of 10 subfolders of files; names vary in their last digits and case.
+bool generate(const QString& root, int files)
+{
+    const int perFolder = std::max(1, files / 2000);
+    int made = 0;
+    for (int a = 0; made < files; ++a) {
+        for (int b = 0; b < 10 && made < files; ++b) {
+            const QString folder = QStringLiteral("%1/Group%2/Sub%3").arg(root).arg(a, 3, 10, QLatin1Char('0')).arg(b);
+            if (!QDir().mkpath(folder))
+                return false;
+            for (int i = 0; i < perFolder && made < files; ++i, ++made) {
+                const char* ext = made % 3 == 0 ? "TXT" : (made % 3 == 1 ? "txt" : "dat");
+                QFile f(QStringLiteral("%1/Report_%2.%3").arg(folder).arg(made, 6, 10, QLatin1Char('0')).arg(QLatin1String(ext)));
+                if (!f.open(QIODevice::WriteOnly))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct FindRun {
+    double ms = 0;
+    qint64 matches = 0;
+};
+
+FindRun runFind(const QString& root, const QString& pattern)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess find;
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), pattern});
+    find.waitForFinished(-1);
+    const QByteArray out = find.readAllStandardOutput();
+    FindRun r;
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.matches = out.count('\n');
+    return r;
+}
+
+// The walk alone on this thread, its batches dropped: what the window adds on top.
+double runWalk(const QString& root, const QString& pattern)
+{
+    using namespace agent::filesearch;
+    std::atomic<bool> stop{false};
+    QElapsedTimer t;
+    t.start();
+    FileSearchWalk walk({root}, getRegularExpressionFromSearchPattern(getPatternFromSearchString(pattern)),
+                        excludedFolders({}), stop, [](const QStringList&) {});
+    walk.run();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct WindowRun {
+    double ms = 0;
+    double longestStallMs = 0;
+    qint64 matches = 0;
+};
+
+WindowRun runWindow(PXFileSearchWindowController& window, const QString& pattern)
+{
+    window.findChild<QLineEdit*>(QStringLiteral("inputTextField"))->setText(pattern);
+    QEventLoop loop;
+    QElapsedTimer gap;
+    double longest = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    const auto ended = QObject::connect(&window, &PXFileSearchWindowController::searchEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer t;
+    t.start();
+    gap.start();
+    turn.start();
+    window.search();
+    loop.exec();
+    turn.stop();
+    QObject::disconnect(ended);
+    WindowRun r;
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.longestStallMs = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    r.matches = window.results()->rowCount();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    const QByteArray h = home.path().toUtf8();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // No address lookup leaves the machine while the settings load.
+    platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
+    PXUserDefaults::resetForTesting();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
+    const int files = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/volume");
+    QElapsedTimer t;
+    t.start();
+    if (!generate(root, files)) {
+        std::fprintf(stderr, "cannot generate the tree\n");
+        return 1;
+    }
+    std::printf("generated %d files in %.0f ms\n", files, double(t.elapsed()));
+
+    // The generated tree is the only volume in the list.
+    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
+    mounts->mount({root, QStringLiteral("Bench"), QStringLiteral("ext4"), "/dev/bench"});
+    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
+    platform::VolumeInfo info;
+    info.found = true;
+    info.mountPoint = root;
+    info.fileSystemType = QStringLiteral("apfs");
+    info.writable = true;
+    infos->add(info);
+    platform::ScopedMountedVolumeSource scopedMounts(mounts);
+    platform::ScopedVolumeInfoSource scopedInfos(infos);
+    QuietDialogs quiet;
+    platform::ui::setDialogService(&quiet);
+
+    PXFileSearchWindowController window(std::make_unique<PXInputUserInfoController>(QStringLiteral("bench")));
+    for (unsigned long i = 0; i < window.infoController()->countOfVolumes(); ++i)
+        window.infoController()->setSelectVolume(true, i);
+    window.show();
+
+    bool same = true;
+    // A selective pattern (one name in fifteen), then one that lists every entry.
+    for (const QString& pattern : {QStringLiteral("*7?.txt"), QStringLiteral("*")}) {
+        // Warm the cache for both.
+        runFind(root, pattern);
+        runWindow(window, pattern);
+
+        std::vector<double> findMs, windowMs, walkMs, stalls;
+        qint64 findMatches = 0, windowMatches = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const FindRun f = runFind(root, pattern);
+            const WindowRun w = runWindow(window, pattern);
+            walkMs.push_back(runWalk(root, pattern));
+            findMs.push_back(f.ms);
+            windowMs.push_back(w.ms);
+            stalls.push_back(w.longestStallMs);
+            findMatches = f.matches;
+            windowMatches = w.matches;
+        }
+        // find lists the starting folder itself as well.
+        if (pattern == QLatin1String("*"))
+            --findMatches;
+        same = same && findMatches == windowMatches;
+        std::printf("\npattern \"%s\": find -iname %lld matches, window %lld matches\n", qPrintable(pattern),
+                    static_cast<long long>(findMatches), static_cast<long long>(windowMatches));
+        std::printf("  find -iname (median of %d): %.0f ms\n", rounds, median(findMs));
+        std::printf("  the walk alone, no window (median of %d): %.0f ms\n", rounds, median(walkMs));
+        std::printf("  file search window (median of %d): %.0f ms  (%.2fx, goal within 2x)\n", rounds, median(windowMs),
+                    median(windowMs) / median(findMs));
+        std::printf("  longest GUI stall: %.1f ms worst round, %.1f ms median  (goal under 100 ms)\n",
+                    *std::max_element(stalls.begin(), stalls.end()), median(stalls));
+    }
+
+    platform::ui::setDialogService(nullptr);
+    return same ? 0 : 3;
+}
