@@ -71,8 +71,7 @@ UpdateWindowController::~UpdateWindowController()
     m_bRun.store(false);
     if (m_cancel)
         m_cancel->cancel();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.reset();
 }
 
 void UpdateWindowController::initWithIsKivo(bool isKivo)
@@ -116,6 +115,7 @@ qint64 UpdateWindowController::showWindow()
                          [this] { windowWillClose(); });
     }
     m_session = std::make_unique<QObject>();
+    m_worker = std::make_unique<platform::Worker>(m_session.get());
     m_cancel = std::make_unique<platform::DownloadCancel>();
     m_bRun.store(false);
 
@@ -142,8 +142,7 @@ qint64 UpdateWindowController::showWindow()
     m_startTimer.stop();
     m_bRun.store(false);
     m_cancel->cancel();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.reset();
     m_session.reset();
     m_window->hide();
     return m_updateStatus.load();
@@ -201,14 +200,20 @@ void UpdateWindowController::errorAlert(const QString& code)
 
 void UpdateWindowController::startWorker()
 {
-    if (!m_bRun.load() || m_worker.joinable())
+    if (!m_bRun.load() || !m_worker || m_worker->generation() != 0)
         return;
-    m_worker = std::thread([this] { updateKeyFile(); });
+    m_worker->start([this](const platform::Worker::Run& run) {
+        m_run = &run;
+        updateKeyFile();
+        m_run = nullptr;
+    });
 }
 
 void UpdateWindowController::post(std::function<void()> fn)
 {
-    if (m_session)
+    if (m_run)
+        m_run->post(std::move(fn));
+    else if (m_session)
         QMetaObject::invokeMethod(m_session.get(), std::move(fn), Qt::QueuedConnection);
 }
 

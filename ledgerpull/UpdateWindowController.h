@@ -10,6 +10,7 @@
 // showWindow returns.
 #include "platform/Download.h"
 #include "platform/LedgerpullProtocol.h"
+#include "platform/Worker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,7 +20,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 
 class PXUserDefaults;
 class QLabel;
@@ -84,6 +84,7 @@ public:
 private:
     void startWorker();
     // Runs `fn` on the GUI thread during this window session; dropped once it ended.
+    // From the worker it goes through its run, from the GUI thread straight.
     void post(std::function<void()> fn);
     void postStatus(const QString& text);
     void postProgress(double fraction);
@@ -102,7 +103,8 @@ private:
     std::unique_ptr<QObject> m_session;
     QTimer m_startTimer;
     std::unique_ptr<platform::DownloadCancel> m_cancel;
-    std::thread m_worker;
+    std::unique_ptr<platform::Worker> m_worker; // of the session; joined when it ends
+    const platform::Worker::Run* m_run = nullptr; // the worker's own run, on its thread
 };
 
 } // namespace ledgerpull

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -114,7 +113,10 @@ int main(int argc, char** argv)
         std::fputs("usage: agent_screenshots <output folder>\n", stderr);
         return 2;
     }
-    QTemporaryDir home;
+    // A fixed folder, so the paths in the pictures do not change from run to run.
+    QDir home(QDir::temp().filePath(QStringLiteral("scrutor-screenshots")));
+    home.removeRecursively();
+    QDir().mkpath(home.path());
     const QByteArray h = home.path().toUtf8();
     setenv("HOME", h.constData(), 1);
     setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
@@ -187,5 +189,6 @@ int main(int argc, char** argv)
             status = 1;
     }
     platform::ui::setDialogService(nullptr);
+    home.removeRecursively();
     return status;
 }

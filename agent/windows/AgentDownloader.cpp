@@ -1,8 +1,14 @@
 #include "agent/windows/AgentDownloader.h"
 
-#include "platform/Log.h"
+#include "agent/windows/KeyDownWindow.h"
+#include "agent/windows/PXAppDelegate.h"
+#include "agent/windows/UpdateWindowController.h"
 
-void agentwin::openAgentDownloader(PXAppDelegate*)
+void agentwin::openAgentDownloader(PXAppDelegate* delegate)
 {
-    qCWarning(lcAgent).noquote() << QStringLiteral("the reference-database downloader is not built into this agent");
+    // The status it answers is not used.
+    UpdateWindowController c(delegate ? delegate->window() : nullptr);
+    c.initWithIsKivo(true);
+    c.setDelegate(delegate);
+    c.showWindow();
 }

@@ -465,13 +465,11 @@ void PXAppDelegate::didLoadProcessWindow()
     // The run gets copies taken here; it reads nothing of this object's lists.
     Engine* engine = m_inspectController.get();
     engine->prepareRun();
-    QPointer<PXAppDelegate> self(this);
-    m_runThread = std::thread([engine, self] {
+    m_runThread = std::thread([engine, this] {
         engine->loadProcess();
-        // Queued: delivered after the run's own reports; dropped when the delegate went
-        // first (its destructor joins this thread).
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->runThreadEnded(); }, Qt::QueuedConnection);
+        // Queued after the run's own reports. The destructor joins this thread before
+        // the object goes, and a posted call dies with its receiver.
+        QMetaObject::invokeMethod(this, [this] { runThreadEnded(); }, Qt::QueuedConnection);
     });
 }
 

@@ -149,7 +149,9 @@ public:
     // Whether a run thread exists that was not joined yet.
     bool hasRunThread() const { return m_runThread.joinable(); }
 
-    // The windows and their parts.
+    // The windows and their parts. The main window and the second window are one
+    // top-level KeyDownWindow: it carries the title, takes the space bar and F1, and
+    // is the parent of the finish sheet and of every modal window.
     KeyDownWindow* window() const { return m_window; }
     KeyDownWindow* secondWindow() const { return m_window; }
     PXMainView* mainView() const { return m_view; }

@@ -48,6 +48,10 @@ PXMainView::PXMainView(QWidget* parent) : QWidget(parent)
     selecteSearch = optionButton(this, "selecteSearch");
     fontInFile = optionButton(this, "fontInFile");
     fontInFile->setText(QStringLiteral("문서 폰트 검색"));
+    QFont wordFont = fontInFile->font();
+    wordFont.setPixelSize(16);
+    wordFont.setBold(true);
+    fontInFile->setFont(wordFont);
 
     startBtnBackImage = new QFrame(this);
     startBtnBackImage->setObjectName(QStringLiteral("startBtnBackImage"));

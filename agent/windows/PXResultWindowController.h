@@ -45,8 +45,10 @@ public:
     void startInspect();
     // A run ended (saved or not): quit enabled; save enabled when there is a save path.
     void endInspect();
-    // Any thread. On the GUI thread the list shows at once; from another thread it shows
-    // within about a tenth of a second, newer lists replacing older ones.
+    // Any thread. On the GUI thread the list shows at once and replaces anything waiting.
+    // From another thread a list is taken only when the table is due for a change (at
+    // most about ten times a second) and skipped otherwise, so a growing list is not
+    // copied for every record; the run's final list comes through the GUI thread.
     void setResultArray(const QList<PXResultController>& list);
     QString savePath() const { return m_savePath; }
     void setSavePath(const QString& path);

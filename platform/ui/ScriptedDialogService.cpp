@@ -66,6 +66,7 @@ ScriptedDialogService::ScriptedDialogService() : m_previous(installedDialogServi
 
 ScriptedDialogService::~ScriptedDialogService()
 {
+    *m_alive = false; // completions not yet run would outlive the test's state
     setDialogService(m_previous);
     for (const Expected& e : m_expected) {
         ShownDialog s;
@@ -228,9 +229,10 @@ void ScriptedDialogService::post(QWidget* parent, std::function<void()> call)
     m_posted.append({QPointer<QObject>(context), done});
     QMetaObject::invokeMethod(
         context,
-        [done, call = std::move(call)] {
+        [done, alive = m_alive, call = std::move(call)] {
             *done = true;
-            call();
+            if (*alive)
+                call();
         },
         Qt::QueuedConnection);
 }

@@ -4,6 +4,15 @@
 // itself for its lifetime. Anything unexpected fails the running test (and is answered
 // with the first button, a cancelled panel or the window's close answer); expectations
 // left unanswered fail the test when the service goes away.
+//
+//     ScriptedDialogService script;
+//     script.expectModalWindow("PXUserDefineWindowController", [](QWidget* w) {
+//               clickChild(w, "confirmButton");  // the form's alert comes next
+//               return kModalResponseCancel;     // unless the form stopped itself
+//           })
+//         .expectAlert("'실행파일명'은 반드시 입력해야합니다.");
+//     editor.addButton();
+//     script.settle();                           // sheet completions, if any
 #include "platform/ui/DialogService.h"
 
 #include <QList>
@@ -12,6 +21,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform::ui {
@@ -72,7 +82,8 @@ public:
     QStringList shownMessages() const;
     int pendingExpectations() const { return int(m_expected.size()); }
     // Runs the event loop until every sheet or panel completion posted so far has run
-    // (or its parent is gone), at most `timeoutMs`.
+    // (or its parent is gone), at most `timeoutMs`. Completions still queued when the
+    // service goes away are dropped.
     void settle(int timeoutMs = 5000);
 
     int runAlert(const Alert& alert, QWidget* parent = nullptr) override;
@@ -105,6 +116,7 @@ private:
     std::deque<Expected> m_expected;
     QList<ShownDialog> m_shown;
     QList<std::pair<QPointer<QObject>, std::shared_ptr<bool>>> m_posted;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The child of `root` with this objectName and type; nullptr when there is none.

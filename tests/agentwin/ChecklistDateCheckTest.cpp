@@ -23,6 +23,12 @@ struct ReplyCase {
     const char* logged; // a fragment the check logs; empty: none checked
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class DateRule : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(DateRule, AlertsOnlyForANewerDateText)

@@ -30,6 +30,12 @@ struct Row {
     const char* expected;
 };
 
+void PrintTo(const Row& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class OptionButtonsTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(OptionButtonsTable, StateAfterActions)

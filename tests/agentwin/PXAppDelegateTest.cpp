@@ -19,6 +19,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -149,6 +150,12 @@ struct DateCase {
     bool asks;
 };
 
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
 class AgentDelegateDate : public AgentDelegate, public ::testing::WithParamInterface<DateCase> {};
 
 TEST_P(AgentDelegateDate, ChecklistDateAtLaunch)
@@ -184,6 +191,55 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"shortVersion", "2024030112000", R"({"DATE":"20240401000000"})", false, false}),
     [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
+TEST_F(AgentDelegate, StartWithoutChecklistAsksToUpdateThenStoresTheOptions)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    ASSERT_EQ(rec.downloads, 1); // at launch: no main checklist
+    d->detailInspectAction();
+    d->fontInspectAction();
+
+    // "취소": the command ends; no form, nothing stored.
+    dialogs.expectAlert({QStringLiteral("체크리스트를 갱신하시겠습니까?"), platform::ui::kAlertSecondButtonReturn,
+                         platform::ui::Modality::Application, std::nullopt,
+                         QStringList{QStringLiteral("확인"), QStringLiteral("취소")}, platform::ui::AlertStyle::Critical});
+    d->checkStart();
+    EXPECT_EQ(rec.downloads, 1);
+    EXPECT_FALSE(settings()->stringForKey(QStringLiteral("detailSearch")).has_value());
+
+    // "확인": the downloader, then the option texts and the form.
+    dialogs.expectAlert(QStringLiteral("체크리스트를 갱신하시겠습니까?"));
+    dialogs.expectModalWindow(QStringLiteral("PXInputUserInfoWindow"), [](QWidget*) { return platform::ui::kModalResponseCancel; });
+    d->checkStart();
+    EXPECT_EQ(rec.downloads, 2);
+    PXUserDefaults* s = settings();
+    EXPECT_EQ(s->stringForKey(QStringLiteral("detailSearch")), QStringLiteral("1"));
+    EXPECT_EQ(s->stringForKey(QStringLiteral("fontSearch")), QStringLiteral("1"));
+    EXPECT_EQ(s->stringForKey(QStringLiteral("onlyFontSearch")), QStringLiteral("0"));
+    EXPECT_EQ(s->stringForKey(QStringLiteral("selecteSearch")), QStringLiteral("0"));
+    EXPECT_EQ(d->options().back(OptionButtonsModel::Start), OptionButtonsModel::blue());
+    EXPECT_EQ(run.started, 0);
+}
+
+TEST_F(AgentDelegate, InformationWindowFromTheMenu)
+{
+    settings()->removeObjectForKey(QStringLiteral("lastUpdateDate"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.1"));
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QString version, date = QStringLiteral("unset");
+    dialogs.expectModalWindow(QStringLiteral("PXAgentInfoWindowController"), [&](QWidget* w) {
+        version = platform::ui::findChildNamed<QLabel>(w, QStringLiteral("versionLabel"))->text();
+        date = platform::ui::findChildNamed<QLabel>(w, QStringLiteral("updatedDateLabel"))->text();
+        platform::ui::clickChild(w, QStringLiteral("confirmButton"));
+        return platform::ui::kModalResponseCancel; // not used: the confirm ended the run
+    });
+    d->mainView()->agentInfoItem->trigger();
+    EXPECT_EQ(version, QStringLiteral("2.0.1"));
+    EXPECT_EQ(date, QString());
+    EXPECT_EQ(dialogs.pendingExpectations(), 0);
+}
+
 // ---- runs -----------------------------------------------------------------------------------
 
 TEST_F(AgentDelegate, QuitIsRefusedDuringARunAndAllowedAfterIt)
@@ -206,6 +262,37 @@ TEST_F(AgentDelegate, QuitIsRefusedDuringARunAndAllowedAfterIt)
     EXPECT_TRUE(d->applicationShouldTerminate());
     EXPECT_TRUE(d->windowClose());
     EXPECT_EQ(rec.exits, QList<int>{0});
+    EXPECT_EQ(run.destroyedBeforeReturn, 0);
+}
+
+TEST_F(AgentDelegate, FinalListReachesTheTableWithOrWithoutASavedFile)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QList<PXResultController> rows;
+    for (const char* product : {"알파", "Beta", "Gamma"}) {
+        PXResultController r;
+        r.setProduct(QString::fromUtf8(product));
+        rows << r;
+    }
+    // Not saved: the rows still show, and no save path names an older file.
+    startRun(*d);
+    run.result = rows;
+    run.path.reset();
+    run.release();
+    ASSERT_TRUE(spinUntil([&] { return !d->isRunningInspect() && !d->hasRunThread(); }));
+    ASSERT_TRUE(spinUntil([&] { return d->resultWindowController()->resultArray().size() == 3; }));
+    EXPECT_EQ(d->resultWindowController()->savePath(), QString());
+
+    // Saved: the rows and the path.
+    startRun(*d);
+    run.result = rows.mid(0, 2);
+    run.path = QStringLiteral("/somewhere/개발팀_홍길동_20240305_mac.hrf");
+    run.release();
+    ASSERT_TRUE(spinUntil([&] { return !d->isRunningInspect() && !d->hasRunThread(); }));
+    ASSERT_TRUE(spinUntil([&] { return d->resultWindowController()->resultArray().size() == 2; }));
+    EXPECT_EQ(d->resultWindowController()->savePath(), *run.path);
+    EXPECT_EQ(d->resultWindowController()->resultArray().at(0).product(), QStringLiteral("알파"));
     EXPECT_EQ(run.destroyedBeforeReturn, 0);
 }
 

@@ -27,6 +27,18 @@ using platform::ui::ScriptedDialogService;
 
 namespace {
 
+// An expected alert with its buttons (and style) checked.
+platform::ui::ExpectedAlert alertWith(const QString& message, int answer, const QStringList& buttons,
+                                      std::optional<platform::ui::AlertStyle> style = std::nullopt)
+{
+    platform::ui::ExpectedAlert e;
+    e.message = message;
+    e.answer = answer;
+    e.buttons = buttons;
+    e.style = style;
+    return e;
+}
+
 PXResultController record(const QString& product, const QString& swType = QStringLiteral("0"))
 {
     PXResultController r;
@@ -153,10 +165,8 @@ TEST_F(ResultWindowTest, DeleteRemovesExactlyTheSelectedRowsOnYes)
     window.setSavePath(dir.filePath(QStringLiteral("a.hrf")));
 
     selectRows(window.table(), {1, 3});
-    dialogs.expectAlert({.message = QStringLiteral("삭제하시겠습니까?"),
-                         .answer = platform::ui::kAlertSecondButtonReturn,
-                         .buttons = QStringList{QStringLiteral("예"), QStringLiteral("아니오")},
-                         .style = platform::ui::AlertStyle::Critical});
+    dialogs.expectAlert(alertWith(QStringLiteral("삭제하시겠습니까?"), platform::ui::kAlertSecondButtonReturn,
+                                  {QStringLiteral("예"), QStringLiteral("아니오")}, platform::ui::AlertStyle::Critical));
     window.removeButton()->click();
     EXPECT_EQ(window.resultArray().size(), 5); // "아니오" changes nothing
 
@@ -255,9 +265,9 @@ TEST_F(ResultWindowTest, AFailedSaveTellsTheUserAndKeepsSaveEnabled)
         c.prepare();
         window.setResultArray(records(2));
         window.setSavePath(c.path);
-        dialogs.expectAlert({.message = QStringLiteral("저장하시겠습니까?")});
-        dialogs.expectAlert({.message = QStringLiteral("결과 파일을 저장하지 못했습니다."),
-                             .buttons = QStringList{QStringLiteral("확인")}});
+        dialogs.expectAlert(QStringLiteral("저장하시겠습니까?"));
+        dialogs.expectAlert(alertWith(QStringLiteral("결과 파일을 저장하지 못했습니다."),
+                                      platform::ui::kAlertFirstButtonReturn, {QStringLiteral("확인")}));
         QSignalSpy finished(&window, &PXResultWindowController::resaveFinished);
         window.saveButton()->click();
         ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; })) << c.name;

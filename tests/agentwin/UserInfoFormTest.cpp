@@ -25,6 +25,18 @@ using userinfo::Entry;
 
 namespace {
 
+// An expected alert with its buttons (and style) checked.
+platform::ui::ExpectedAlert alertWith(const QString& message, int answer, const QStringList& buttons,
+                                      std::optional<platform::ui::AlertStyle> style = std::nullopt)
+{
+    platform::ui::ExpectedAlert e;
+    e.message = message;
+    e.answer = answer;
+    e.buttons = buttons;
+    e.style = style;
+    return e;
+}
+
 class RecordingDelegate : public PXinputUserInfoWindowControllerDelegate {
 public:
     void didConfirmWithInfoController(PXInputUserInfoController* info) override
@@ -199,7 +211,8 @@ TEST_F(UserInfoFormTest, AlertsComeInOrderAndNothingIsStoredUntilTheEntryIsCompl
     auto form = makeForm();
     fill(*form, QString(), QString());
     tickAll(*form, false);
-    dialogs.expectAlert({.message = QStringLiteral("회사(부서)명을 입력하세요"), .buttons = QStringList{QStringLiteral("확인")}});
+    dialogs.expectAlert(alertWith(QStringLiteral("회사(부서)명을 입력하세요"), platform::ui::kAlertFirstButtonReturn,
+                                  {QStringLiteral("확인")}));
     form->confirm();
     field(*form, "companyNameField")->setText(QStringLiteral("총무\t팀 "));
     dialogs.expectAlert(QStringLiteral("사용자명을 입력하세요"));
@@ -267,9 +280,9 @@ TEST_F(UserInfoFormTest, TheOverwriteQuestionNamesTheFileThatWouldBeWritten)
     fill(*form, QStringLiteral("영업/2팀"), QStringLiteral("홍길동"));
     tickAll(*form, true);
 
-    dialogs.expectAlert({.message = name + QStringLiteral("\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?"),
-                         .answer = platform::ui::kAlertSecondButtonReturn,
-                         .buttons = QStringList{QStringLiteral("예"), QStringLiteral("아니오(취소)")}});
+    dialogs.expectAlert(alertWith(name + QStringLiteral("\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?"),
+                                  platform::ui::kAlertSecondButtonReturn,
+                                  {QStringLiteral("예"), QStringLiteral("아니오(취소)")}));
     form->confirm();
     EXPECT_EQ(delegate.confirms, 0);
     EXPECT_FALSE(anyRunKeyStored());

@@ -3,6 +3,7 @@
 // a data file, no network, and closing the window at any moment.
 #include "data/PXUserDefaults.h"
 #include "data/ServerAddresses.h"
+#include "platform/Application.h"
 #include "platform/LedgerpullLoader.h"
 #include "platform/Log.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -379,4 +380,14 @@ TEST(LedgerpullLoader, EachCallMakesANewObjectWithItsOwnSettings)
     EXPECT_EQ(a->updateStatus(), kUpdateStatusNotRun);
     EXPECT_FALSE(a->isWebScrutor());
     a->applyTestHooks(LedgerpullTestHooks{nullptr, {}, std::nullopt, true});
+}
+
+TEST(LedgerpullLoader, TheBuildPutsThePluginWhereTheConsoleLooks)
+{
+    // The console's executable lies in the folder above "plugins".
+    const QString console = QFileInfo(kPlugin).absolutePath() + QStringLiteral("/../Scrutor_Kivo");
+    platform::setApplicationFilePathForTesting(QFileInfo(console).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(platform::ledgerpullPluginPath()).canonicalFilePath(), QFileInfo(kPlugin).canonicalFilePath());
+    EXPECT_TRUE(platform::createLedgerpullObject(platform::ledgerpullPluginPath(), QStringLiteral("UpdateWindowController")));
+    platform::setApplicationFilePathForTesting(QString());
 }

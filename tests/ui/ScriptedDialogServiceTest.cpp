@@ -80,6 +80,19 @@ TEST_F(ScriptedDialogServiceTest, SheetCompletionsArriveLaterOnTheGuiThreadAndNo
     EXPECT_EQ(script.shown()[0].modality, Modality::Sheet);
 }
 
+TEST_F(ScriptedDialogServiceTest, CompletionsStillQueuedWhenTheScriptEndsAreDropped)
+{
+    auto answer = std::make_unique<int>(0);
+    {
+        ScriptedDialogService script;
+        script.expectSheet(QStringLiteral("점검을 완료했습니다."));
+        dialogs().beginSheet(alert(QStringLiteral("점검을 완료했습니다.")), nullptr,
+                             [p = answer.get()](int a) { *p = a; });
+    }
+    answer.reset(); // the test's state is gone before the event loop runs again
+    QCoreApplication::processEvents(); // AddressSanitizer: nothing touches it
+}
+
 TEST_F(ScriptedDialogServiceTest, UnexpectedOrMismatchedDialogsFailTheTest)
 {
     // Nothing expected: answered with the first button, the test fails naming the text.

@@ -56,7 +56,7 @@ TEST(WorkerTest, StopThenImmediateRestartDeliversOnlyTheNewRunsPosts)
         const quint64 g = run.generation();
         while (!run.stopRequested()) {
             run.post([&list, g] { list.push_back(g); });
-            std::this_thread::yield();
+            std::this_thread::sleep_for(20us); // keeps the queue small under load
         }
         run.post([&list, g] { list.push_back(g + 1000); }); // "finished"
     };
@@ -98,7 +98,7 @@ TEST(WorkerTest, ContextDestroyedWhileTheWorkerPostsDropsTheRestSafely)
                         deliveredAfterDeath = deliveredAfterDeath || contextGone;
                     });
                     ++posted;
-                    std::this_thread::yield();
+                    std::this_thread::sleep_for(20us);
                 }
             });
             waitFor([&] { return delivered > 100; });
