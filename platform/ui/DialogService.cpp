@@ -1,2 +1,295 @@
-// Placeholder until the Qt-backed dialog service exists.
 #include "platform/ui/DialogService.h"
+
+#include "platform/ui/ModalSession.h"
+#include "platform/ui/QtDialogService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+
+namespace platform::ui {
+
+namespace {
+
+std::atomic<DialogService*> g_installed{nullptr};
+
+QMessageBox::Icon iconFor(AlertStyle style)
+{
+    switch (style) {
+    case AlertStyle::Informational:
+        return QMessageBox::Information;
+    case AlertStyle::Critical:
+        return QMessageBox::Critical;
+    case AlertStyle::Warning:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+
+// A message box whose buttons stand in the given order; the first is the default.
+// With more than one button and none of them a cancel role, Esc and the window's
+// close button do nothing: an alert ends through a button.
+QMessageBox* makeAlertBox(const Alert& alert, QWidget* parent, QList<QAbstractButton*>* buttons)
+{
+    auto* box = new QMessageBox(iconFor(alert.style), QString(), alert.message, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(alert.informativeText);
+    for (const QString& text : alertButtons(alert))
+        buttons->append(box->addButton(text, QMessageBox::ActionRole));
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons->first()));
+    return box;
+}
+
+int answerOf(QMessageBox* box, const QList<QAbstractButton*>& buttons)
+{
+    const qsizetype i = buttons.indexOf(box->clickedButton());
+    // Only an escape button (the single one) ends a box without a click.
+    return kAlertFirstButtonReturn + int(i < 0 ? 0 : i);
+}
+
+// A directory whose extension is one of the panel's types counts as a file, and a
+// directory is accepted where the panel allows directories beside files.
+class PanelDialog : public QFileDialog {
+public:
+    PanelDialog(QWidget* parent, const QString& title, const QString& directory)
+        : QFileDialog(parent, title, directory)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+    QStringList packageTypes;
+    bool acceptsDirectories = false;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (fileMode() != QFileDialog::Directory && fileMode() != QFileDialog::AnyFile && !files.isEmpty()) {
+            bool allChoosable = true;
+            for (const QString& f : files) {
+                const QFileInfo info(f);
+                if (!info.isDir() || !(acceptsDirectories || packageTypes.contains(info.suffix()))) {
+                    allChoosable = false;
+                    break;
+                }
+            }
+            if (allChoosable) {
+                m_chosen = files;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+    // The chosen paths as typed or listed: local paths, never decoded from a URL.
+    QStringList chosen() const
+    {
+        if (result() != QDialog::Accepted)
+            return {};
+        return m_chosen.isEmpty() ? selectedFiles() : m_chosen;
+    }
+
+private:
+    QStringList m_chosen;
+};
+
+PanelDialog* makeOpenDialog(const OpenPanel& panel, QWidget* parent)
+{
+    auto* dlg = new PanelDialog(parent, panel.title, panel.directory);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.canChooseDirectories && !panel.canChooseFiles) {
+        dlg->setFileMode(QFileDialog::Directory);
+        dlg->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dlg->setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dlg->acceptsDirectories = panel.canChooseDirectories;
+        dlg->packageTypes = panel.fileTypes;
+        if (!panel.fileTypes.isEmpty())
+            dlg->setNameFilter(nameFilterFor(panel.fileTypes));
+    }
+    if (!panel.canCreateDirectories)
+        dlg->setOption(QFileDialog::ReadOnly);
+    if (!panel.prompt.isEmpty())
+        dlg->setLabelText(QFileDialog::Accept, panel.prompt);
+    return dlg;
+}
+
+PanelDialog* makeSaveDialog(const SavePanel& panel, QWidget* parent)
+{
+    auto* dlg = new PanelDialog(parent, panel.title, panel.directory);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setFileMode(QFileDialog::AnyFile);
+    if (!panel.fileTypes.isEmpty()) {
+        dlg->setNameFilter(nameFilterFor(panel.fileTypes));
+        dlg->setDefaultSuffix(panel.fileTypes.first());
+    }
+    if (!panel.fileName.isEmpty())
+        dlg->selectFile(panel.fileName);
+    if (!panel.prompt.isEmpty())
+        dlg->setLabelText(QFileDialog::Accept, panel.prompt);
+    return dlg;
+}
+
+QtDialogService& qtService()
+{
+    static QtDialogService service;
+    return service;
+}
+
+} // namespace
+
+DialogService& dialogs()
+{
+    DialogService* s = g_installed.load();
+    return s ? *s : qtService();
+}
+
+void setDialogService(DialogService* service)
+{
+    g_installed.store(service);
+}
+
+DialogService* installedDialogService()
+{
+    return g_installed.load();
+}
+
+QStringList alertButtons(const Alert& alert)
+{
+    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("확인")} : alert.buttons;
+}
+
+QString nameFilterFor(const QStringList& fileTypes)
+{
+    QStringList patterns;
+    for (const QString& t : fileTypes)
+        patterns << QStringLiteral("*.") + t;
+    return patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(u' '));
+}
+
+void DialogService::beginOpenPanel(const OpenPanel& panel, QWidget* parent,
+                                   std::function<void(const QStringList&)> completion)
+{
+    const QStringList paths = runOpenPanel(panel, parent);
+    QObject* context = parent ? static_cast<QObject*>(parent) : qApp;
+    QMetaObject::invokeMethod(context, [paths, completion = std::move(completion)] { completion(paths); },
+                              Qt::QueuedConnection);
+}
+
+void DialogService::beginSavePanel(const SavePanel& panel, QWidget* parent,
+                                   std::function<void(const QString&)> completion)
+{
+    const QString path = runSavePanel(panel, parent);
+    QObject* context = parent ? static_cast<QObject*>(parent) : qApp;
+    QMetaObject::invokeMethod(context, [path, completion = std::move(completion)] { completion(path); },
+                              Qt::QueuedConnection);
+}
+
+int QtDialogService::runAlert(const Alert& alert, QWidget* parent)
+{
+    QList<QAbstractButton*> buttons;
+    QPointer<QMessageBox> box = makeAlertBox(alert, parent, &buttons);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    if (!box)
+        return kAlertFirstButtonReturn;
+    const int answer = answerOf(box, buttons);
+    delete box.data();
+    return answer;
+}
+
+void QtDialogService::beginSheet(const Alert& alert, QWidget* parent, std::function<void(int)> completion)
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    QList<QAbstractButton*> buttons;
+    QMessageBox* box = makeAlertBox(alert, parent, &buttons);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [box, buttons, completion = std::move(completion)] {
+        if (completion)
+            completion(answerOf(box, buttons));
+    });
+    box->open(); // window-modal on its parent
+}
+
+QStringList QtDialogService::runOpenPanel(const OpenPanel& panel, QWidget* parent)
+{
+    QPointer<PanelDialog> dlg = makeOpenDialog(panel, parent);
+    dlg->exec();
+    if (!dlg)
+        return {};
+    const QStringList paths = dlg->chosen();
+    delete dlg.data();
+    return paths;
+}
+
+QString QtDialogService::runSavePanel(const SavePanel& panel, QWidget* parent)
+{
+    QPointer<PanelDialog> dlg = makeSaveDialog(panel, parent);
+    dlg->exec();
+    if (!dlg)
+        return {};
+    const QStringList paths = dlg->chosen();
+    delete dlg.data();
+    return paths.value(0);
+}
+
+void QtDialogService::beginOpenPanel(const OpenPanel& panel, QWidget* parent,
+                                     std::function<void(const QStringList&)> completion)
+{
+    PanelDialog* dlg = makeOpenDialog(panel, parent);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, completion = std::move(completion)] {
+        if (completion)
+            completion(dlg->chosen());
+    });
+    dlg->open();
+}
+
+void QtDialogService::beginSavePanel(const SavePanel& panel, QWidget* parent,
+                                     std::function<void(const QString&)> completion)
+{
+    PanelDialog* dlg = makeSaveDialog(panel, parent);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, completion = std::move(completion)] {
+        if (completion)
+            completion(dlg->chosen().value(0));
+    });
+    dlg->open();
+}
+
+int QtDialogService::runModalWindow(QWidget* window, int closeAnswer)
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    if (!window)
+        return closeAnswer;
+    const Qt::WindowModality previous = window->windowModality();
+    if (window->isVisible())
+        window->hide(); // a modality change takes effect at the next show
+    window->setWindowModality(Qt::ApplicationModal);
+
+    QEventLoop loop;
+    ModalSession session(window, closeAnswer, [&loop] { loop.quit(); });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (!session.isFinished())
+        loop.exec(QEventLoop::DialogExec);
+    if (QWidget* w = session.window()) {
+        w->hide();
+        w->setWindowModality(previous);
+    }
+    return session.answer();
+}
+
+void QtDialogService::stopModal(QWidget* window, int answer)
+{
+    ModalSession::stopRun(window, answer);
+}
+
+} // namespace platform::ui

@@ -12,6 +12,10 @@ class QWidget;
 
 namespace platform::ui {
 
+// Sheet completions and panels are asynchronous only where the Parts make them so:
+// runAlert/runOpenPanel/runSavePanel/runModalWindow return with the answer; the
+// begin* calls return at once and answer through their completion.
+
 // Alert answers, numbered as the Parts number them: the first button answers 1000,
 // the second 1001, and so on.
 constexpr int kAlertFirstButtonReturn = 1000;
@@ -41,13 +45,16 @@ struct OpenPanel {
     bool allowsMultipleSelection = false;
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
+    bool canCreateDirectories = false;
+    QString prompt;          // the confirm button's text; empty: the service's own
 };
 
 struct SavePanel {
     QString title;
     QString directory;
     QString fileName;        // proposed name
-    QStringList fileTypes;
+    QStringList fileTypes;   // the first one is appended to a name typed without it
+    QString prompt;
 };
 
 class DialogService {
@@ -59,15 +66,26 @@ public:
     // Window-modal alert ("sheet") on `parent`; returns at once, `completion` runs on
     // the GUI thread with the answer once the sheet is answered.
     virtual void beginSheet(const Alert& alert, QWidget* parent, std::function<void(int)> completion) = 0;
-    // Full paths chosen, never percent-decoded; empty when cancelled.
+    // Full paths chosen, never percent-decoded; empty when cancelled. A folder whose
+    // extension is one of the file types counts as a file (an application bundle).
     virtual QStringList runOpenPanel(const OpenPanel& panel, QWidget* parent = nullptr) = 0;
     // The chosen full path; empty when cancelled.
     virtual QString runSavePanel(const SavePanel& panel, QWidget* parent = nullptr) = 0;
+    // The same panels as sheets on `parent`: they return at once and `completion` runs
+    // later on the GUI thread (never when `parent` is destroyed first). The default runs
+    // the application-modal panel and posts its answer.
+    virtual void beginOpenPanel(const OpenPanel& panel, QWidget* parent,
+                                std::function<void(const QStringList&)> completion);
+    virtual void beginSavePanel(const SavePanel& panel, QWidget* parent,
+                                std::function<void(const QString&)> completion);
     // Shows `window` application-modal and runs a nested event loop until stopModal()
-    // names it or it closes (close button, Esc, its own close command): closing without
-    // stopModal() answers `closeAnswer`. Returns the answer.
+    // names it or it closes (close button, Esc, its own close command, hide(), deletion):
+    // closing without stopModal() answers `closeAnswer`. The first way out wins. Esc
+    // asks the window to close (a window that refuses its close event stays open); a
+    // QDialog handles Esc itself. Runs nest. Returns the answer. GUI thread only.
     virtual int runModalWindow(QWidget* window, int closeAnswer = kModalResponseCancel) = 0;
-    // Ends the modal run of `window` with `answer` (the window is hidden).
+    // Ends the modal run of `window` with `answer` (the window is hidden); nullptr: the
+    // innermost run. Nothing happens when `window` is not running modally.
     virtual void stopModal(QWidget* window, int answer) = 0;
 };
 
@@ -75,5 +93,7 @@ public:
 DialogService& dialogs();
 // Installs `service` (not owned; nullptr: the Qt-backed one again).
 void setDialogService(DialogService* service);
+// The service a caller installed; nullptr while the Qt-backed one serves.
+DialogService* installedDialogService();
 
 } // namespace platform::ui

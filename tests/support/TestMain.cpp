@@ -1,6 +1,13 @@
-// Every test program runs with a QCoreApplication, in a private home so that no
-// test touches the developer's settings, documents or fonts.
+// Every test program runs with a QCoreApplication (a QApplication where it tests
+// widgets), in a private home so that no test touches the developer's settings,
+// documents or fonts.
 #include <QCoreApplication>
+#ifdef SCRUTOR_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,7 +24,11 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
     setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
     setenv("XDG_RUNTIME_DIR", h.constData(), 1);
-    QCoreApplication app(argc, argv);
+#ifdef SCRUTOR_TEST_WIDGETS
+    // Test discovery runs the program without CTest's environment: no display needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

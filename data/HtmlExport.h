@@ -1,0 +1,53 @@
+#pragma once
+// The spreadsheet exports: an HTML fragment that spreadsheet programs open, built
+// from pieces in the order the export names them, with every value HTML-escaped,
+// saved atomically as UTF-16 (little-endian) with a byte-order mark. The meta element
+// declares euc-kr although the file is UTF-16: spreadsheet programs go by the mark.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class HtmlExport {
+public:
+    // & < > " ' as entities; everything else as it stands.
+    static QString escape(const QString& value);
+    // Escapes the stretches between "<br>" and keeps each "<br>" (multi-line fragments
+    // such as a PC's address list).
+    static QString escapeKeepingBreaks(const QString& value);
+    // "<folder>/<title>_<time as yyyy년MM월dd일HH시mm분ss초>.xls".
+    static QString fileName(const QString& folder, const QString& title, const QDateTime& when);
+    // The byte-order mark and the text in UTF-16 little-endian.
+    static QByteArray encode(const QString& text);
+
+    // The whole export of one titled table: meta, title table (spanning
+    // `titleColumns`), then a bordered table of the header row and one row per entry.
+    static HtmlExport sheet(const QString& title, const QStringList& headers, const QList<QStringList>& rows,
+                            int titleColumns = 8);
+
+    // Markup, appended as it stands.
+    HtmlExport& raw(const QString& piece);
+    // <meta http-equiv="Content-Type" content="text/html; charset=euc-kr">
+    HtmlExport& meta();
+    // "<table>", "<tr>", "<td colspan=N align=left><font size=4><bold>title</td>", "</tr>", "</table>"
+    HtmlExport& titleTable(const QString& title, int columns);
+    // "<table border=1>"
+    HtmlExport& beginTable();
+    // "<tr>", a "<td bgcolor=ffbf02>title</td>" per title, "</tr>"
+    HtmlExport& headerRow(const QStringList& titles);
+    // "<tr>", a "<td>value</td>" per value, "</tr>"
+    HtmlExport& row(const QStringList& values);
+    // "<td>value</td>"
+    HtmlExport& cell(const QString& value);
+    // "</table>"
+    HtmlExport& endTable();
+
+    const QString& text() const { return m_text; }
+    // Writes through a temporary file renamed over `path` only when every byte is
+    // written; on failure the old file stays as it was and `error` says why.
+    bool save(const QString& path, QString* error = nullptr) const;
+
+private:
+    QString m_text;
+};

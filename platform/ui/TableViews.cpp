@@ -1,0 +1,26 @@
+#include "platform/ui/TableViews.h"
+
+#include "platform/ui/CheckListModel.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+
+namespace platform::ui {
+
+void sortOnHeaderClick(QTableView* view)
+{
+    // No indicator yet: enabling sorting then sorts nothing (column -1).
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view->setSortingEnabled(true);
+}
+
+void toggleTicksOnHeaderClick(QTableView* view, CheckListModel* model)
+{
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sectionClicked, model,
+                     [model](int section) { model->headerClicked(section); });
+}
+
+} // namespace platform::ui

@@ -1,0 +1,430 @@
+// The Qt-backed dialog service, driven offscreen by timers that click what a person
+// would click.
+#include "WidgetTestSupport.h"
+
+#include "platform/ui/DialogService.h"
+#include "platform/ui/QtDialogService.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include "support/Fixtures.h"
+
+using namespace platform::ui;
+using uitest::soon;
+using uitest::whenShown;
+
+namespace {
+
+class QtDialogServiceTest : public uitest::WidgetTest {
+protected:
+    QtDialogService service;
+};
+
+// The button of a box labelled `text`.
+QAbstractButton* buttonLabelled(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- alerts
+
+struct AlertCase {
+    QStringList buttons;
+    QStringList shown; // in order, left to right
+    int click;         // index into shown
+    int answer;
+};
+
+TEST_F(QtDialogServiceTest, AlertAnswersNumberButtonsFrom1000InTheGivenOrder)
+{
+    const QList<AlertCase> cases = {
+        {{}, {QStringLiteral("확인")}, 0, 1000},
+        {{QStringLiteral("예"), QStringLiteral("아니오")}, {QStringLiteral("예"), QStringLiteral("아니오")}, 1, 1001},
+        {{QStringLiteral("예"), QStringLiteral("취소"), QStringLiteral("아니오")},
+         {QStringLiteral("예"), QStringLiteral("취소"), QStringLiteral("아니오")}, 2, 1002},
+        {{QStringLiteral("확인"), QStringLiteral("아니요")}, {QStringLiteral("확인"), QStringLiteral("아니요")}, 0, 1000},
+    };
+    for (const AlertCase& c : cases) {
+        SCOPED_TRACE(c.buttons.join(u',').toStdString());
+        Alert alert;
+        alert.message = QStringLiteral("<b>삭제하시겠습니까?</b>");
+        alert.informativeText = QStringLiteral("a & b");
+        alert.style = AlertStyle::Critical;
+        alert.buttons = c.buttons;
+        QStringList seenOrder;
+        QString seenText;
+        bool firstIsDefault = false;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            QList<QAbstractButton*> bs = box->buttons();
+            std::sort(bs.begin(), bs.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+            for (QAbstractButton* b : bs)
+                seenOrder << b->text();
+            seenText = box->text();
+            firstIsDefault = box->defaultButton() == buttonLabelled(box, c.shown.first());
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            buttonLabelled(box, c.shown[c.click])->click();
+        });
+        EXPECT_EQ(service.runAlert(alert), c.answer);
+        EXPECT_EQ(seenOrder, c.shown);
+        EXPECT_EQ(seenText, alert.message);
+        EXPECT_TRUE(firstIsDefault);
+    }
+}
+
+TEST_F(QtDialogServiceTest, AlertWithSeveralButtonsIgnoresEscapeAndEndsOnlyThroughAButton)
+{
+    Alert alert;
+    alert.message = QStringLiteral("HRF 파일을 전체 취합하시겠습니까?");
+    alert.buttons = {QStringLiteral("예"), QStringLiteral("아니요")};
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->isVisible());
+        buttonLabelled(box, QStringLiteral("아니요"))->click();
+    });
+    EXPECT_EQ(service.runAlert(alert), kAlertSecondButtonReturn);
+}
+
+TEST_F(QtDialogServiceTest, SheetIsWindowModalOnItsParentAndCompletesLaterOnTheGuiThread)
+{
+    QWidget parent;
+    parent.show();
+    Alert alert;
+    alert.message = QStringLiteral("검색이 완료되었습니다.");
+    int answer = -1;
+    int calls = 0;
+    QThread* thread = nullptr;
+    service.beginSheet(alert, &parent, [&](int a) {
+        answer = a;
+        ++calls;
+        thread = QThread::currentThread();
+    });
+    EXPECT_EQ(calls, 0) << "a sheet answers after beginSheet returned";
+
+    auto* box = parent.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box->isVisible());
+    QPointer<QMessageBox> guard(box);
+    soon([box] { buttonLabelled(box, QStringLiteral("확인"))->click(); });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    EXPECT_EQ(answer, kAlertFirstButtonReturn);
+    EXPECT_EQ(thread, qApp->thread());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull()) << "the sheet's box is freed once answered";
+    parent.hide();
+}
+
+TEST_F(QtDialogServiceTest, SheetWhoseParentGoesAwayNeverCompletes)
+{
+    auto* parent = new QWidget;
+    parent->show();
+    int calls = 0;
+    service.beginSheet(Alert{QStringLiteral("x"), {}, AlertStyle::Warning, {}}, parent, [&](int) { ++calls; });
+    delete parent;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+}
+
+// ---------------------------------------------------------------- panels
+
+class QtPanelTest : public QtDialogServiceTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fixtures::writeText(dir.filePath(QStringLiteral("결과 파일%20a.hrf")), "x");
+        fixtures::writeText(dir.filePath(QStringLiteral("other.txt")), "x");
+        fixtures::makeDirs(dir.filePath(QStringLiteral("Tool.app/Contents")));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(QtPanelTest, OpenPanelAnswersThePathAsListedNeverPercentDecoded)
+{
+    OpenPanel panel;
+    panel.title = QStringLiteral("열기");
+    panel.directory = dir.path();
+    panel.fileTypes = {QStringLiteral("hrf")};
+    const QString chosen = dir.filePath(QStringLiteral("결과 파일%20a.hrf"));
+    whenShown<QFileDialog>([&](QFileDialog* dlg) {
+        EXPECT_EQ(QDir(dlg->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        EXPECT_EQ(dlg->nameFilters(), QStringList{QStringLiteral("(*.hrf)")});
+        EXPECT_EQ(dlg->fileMode(), QFileDialog::ExistingFile);
+        dlg->selectFile(chosen);
+        static_cast<QDialog*>(dlg)->accept(); // the panel's own accept
+    });
+    EXPECT_EQ(service.runOpenPanel(panel), QStringList{chosen});
+}
+
+TEST_F(QtPanelTest, OpenPanelTakesABundleFolderOfItsTypeAsAFile)
+{
+    OpenPanel panel;
+    panel.directory = dir.path();
+    panel.fileTypes = {QStringLiteral("app")};
+    panel.allowsMultipleSelection = true;
+    const QString bundle = dir.filePath(QStringLiteral("Tool.app"));
+    whenShown<QFileDialog>([&](QFileDialog* dlg) {
+        EXPECT_EQ(dlg->fileMode(), QFileDialog::ExistingFiles);
+        dlg->selectFile(bundle);
+        static_cast<QDialog*>(dlg)->accept(); // the panel's own accept
+    });
+    EXPECT_EQ(service.runOpenPanel(panel), QStringList{bundle});
+}
+
+TEST_F(QtPanelTest, FolderPanelShowsFoldersOnlyAndCancelAnswersNothing)
+{
+    OpenPanel panel;
+    panel.directory = dir.path();
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.canCreateDirectories = true;
+    panel.prompt = QStringLiteral("Save");
+    whenShown<QFileDialog>([&](QFileDialog* dlg) {
+        EXPECT_EQ(dlg->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(dlg->testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_FALSE(dlg->testOption(QFileDialog::ReadOnly));
+        EXPECT_EQ(dlg->labelText(QFileDialog::Accept), QStringLiteral("Save"));
+        dlg->reject();
+    });
+    EXPECT_TRUE(service.runOpenPanel(panel).isEmpty());
+}
+
+TEST_F(QtPanelTest, SavePanelAppendsTheFirstTypeToATypedName)
+{
+    SavePanel panel;
+    panel.directory = dir.path();
+    panel.fileName = QStringLiteral("새 결과");
+    panel.fileTypes = {QStringLiteral("rst")};
+    whenShown<QFileDialog>([&](QFileDialog* dlg) {
+        EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptSave);
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("새 결과"));
+        edit->setText(QStringLiteral("합계%2F표"));
+        static_cast<QDialog*>(dlg)->accept(); // the panel's own accept
+    });
+    EXPECT_EQ(service.runSavePanel(panel), dir.filePath(QStringLiteral("합계%2F표.rst")));
+}
+
+TEST_F(QtPanelTest, SheetPanelCompletesOnTheGuiThreadAfterReturning)
+{
+    QWidget parent;
+    parent.show();
+    OpenPanel panel;
+    panel.directory = dir.path();
+    QStringList got;
+    int calls = 0;
+    service.beginOpenPanel(panel, &parent, [&](const QStringList& paths) {
+        got = paths;
+        ++calls;
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+    });
+    EXPECT_EQ(calls, 0);
+    auto* dlg = parent.findChild<QFileDialog*>();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowModality(), Qt::WindowModal);
+    const QString chosen = dir.filePath(QStringLiteral("other.txt"));
+    soon([dlg, chosen] {
+        dlg->selectFile(chosen);
+        static_cast<QDialog*>(dlg)->accept(); // the panel's own accept
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    EXPECT_EQ(got, QStringList{chosen});
+    parent.hide();
+}
+
+// ---------------------------------------------------------------- modal windows
+
+// A window with a field and a confirm button that stops its own run with OK.
+class SampleWindow : public QWidget {
+public:
+    SampleWindow()
+    {
+        setObjectName(QStringLiteral("SampleWindow"));
+        auto* layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        ok = new QPushButton(QStringLiteral("확인"), this);
+        layout->addWidget(field);
+        layout->addWidget(ok);
+        connect(ok, &QPushButton::clicked, this, [this] { dialogs().stopModal(this, kModalResponseOK); });
+    }
+    bool refuseClose = false;
+    QLineEdit* field;
+    QPushButton* ok;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuseClose)
+            e->ignore();
+        else
+            QWidget::closeEvent(e);
+    }
+};
+
+// Ends a run that the code under test failed to end, so a fault fails instead of hanging.
+class Watchdog {
+public:
+    explicit Watchdog(QtDialogService& s)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [&s] {
+            ADD_FAILURE() << "the modal run did not end";
+            s.stopModal(nullptr, -4242);
+        });
+        m_timer.start(20000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+struct WayOut {
+    const char* name;
+    std::function<void(SampleWindow*)> act;
+    int answer;
+};
+
+TEST_F(QtDialogServiceTest, EveryWayOutOfAModalWindowEndsItsRunWithItsAnswer)
+{
+    const QList<WayOut> ways = {
+        {"close()", [](SampleWindow* w) { w->close(); }, kModalResponseCancel},
+        {"Esc in a field", [](SampleWindow* w) { QTest::keyClick(w->field, Qt::Key_Escape); }, kModalResponseCancel},
+        {"Esc on the window", [](SampleWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }, kModalResponseCancel},
+        {"its confirm button", [](SampleWindow* w) { w->ok->click(); }, kModalResponseOK},
+        {"stopModal", [](SampleWindow* w) { dialogs().stopModal(w, kModalResponseStop); }, kModalResponseStop},
+        {"hide()", [](SampleWindow* w) { w->hide(); }, kModalResponseCancel},
+        {"stop then close: the first way out wins",
+         [](SampleWindow* w) {
+             dialogs().stopModal(w, kModalResponseOK);
+             w->close();
+         },
+         kModalResponseOK},
+    };
+    for (const WayOut& way : ways) {
+        SCOPED_TRACE(way.name);
+        SampleWindow window;
+        bool wasModal = false;
+        soon([&] {
+            wasModal = window.isVisible() && QApplication::activeModalWidget() == &window;
+            way.act(&window);
+        });
+        Watchdog dog(service);
+        EXPECT_EQ(service.runModalWindow(&window, kModalResponseCancel), way.answer);
+        EXPECT_TRUE(wasModal);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.windowModality(), Qt::NonModal) << "modality is restored";
+    }
+}
+
+TEST_F(QtDialogServiceTest, AWindowThatRefusesToCloseStaysInItsRun)
+{
+    SampleWindow window;
+    window.refuseClose = true;
+    bool stillShown = false;
+    soon([&] {
+        QTest::keyClick(window.field, Qt::Key_Escape);
+        window.close();
+        QCoreApplication::processEvents();
+        stillShown = window.isVisible();
+        service.stopModal(&window, kModalResponseOK);
+    });
+    Watchdog dog(service);
+    EXPECT_EQ(service.runModalWindow(&window, kModalResponseCancel), kModalResponseOK);
+    EXPECT_TRUE(stillShown);
+}
+
+TEST_F(QtDialogServiceTest, ADialogHandlesEscapeItselfAndItsRunEnds)
+{
+    QDialog dialog;
+    soon([&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    Watchdog dog(service);
+    EXPECT_EQ(service.runModalWindow(&dialog, kModalResponseAbort), kModalResponseAbort);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(QtDialogServiceTest, AWindowDeletedDuringItsRunEndsItWithTheCloseAnswer)
+{
+    for (bool later : {false, true}) {
+        SCOPED_TRACE(later ? "deleteLater" : "delete");
+        QPointer<SampleWindow> window = new SampleWindow;
+        soon([&] {
+            if (later)
+                window->deleteLater();
+            else
+                delete window.data();
+        });
+        Watchdog dog(service);
+        EXPECT_EQ(service.runModalWindow(window, kModalResponseAbort), kModalResponseAbort);
+        EXPECT_TRUE(window.isNull());
+    }
+}
+
+TEST_F(QtDialogServiceTest, AWindowClosedWithDeleteOnCloseEndsItsRun)
+{
+    QPointer<SampleWindow> window = new SampleWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    soon([&] { window->close(); });
+    Watchdog dog(service);
+    EXPECT_EQ(service.runModalWindow(window, kModalResponseCancel), kModalResponseCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(QtDialogServiceTest, ModalRunsNestAndEachEndsWithItsOwnAnswer)
+{
+    SampleWindow outer;
+    SampleWindow inner;
+    QStringList events;
+    soon([&] {
+        // The outer window opens the inner one, as an editor opens its entry form.
+        soon([&] {
+            EXPECT_EQ(QApplication::activeModalWidget(), &inner);
+            // Stopping the outer run while the inner one runs ends it once the inner ends.
+            service.stopModal(&outer, kModalResponseStop);
+            events << QStringLiteral("outer stopped");
+            inner.ok->click();
+        });
+        const int innerAnswer = service.runModalWindow(&inner, kModalResponseCancel);
+        events << QStringLiteral("inner %1").arg(innerAnswer);
+    });
+    Watchdog dog(service);
+    const int outerAnswer = service.runModalWindow(&outer, kModalResponseCancel);
+    events << QStringLiteral("outer %1").arg(outerAnswer);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("outer stopped"), QStringLiteral("inner 1"),
+                                   QStringLiteral("outer -1000")}));
+    EXPECT_FALSE(outer.isVisible());
+    EXPECT_FALSE(inner.isVisible());
+}
+
+TEST_F(QtDialogServiceTest, StopModalOfAWindowNotRunningDoesNothing)
+{
+    SampleWindow idle;
+    SampleWindow running;
+    soon([&] {
+        service.stopModal(&idle, kModalResponseOK);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(running.isVisible());
+        running.close();
+    });
+    Watchdog dog(service);
+    EXPECT_EQ(service.runModalWindow(&running, kModalResponseCancel), kModalResponseCancel);
+}
+
+} // namespace
