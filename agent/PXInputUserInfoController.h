@@ -42,7 +42,14 @@ public:
     void setSelectVolume(bool on, unsigned long index);
     // The ticked volumes in list order (copies).
     QList<PXVolumeInfoController> selectedVolumes() const;
+    // Stops watching mounts and forgets the delegate.
     void volumeMountRemoveObserver();
+    // One look at the mounted volumes now, as the watcher's timer does every second.
+    void pollVolumes();
+    // A volume came: appended unticked with the mount point as its path, unfiltered.
+    void mountNotification(const QString& volumeName, const QUrl& volumeURL, const QString& devicePath);
+    // A volume went: the first record with that URL leaves the list.
+    void unmountNotification(const QUrl& volumeURL);
 
     QString computerName() const { return m_computerName; }
     QString fileName, companyName, userName, PC_Type;

@@ -32,7 +32,6 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QThread>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -271,9 +270,44 @@ void PXInspectController::endStopped()
 {
     qCInfo(lcAgent).noquote() << QStringLiteral("inspection stopped; no result file written");
     forgetStop();
+    reportEnd([](PXInspectControllerDelegate* delegate) { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
+}
+
+void PXInspectController::reportEnd(std::function<void(PXInspectControllerDelegate*)> report)
+{
     PXInspectControllerDelegate* delegate = m_delegate;
-    if (delegate)
-        postToMain([delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
+    if (!delegate)
+        return;
+    postToMain([this, delegate, report = std::move(report)] {
+        // The run thread's last act was queuing this: it ends at once.
+        if (m_runThread.joinable() && m_runThread.get_id() != std::this_thread::get_id())
+            m_runThread.join();
+        delegate->clearSearchInfo();
+        report(delegate);
+    });
+}
+
+// ---- starting a run ---------------------------------------------------------------------
+
+void PXInspectController::prepareRun()
+{
+    m_runInput = m_delegate ? m_delegate->inspectRunInput() : PXInspectRunInput{};
+}
+
+void PXInspectController::startRunThread()
+{
+    if (m_runThread.joinable())
+        return;
+    prepareRun();
+    m_runThread = std::thread([this] { loadProcess(); });
+}
+
+void PXInspectController::loadProcess()
+{
+    if (m_runInput.isSelectedSearch && !m_runInput.selectedSearchArray.isEmpty())
+        startInspect(QString(), m_runInput.selectedSearchArray);
+    else
+        startInspect(QString());
 }
 
 // ---- queries ------------------------------------------------------------------------
@@ -535,7 +569,7 @@ void PXInspectController::startInspect(const QString& folder)
 
     std::optional<QList<MetadataItem>> fonts;
     std::optional<QList<MetadataItem>> apps;
-    const bool documents = m_delegate && m_delegate->searchInfoFiles().has_value();
+    const bool documents = m_runInput.files.has_value();
     const bool wantFonts = !documents && (isOne(onlyFontSearch) || isOne(fontSearch));
     const bool wantApps = !documents && onlyFontSearch && *onlyFontSearch == QLatin1String("0");
     const QStringList appScopes = isOne(detailSearch) ? volumes : applicationFolders(volumes);
@@ -602,67 +636,8 @@ void PXInspectController::startInspect(const QString& folder, const QStringList&
 struct PXInspectController::Ending {
     enum class Kind { Stopped, NoCheckList, Completed };
     Kind kind = Kind::Stopped;
-    QList<PXResultController> result;
-    std::optional<QString> path;
-    bool clearSearchInfoLater = false;
-};
-
-struct PXInspectController::Pass {
-    PXInspectController& engine;
-    FileHRF hrf;
-    QList<PXResultController> result;
-    QStringList exeLines;
-    QSet<QString> swKeys; // folded "PRODUCT\tCOMPANY" of every stored row, when duplicates are looked for
-    bool keepKeys = false;
-    double counter = 0;
-    qint64 total = 0;
-
-    explicit Pass(PXInspectController& e) : engine(e) {}
-
-    static QString overlapKey(const QString& product, const QString& company)
-    {
-        return CommonLib::incodingForSpecialCharacter(orDash(product)) + kTab
-               + CommonLib::incodingForSpecialCharacter(orDash(company));
-    }
-
-    bool holdsRow(const QString& product, const QString& company) const
-    {
-        return swKeys.contains(overlapKey(product, company));
-    }
-
-    // Cleans and folds the 22 values and adds them to "#SWLIST".
-    void addRow(const QStringList& values)
-    {
-        QStringList cleaned;
-        cleaned.reserve(values.size());
-        for (const QString& v : values)
-            cleaned << orDash(v);
-        const QString line = CommonLib::incodingForSpecialCharacter(cleaned.join(kTab));
-        if (hrf.m_pSWList.insertRecord(line, kTab) >= 0 && keepKeys) {
-            const QStringList& stored = hrf.m_pSWList.m_arrData().last();
-            swKeys.insert(stored.at(PXResultController::PRODUCT) + kTab + stored.at(PXResultController::COMPANY));
-        }
-    }
-
-    void tell()
-    {
-        if (engine.m_delegate)
-            engine.m_delegate->didUpdateInspectWithResult(result);
-    }
-
-    void progress()
-    {
-        if (engine.m_processWindowController)
-            engine.m_processWindowController->setProgressCount(qint64(counter), total);
-    }
-
-    void addExeLine(const QStringList& values)
-    {
-        QStringList line{QString::number(exeLines.size() + 1)};
-        for (const QString& v : values)
-            line << orDash(v);
-        exeLines << line.join(kTab);
-    }
+    QList<PXResultController> result = {};
+    std::optional<QString> path = std::nullopt;
 };
 
 namespace {
@@ -710,7 +685,343 @@ struct SystemVersion {
     std::optional<QDateTime> created;
 };
 
+// The system version of every ticked volume that has a readable one, in volume order.
+QList<SystemVersion> systemVersions()
+{
+    QList<SystemVersion> systems;
+    const QStringList below{QStringLiteral("System"), QStringLiteral("Library"), QStringLiteral("CoreServices"),
+                            QStringLiteral("SystemVersion.plist")};
+    for (const QString& volume : selectedVolumes()) {
+        if (const auto list = platform::PropertyList::readFileBelow(volume, below)) {
+            const QString path = joinPath(volume, below.join(QLatin1Char('/')));
+            systems.append({list->text(QStringLiteral("ProductVersion")).value_or(QString()), fileCreationDate(path)});
+        }
+    }
+    return systems;
+}
+
+// The query's font items, then the entries of the user's font folder that the query
+// did not find already; all of them count in the total.
+QList<FontItem> fontItemsFor(const QList<MetadataItem>& found)
+{
+    QList<FontItem> items;
+    for (const MetadataItem& item : found)
+        items.append({item.name, item.path, item.creationDate, item.lastUsedDate});
+    const QString folder = PXInspectController::userFontFolder();
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries.isEmpty())
+        return items;
+    QSet<FileId> ids;
+    for (const MetadataItem& item : found) {
+        if (const auto id = fileIdOf(item.path))
+            ids.insert(*id);
+    }
+    for (const QString& name : entries) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const auto id = fileIdOf(path);
+        if (id && ids.contains(*id))
+            continue;
+        items.append({name, path, fileCreationDate(path), std::nullopt});
+    }
+    return items;
+}
+
+// One "#SWLIST" row: its 22 values and the record the result window shows.
+struct Row {
+    QStringList values;
+    PXResultController record;
+};
+
+// The record's columns that every kind fills the same way.
+void fillRecord(PXResultController& r, const QString& dbId, const QString& company, const QString& product,
+                const QString& version, const QString& price, const QString& path)
+{
+    r.setDbID(orDash(dbId));
+    r.setCompany(orDash(company));
+    r.setProduct(orDash(product));
+    r.setVersions(orDash(version));
+    r.setDispCompany(orDash(company));
+    r.setPrice(orDash(price));
+    r.setPath(orDash(path));
+    r.setEtc(kDash);
+    r.setWeb(kDash);
+    r.setLic(kDash);
+}
+
+void fillGroup(PXResultController& r, const RecordView& rec)
+{
+    r.setSwType(orDash(rec["SW_TYPE"]));
+    r.setGrpID(orDash(rec["GRP_ID"]));
+    r.setGrpName(orDash(rec["GRP_NAME"]));
+    r.setGrpSeq(orDash(rec["GRP_SEQ"]));
+}
+
+Row systemRow(const SystemVersion& system)
+{
+    const QString name = PXInspectController::systemName(system.productVersion);
+    const QString day = firstDay({system.created});
+    Row row{{QStringLiteral("1"), kDash, kApple, name, system.productVersion, kDash, kDash, kApple, name,
+             QStringLiteral("0"), kDash, day, kDash, QStringLiteral("0"), kDash, kDash, kDash, QStringLiteral("OS"), day,
+             kDash, kDash, kDash},
+            baseRecord(1)};
+    PXResultController& r = row.record;
+    fillRecord(r, kDash, kApple, name, system.productVersion, QStringLiteral("0"), kDash);
+    r.setDispProduct(name);
+    r.setCreateDate(system.created);
+    r.setLastUesdDate(platform::Clock::now());
+    r.setSwType(QStringLiteral("0"));
+    r.setGrpID(kDash);
+    r.setGrpName(kDash);
+    r.setGrpSeq(kDash);
+    r.setEtc(QStringLiteral("OS"));
+    r.setInstallDate(day);
+    r.setGrade(kFirstGrade);
+    return row;
+}
+
+Row mainCheckListRow(const MetadataItem& item, const std::optional<QString>& shortVersion, const RecordView& rec)
+{
+    const qint64 kind = inspect::isCommercial(rec["SW_TYPE"]) ? 1 : 2;
+    const QString company = rec["COMPANY"];
+    const QString product = rec["PRODUCT"];
+    const QString install = firstDay({item.creationDate, item.lastUsedDate});
+    const QString create = item.lastUsedDate ? dayText(*item.lastUsedDate) : install;
+    Row row{{QString::number(kind), rec["DB_ID"], company, product, shortVersion.value_or(QString()),
+             rec["ORIGINAL_FILE"], rec["EXE_FILE"], company, product, rec["PRICE"], item.path, create, kDash,
+             rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"], rec["GRP_SEQ"], kDash, install, rec["REG"], rec["WEB"],
+             rec["LIC"]},
+            baseRecord(kind)};
+    PXResultController& r = row.record;
+    fillRecord(r, rec["DB_ID"], company, product, shortVersion.value_or(QString()), rec["PRICE"], item.path);
+    r.setOriginalFile(orDash(item.name));
+    r.setExeFile(orDash(rec["EXE_FILE"]));
+    r.setDispProduct(orDash(product));
+    r.setCreateDate(item.creationDate);
+    r.setLastUesdDate(item.lastUsedDate ? item.lastUsedDate : dateOfDayText(create));
+    fillGroup(r, rec);
+    r.setInstallDate(create);
+    r.setWeb(orDash(rec["WEB"]));
+    r.setLic(orDash(rec["LIC"]));
+    if (kind != 2)
+        r.setGrade(kFirstGrade);
+    return row;
+}
+
+Row userCheckListRow(const MetadataItem& item, const std::optional<QString>& shortVersion, const RecordView& rec,
+                     const QString& productText)
+{
+    const qint64 kind = inspect::isCommercial(rec["SW_TYPE"]) ? 1 : 2;
+    const QString company = rec["DISP_COMPANY"];
+    const QString product = rec["PRODUCT"];
+    const QString create = firstDay({item.lastUsedDate, item.creationDate});
+    const QString install = firstDay({item.creationDate, item.lastUsedDate});
+    Row row{{QString::number(kind), rec["DB_ID"], company, productText, shortVersion.value_or(QString()),
+             rec["ORIGINAL_FILE"], rec["EXE_FILE"], company, product, rec["PRICE"], item.path, create, kDash,
+             rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"], rec["GRP_SEQ"], kDash, install, kDash, kDash, kDash},
+            baseRecord(kind)};
+    PXResultController& r = row.record;
+    fillRecord(r, rec["DB_ID"], company, productText, shortVersion.value_or(QString()), rec["PRICE"], item.path);
+    r.setOriginalFile(orDash(item.name));
+    r.setExeFile(orDash(item.name));
+    r.setDispProduct(orDash(product));
+    r.setCreateDate(item.creationDate);
+    r.setLastUesdDate(item.lastUsedDate);
+    fillGroup(r, rec);
+    r.setInstallDate(create);
+    if (kind != 2)
+        r.setGrade(kFirstGrade);
+    return row;
+}
+
+// An application no list names: what its Info.plist says about itself.
+struct UnknownApplication {
+    QString company, name, version, marker;
+};
+
+UnknownApplication describeUnknown(const MetadataItem& item, const platform::BundleInfo& bundle,
+                                   const std::optional<QString>& shortVersion, const QSet<QString>& packageNames)
+{
+    const auto oneLine = [](const std::optional<QString>& text) {
+        return text ? std::optional<QString>(QString(*text).replace(QLatin1Char('\n'), QLatin1Char(' '))) : std::nullopt;
+    };
+    std::optional<QString> company = oneLine(bundle.value(QStringLiteral("NSHumanReadableCopyright")));
+    if (!company)
+        company = oneLine(bundle.value(QStringLiteral("CFBundleGetInfoString")));
+    UnknownApplication u;
+    u.company = company.value_or(kDash);
+    u.name = bundle.value(QStringLiteral("CFBundleName")).value_or(inspect::deletingPathExtension(item.name));
+    u.version = oneLine(shortVersion).value_or(QString());
+    u.marker = packageNames.contains(u.name) ? QStringLiteral("패키지") : kDash;
+    return u;
+}
+
+Row unknownApplicationRow(const MetadataItem& item, const std::optional<QString>& exe,
+                          const std::optional<QString>& shortVersion, const UnknownApplication& u)
+{
+    const QString create = firstDay({item.lastUsedDate, item.creationDate});
+    const QString install = firstDay({item.creationDate, item.lastUsedDate});
+    Row row{{QStringLiteral("2"), QStringLiteral("0"), u.company, u.name, u.version, exe.value_or(QString()), item.name,
+             u.company, u.name, QStringLiteral("0"), item.path, create, kDash, QStringLiteral("1"), kDash, kDash, kDash,
+             u.marker, install, kDash, kDash, kDash},
+            baseRecord(2)};
+    PXResultController& r = row.record;
+    fillRecord(r, QStringLiteral("0"), u.company, u.name, shortVersion.value_or(QString()), QStringLiteral("0"), item.path);
+    r.setOriginalFile(orDash(item.name));
+    r.setExeFile(orDash(item.name));
+    r.setDispProduct(orDash(u.name));
+    r.setCreateDate(item.creationDate);
+    r.setLastUesdDate(item.lastUsedDate);
+    r.setSwType(QStringLiteral("1"));
+    r.setGrpID(kDash);
+    r.setGrpName(kDash);
+    r.setGrpSeq(kDash);
+    r.setEtc(u.marker);
+    r.setInstallDate(create);
+    return row;
+}
+
+Row fontFileRow(const FontItem& item, const RecordView& rec)
+{
+    const QString install = firstDay({item.created, item.lastUsed});
+    Row row{{QStringLiteral("9"), rec["DB_ID"], rec["COMPANY"], rec["PRODUCT"], rec["VERSION"], rec["ORIGINAL_FILE"],
+             kDash, rec["COMPANY"], rec["PRODUCT"], rec["PRICE"], item.path, kDash, kDash, kDash, kDash, kDash, kDash,
+             kDash, install, kDash, kDash, kDash},
+            baseRecord(9)};
+    PXResultController& r = row.record;
+    fillRecord(r, rec["DB_ID"], rec["COMPANY"], rec["PRODUCT"], rec["VERSION"], rec["PRICE"], item.path);
+    r.setOriginalFile(orDash(item.name));
+    r.setExeFile(orDash(item.name));
+    r.setDispProduct(orDash(rec["PRODUCT"]));
+    r.setCreateDate(item.created);
+    r.setLastUesdDate(item.lastUsed);
+    r.setSwType(kDash);
+    r.setGrpID(kDash);
+    r.setGrpName(kDash);
+    r.setGrpSeq(kDash);
+    r.setInstallDate(kDash);
+    r.setGrade(kFirstGrade);
+    return row;
+}
+
 } // namespace
+
+// The state of one matching pass and its steps. Each step answers NO when it found the
+// stop flag set.
+struct PXInspectController::Pass {
+    PXInspectController& engine;
+    FileHRF hrf;
+    QList<PXResultController> result;
+    QStringList exeLines;
+    QSet<QString> swKeys; // folded "PRODUCT\tCOMPANY" of every stored row, when duplicates are looked for
+    bool keepKeys = false;
+    double counter = 0;
+    qint64 total = 0;
+    OrderedLog* log = nullptr; // the main branch's writer of examined paths
+
+    explicit Pass(PXInspectController& e) : engine(e) {}
+
+    // What the application loop matches against.
+    struct Matching {
+        const TableMulti& main;
+        const TableMulti& user;
+        inspect::FilterIndex filterIndex;
+        inspect::MainCheckListIndex mainIndex;
+        inspect::UserCheckListIndex userIndex;
+        bool userUsable = false;
+        bool useHashCode = false;
+        QSet<QString> packageNames;
+    };
+    // One application while it is matched.
+    struct Application {
+        const MetadataItem& item;
+        const platform::BundleInfo& bundle;
+        std::optional<QString> exe;
+        std::optional<QString> shortVersion;
+        std::optional<std::optional<QString>> digest; // made when first needed, at most once
+    };
+    enum class Outcome { Stopped, Settled, Open };
+
+    void writeHeaderAndUserInfo(const QString& address);
+    void addSystemRows();
+    bool applicationLoop(const QList<MetadataItem>& apps, const References& refs);
+    Outcome matchApplication(const Matching& m, Application& app);
+    Outcome matchMainCheckList(const Matching& m, const Application& app);
+    Outcome matchUserCheckList(const Matching& m, Application& app);
+    void addUnknownApplication(const Matching& m, Application& app);
+    bool fontLoop(const QList<FontItem>& items, const References& refs);
+
+    std::optional<QString> digestOf(Application& app)
+    {
+        if (!app.digest)
+            app.digest = engine.getSHA1(app.item.path, app.bundle);
+        return *app.digest;
+    }
+
+    static QString overlapKey(const QString& product, const QString& company)
+    {
+        return CommonLib::incodingForSpecialCharacter(orDash(product)) + kTab
+               + CommonLib::incodingForSpecialCharacter(orDash(company));
+    }
+
+    bool holdsRow(const QString& product, const QString& company) const
+    {
+        return swKeys.contains(overlapKey(product, company));
+    }
+
+    // Cleans and folds the 22 values and adds them to "#SWLIST".
+    void addRow(const QStringList& values)
+    {
+        QStringList cleaned;
+        cleaned.reserve(values.size());
+        for (const QString& v : values)
+            cleaned << orDash(v);
+        const QString line = CommonLib::incodingForSpecialCharacter(cleaned.join(kTab));
+        if (hrf.m_pSWList.insertRecord(line, kTab) >= 0 && keepKeys) {
+            const QStringList& stored = hrf.m_pSWList.m_arrData().last();
+            swKeys.insert(stored.at(PXResultController::PRODUCT) + kTab + stored.at(PXResultController::COMPANY));
+        }
+    }
+
+    // Adds the row, puts its record at `at` of the result list (the end when absent)
+    // and tells the delegate.
+    void add(Row row, std::optional<qsizetype> at = std::nullopt)
+    {
+        addRow(row.values);
+        if (at)
+            result.insert(*at, std::move(row.record));
+        else
+            result.append(std::move(row.record));
+        tell();
+    }
+
+    void tell()
+    {
+        if (engine.m_delegate)
+            engine.m_delegate->didUpdateInspectWithResult(result);
+    }
+
+    void progress()
+    {
+        if (engine.m_processWindowController)
+            engine.m_processWindowController->setProgressCount(qint64(counter), total);
+    }
+
+    void addExeLine(const QStringList& values)
+    {
+        QStringList line{QString::number(exeLines.size() + 1)};
+        for (const QString& v : values)
+            line << orDash(v);
+        exeLines << line.join(kTab);
+    }
+
+    // The executables-list line of an application.
+    void addExeLine(Application& app, const QString& company, const QString& product, const QString& version)
+    {
+        addExeLine({company, product, version, app.item.name, app.item.size ? QString::number(*app.item.size) : QString(),
+                    digestOf(app).value_or(QString()), app.item.path});
+    }
+};
 
 QString PXInspectController::systemName(const QString& productVersion)
 {
@@ -735,8 +1046,7 @@ void PXInspectController::createHrfFile(const std::optional<QList<MetadataItem>>
                                         const std::optional<QList<MetadataItem>>& fontPathArray)
 {
     Ending ending;
-    const std::optional<QStringList> files =
-        !appArray && !fontPathArray && m_delegate ? m_delegate->searchInfoFiles() : std::nullopt;
+    const std::optional<QStringList> files = !appArray && !fontPathArray ? m_runInput.files : std::nullopt;
     if (files)
         ending = documentBranch(*files);
     else
@@ -749,7 +1059,7 @@ void PXInspectController::createHrfFile(const std::optional<QList<MetadataItem>>
         endWithoutCheckList();
         break;
     case Ending::Kind::Completed:
-        finishRun(ending.result, ending.path, ending.clearSearchInfoLater);
+        finishRun(ending.result, ending.path);
         break;
     }
 }
@@ -757,397 +1067,233 @@ void PXInspectController::createHrfFile(const std::optional<QList<MetadataItem>>
 void PXInspectController::endWithoutCheckList()
 {
     forgetStop();
-    if (PXInspectControllerDelegate* delegate = m_delegate) {
-        postToMain([delegate] {
-            delegate->showAlert(QStringLiteral("체크리스트 없음"), PXInspectControllerDelegate::AlertStyle::Modal,
-                                [delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
-        });
-    }
+    reportEnd([](PXInspectControllerDelegate* delegate) {
+        delegate->showAlert(QStringLiteral("체크리스트 없음"), PXInspectControllerDelegate::AlertStyle::Modal,
+                            [delegate] { delegate->didFinishInspectWithResult(std::nullopt, std::nullopt); });
+    });
 }
 
+// The main branch: operating-system rows and applications, then font files, then the
+// result file and the executable export.
 PXInspectController::Ending PXInspectController::mainBranch(const std::optional<QList<MetadataItem>>& appArray,
                                                            const std::optional<QList<MetadataItem>>& fontPathArray)
 {
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
     Pass pass(*this);
     pass.keepKeys = isOne(overlapSearch);
     const QList<MetadataItem> apps = appArray.value_or(QList<MetadataItem>());
-
     std::unique_ptr<References> refs = std::move(m_references);
     if (!refs)
         refs = References::load(!apps.isEmpty(), fontPathArray.has_value());
     OrderedLog log;
+    pass.log = &log;
 
-    // Package names.
-    QSet<QString> packageNames;
-    if (refs->packagesOpened) {
-        for (const QStringList& r : refs->packages.m_pPackage.m_arrData()) {
-            if (r.size() >= 4)
-                packageNames.insert(r.at(2));
-        }
-    }
-
-    // Font items: the query's, then the entries of the user's font folder that the
-    // query did not find already; all of them count in the total.
-    QList<FontItem> fontItems;
-    if (fontPathArray) {
-        for (const MetadataItem& item : *fontPathArray)
-            fontItems.append({item.name, item.path, item.creationDate, item.lastUsedDate});
-        const QString folder = userFontFolder();
-        const QStringList entries =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        if (!entries.isEmpty()) {
-            QSet<FileId> found;
-            for (const MetadataItem& item : *fontPathArray) {
-                if (const auto id = fileIdOf(item.path))
-                    found.insert(*id);
-            }
-            for (const QString& name : entries) {
-                const QString path = folder + QLatin1Char('/') + name;
-                const auto id = fileIdOf(path);
-                if (id && found.contains(*id))
-                    continue;
-                fontItems.append({name, path, fileCreationDate(path), std::nullopt});
-            }
-        }
-    }
-
+    const QList<FontItem> fontItems = fontPathArray ? fontItemsFor(*fontPathArray) : QList<FontItem>();
     pass.total = apps.size() + fontItems.size();
     pass.progress();
 
-    FileUserCheckList& userCheckList = refs->user;
-    const bool userOpened = refs->userOpened;
-
-    pass.hrf.m_pHeader.insertRecord(headerRecord(), kTab);
     const std::optional<QString> firstAddress = PXUserDefaults::IPAddress2();
-    const QString summary = settings->IPAddress();
-    const QString address = QStringLiteral("내부 IP : %1<BR>외부 IP : 0.0.0.0<BR>%2<BR>%3<BR>%4")
-                                .arg(orDash(firstAddress), orDash(firstAddress), summary, summary);
-    pass.hrf.m_pUserInfo.insertRecord(userInfoRecord(address), kTab);
-
-    const bool useHashCode = settings->useHashCode();
+    const QString summary = PXUserDefaults::standardUserDefaults()->IPAddress();
+    pass.writeHeaderAndUserInfo(QStringLiteral("내부 IP : %1<BR>외부 IP : 0.0.0.0<BR>%2<BR>%3<BR>%4")
+                                    .arg(orDash(firstAddress), orDash(firstAddress), summary, summary));
 
     if (!apps.isEmpty()) {
-        FileCheckList& checkList = refs->main;
         if (!refs->mainOpened) {
             qCWarning(lcAgent).noquote() << QStringLiteral("체크리스트 없음 ");
             return {Ending::Kind::NoCheckList};
         }
-        FileFilter& filter = refs->filter;
         if (!refs->filterOpened)
             qCWarning(lcAgent).noquote() << QStringLiteral("필터리스트 없음");
-
-        // Operating-system rows, one per volume with a readable system version.
-        QList<SystemVersion> systems;
-        for (const QString& volume : selectedVolumes()) {
-            const QStringList below{QStringLiteral("System"), QStringLiteral("Library"), QStringLiteral("CoreServices"),
-                                    QStringLiteral("SystemVersion.plist")};
-            if (const auto list = platform::PropertyList::readFileBelow(volume, below)) {
-                const QString path = joinPath(volume, below.join(QLatin1Char('/')));
-                systems.append({list->text(QStringLiteral("ProductVersion")).value_or(QString()), fileCreationDate(path)});
-            }
-        }
-        for (const SystemVersion& system : systems) {
-            const QString name = systemName(system.productVersion);
-            const QString day = firstDay({system.created});
-            pass.addRow({QStringLiteral("1"), kDash, kApple, name, system.productVersion, kDash, kDash, kApple, name,
-                         QStringLiteral("0"), kDash, day, kDash, QStringLiteral("0"), kDash, kDash, kDash,
-                         QStringLiteral("OS"), day, kDash, kDash, kDash});
-            PXResultController r = baseRecord(1);
-            r.setDbID(kDash);
-            r.setCompany(kApple);
-            r.setProduct(name);
-            r.setVersions(orDash(system.productVersion));
-            r.setDispCompany(kApple);
-            r.setDispProduct(name);
-            r.setPrice(QStringLiteral("0"));
-            r.setPath(kDash);
-            r.setCreateDate(system.created);
-            r.setLastUesdDate(platform::Clock::now());
-            r.setSwType(QStringLiteral("0"));
-            r.setGrpID(kDash);
-            r.setGrpName(kDash);
-            r.setGrpSeq(kDash);
-            r.setEtc(QStringLiteral("OS"));
-            r.setInstallDate(day);
-            r.setWeb(kDash);
-            r.setLic(kDash);
-            r.setGrade(kFirstGrade);
-            pass.result.append(r);
-            pass.tell();
-        }
-
-        const TableMulti& main = checkList.m_pCheckList;
-        const TableMulti& user = userCheckList.m_pCheckList;
-        const inspect::FilterIndex filterIndex(filter.m_pSWList);
-        const inspect::MainCheckListIndex mainIndex(main);
-        const inspect::UserCheckListIndex userIndex(user);
-        const bool userUsable = userOpened && user.getCount() > 0;
-        checkListIndex = 0;
-
-        // Bundles are read ahead on worker threads, with the digest of every bundle
-        // that neither the filter nor the main checklist will settle.
-        BundlePrefetch prefetch(
-            apps,
-            [&](const platform::BundleInfo& b) {
-                return !filterIndex.excludes(b.executableName(), b.shortVersion())
-                       && mainIndex.recordsFor(b.executableName()).isEmpty();
-            },
-            [this](const QString& path, const platform::BundleInfo& b) { return getSHA1(path, b); },
-            BundlePrefetch::defaultThreads());
-
-        int position = 0;
-        for (const MetadataItem& item : apps) {
-            if (pollStop())
-                return {Ending::Kind::Stopped};
-            ++position;
-            if (m_appHook)
-                m_appHook(position);
-            pass.counter += 1.0;
-            log.append(item.path);
-            BundlePrefetch::Result read = prefetch.take(position - 1);
-            const platform::BundleInfo& bundle = read.bundle;
-            pass.progress();
-
-            const std::optional<QString> exe = bundle.executableName();
-            const std::optional<QString> shortVersion = bundle.shortVersion();
-            isFilter = filterIndex.excludes(exe, shortVersion);
-            if (isFilter)
-                continue;
-
-            // One digest per application at most, made when first needed.
-            std::optional<std::optional<QString>> digest = std::move(read.digest);
-            const auto digestOnce = [&]() -> std::optional<QString> {
-                if (!digest)
-                    digest = getSHA1(item.path, bundle);
-                return *digest;
-            };
-            // A line of the executables list for this application.
-            const auto addExeLine = [&](const QString& company, const QString& product, const QString& version) {
-                pass.addExeLine({company, product, version, item.name, item.size ? QString::number(*item.size) : QString(),
-                                 digestOnce().value_or(QString()), item.path});
-            };
-
-            // Main checklist.
-            bool known = false;
-            isOverlap = false;
-            const std::optional<QString> bundleFirst = inspect::firstVersionPart(shortVersion);
-            for (int i : mainIndex.recordsFor(exe)) {
-                if (pollStop())
-                    return {Ending::Kind::Stopped};
-                const RecordView rec{main.m_arrData().at(i), main};
-                known = true;
-                const QString version = rec["VERSION"];
-                if (version.isEmpty() || version.toLower() == QLatin1String("null") || version == QLatin1String("0"))
-                    continue;
-                if (!bundleFirst || inspect::firstVersionPart(version) != bundleFirst)
-                    continue;
-                if (!selectedCompnayArray.isEmpty() && !selectedCompnayArray.contains(rec["COMPANY"]))
-                    continue;
-                const QString company = rec["COMPANY"];
-                const QString product = rec["PRODUCT"];
-                if (isOne(overlapSearch) && pass.holdsRow(product, company)) {
-                    isOverlap = true;
-                    break;
-                }
-                const qint64 kind = inspect::isCommercial(rec["SW_TYPE"]) ? 1 : 2;
-                const QString install = firstDay({item.creationDate, item.lastUsedDate});
-                const QString create = item.lastUsedDate ? dayText(*item.lastUsedDate) : install;
-                pass.addRow({QString::number(kind), rec["DB_ID"], company, product, shortVersion.value_or(QString()),
-                             rec["ORIGINAL_FILE"], rec["EXE_FILE"], company, product, rec["PRICE"], item.path, create,
-                             kDash, rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"], rec["GRP_SEQ"], kDash, install,
-                             rec["REG"], rec["WEB"], rec["LIC"]});
-                PXResultController r = baseRecord(kind);
-                r.setDbID(orDash(rec["DB_ID"]));
-                r.setCompany(orDash(company));
-                r.setProduct(orDash(product));
-                r.setVersions(orDash(shortVersion));
-                r.setOriginalFile(orDash(item.name));
-                r.setExeFile(orDash(rec["EXE_FILE"]));
-                r.setDispCompany(orDash(company));
-                r.setDispProduct(orDash(product));
-                r.setPrice(orDash(rec["PRICE"]));
-                r.setPath(orDash(item.path));
-                r.setCreateDate(item.creationDate);
-                r.setLastUesdDate(item.lastUsedDate ? item.lastUsedDate : dateOfDayText(create));
-                r.setSwType(orDash(rec["SW_TYPE"]));
-                r.setGrpID(orDash(rec["GRP_ID"]));
-                r.setGrpName(orDash(rec["GRP_NAME"]));
-                r.setGrpSeq(orDash(rec["GRP_SEQ"]));
-                r.setEtc(kDash);
-                r.setInstallDate(create);
-                r.setWeb(orDash(rec["WEB"]));
-                r.setLic(orDash(rec["LIC"]));
-                if (kind != 2)
-                    r.setGrade(kFirstGrade);
-                pass.result.insert(qsizetype(checkListIndex), r);
-                ++checkListIndex;
-                pass.tell();
-            }
-            if (isOverlap || known)
-                continue;
-
-            // User checklist.
-            bool userHit = false;
-            if (userUsable) {
-                if (pollStop())
-                    return {Ending::Kind::Stopped};
-                if (!digestOnce())
-                    qCInfo(lcAgent).noquote() << QStringLiteral("파일이 존재하지 않는다!!!!!!!!!");
-                for (int i : userIndex.recordsFor(exe, useHashCode, digestOnce)) {
-                    if (pollStop())
-                        return {Ending::Kind::Stopped};
-                    const RecordView rec{user.m_arrData().at(i), user};
-                    const QString product = rec["PRODUCT"];
-                    const QString productText =
-                        product.contains(QStringLiteral("(OSX)")) ? product : QStringLiteral("(OSX) ") + product;
-                    const QString company = rec["DISP_COMPANY"];
-                    if (isOne(overlapSearch) && pass.holdsRow(productText, company)) {
-                        isOverlap = true;
-                        break;
-                    }
-                    const qint64 kind = inspect::isCommercial(rec["SW_TYPE"]) ? 1 : 2;
-                    const QString create = firstDay({item.lastUsedDate, item.creationDate});
-                    const QString install = firstDay({item.creationDate, item.lastUsedDate});
-                    pass.addRow({QString::number(kind), rec["DB_ID"], company, productText,
-                                 shortVersion.value_or(QString()), rec["ORIGINAL_FILE"], rec["EXE_FILE"], company, product,
-                                 rec["PRICE"], item.path, create, kDash, rec["SW_TYPE"], rec["GRP_ID"], rec["GRP_NAME"],
-                                 rec["GRP_SEQ"], kDash, install, kDash, kDash, kDash});
-                    const QString dbId = rec["DB_ID"];
-                    if (dbId.isEmpty() || dbId == QLatin1String("0"))
-                        addExeLine(company, productText, rec["VERSION"]);
-                    PXResultController r = baseRecord(kind);
-                    r.setDbID(orDash(dbId));
-                    r.setCompany(orDash(company));
-                    r.setProduct(orDash(productText));
-                    r.setVersions(orDash(shortVersion));
-                    r.setOriginalFile(orDash(item.name));
-                    r.setExeFile(orDash(item.name));
-                    r.setDispCompany(orDash(company));
-                    r.setDispProduct(orDash(product));
-                    r.setPrice(orDash(rec["PRICE"]));
-                    r.setPath(orDash(item.path));
-                    r.setCreateDate(item.creationDate);
-                    r.setLastUesdDate(item.lastUsedDate);
-                    r.setSwType(orDash(rec["SW_TYPE"]));
-                    r.setGrpID(orDash(rec["GRP_ID"]));
-                    r.setGrpName(orDash(rec["GRP_NAME"]));
-                    r.setGrpSeq(orDash(rec["GRP_SEQ"]));
-                    r.setEtc(kDash);
-                    r.setInstallDate(create);
-                    r.setWeb(kDash);
-                    r.setLic(kDash);
-                    if (kind != 2)
-                        r.setGrade(kFirstGrade);
-                    pass.result.append(r);
-                    pass.tell();
-                    userHit = true;
-                }
-            }
-            if (isOverlap || userHit)
-                continue;
-
-            // Unknown application.
-            const auto oneLine = [](const std::optional<QString>& text) {
-                return text ? std::optional<QString>(QString(*text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
-                            : std::nullopt;
-            };
-            std::optional<QString> company = oneLine(bundle.value(QStringLiteral("NSHumanReadableCopyright")));
-            if (!company)
-                company = oneLine(bundle.value(QStringLiteral("CFBundleGetInfoString")));
-            const QString companyText = company.value_or(kDash);
-            const QString name =
-                bundle.value(QStringLiteral("CFBundleName")).value_or(inspect::deletingPathExtension(item.name));
-            const QString version = oneLine(shortVersion).value_or(QString());
-            const QString marker = packageNames.contains(name) ? QStringLiteral("패키지") : kDash;
-            const QString create = firstDay({item.lastUsedDate, item.creationDate});
-            const QString install = firstDay({item.creationDate, item.lastUsedDate});
-            pass.addRow({QStringLiteral("2"), QStringLiteral("0"), companyText, name, version, exe.value_or(QString()),
-                         item.name, companyText, name, QStringLiteral("0"), item.path, create, kDash, QStringLiteral("1"),
-                         kDash, kDash, kDash, marker, install, kDash, kDash, kDash});
-            addExeLine(companyText, name, version);
-            PXResultController r = baseRecord(2);
-            r.setDbID(QStringLiteral("0"));
-            r.setCompany(orDash(companyText));
-            r.setProduct(orDash(name));
-            r.setVersions(orDash(shortVersion));
-            r.setOriginalFile(orDash(item.name));
-            r.setExeFile(orDash(item.name));
-            r.setDispCompany(orDash(companyText));
-            r.setDispProduct(orDash(name));
-            r.setPrice(QStringLiteral("0"));
-            r.setPath(orDash(item.path));
-            r.setCreateDate(item.creationDate);
-            r.setLastUesdDate(item.lastUsedDate);
-            r.setSwType(QStringLiteral("1"));
-            r.setGrpID(kDash);
-            r.setGrpName(kDash);
-            r.setGrpSeq(kDash);
-            r.setEtc(marker);
-            r.setInstallDate(create);
-            r.setWeb(kDash);
-            r.setLic(kDash);
-            pass.result.append(r);
-            if (m_processWindowController)
-                m_processWindowController->setProduct(orDash(name));
-            pass.tell();
-        }
+        pass.addSystemRows();
+        if (!pass.applicationLoop(apps, *refs))
+            return {Ending::Kind::Stopped};
     }
-
-    if (fontPathArray) {
-        qCInfo(lcAgent).noquote() << QStringLiteral("정밀검사-오직폰트만검사 함수");
-        FileFontList& fontList = refs->fonts;
-        if (!refs->fontsOpened)
-            qCWarning(lcAgent).noquote() << QStringLiteral("폰트리스트없음");
-        const TableMulti& fonts = fontList.m_pFontList;
-        const inspect::FontCheckListIndex fontIndex(fonts);
-        for (const FontItem& item : fontItems) {
-            pass.counter += 1.0;
-            pass.progress();
-            if (pollStop())
-                return {Ending::Kind::Stopped};
-            log.append(item.path);
-            for (int i : fontIndex.recordsFor(item.name)) {
-                if (pollStop())
-                    return {Ending::Kind::Stopped};
-                const RecordView rec{fonts.m_arrData().at(i), fonts};
-                const QString install = firstDay({item.created, item.lastUsed});
-                pass.addRow({QStringLiteral("9"), rec["DB_ID"], rec["COMPANY"], rec["PRODUCT"], rec["VERSION"],
-                             rec["ORIGINAL_FILE"], kDash, rec["COMPANY"], rec["PRODUCT"], rec["PRICE"], item.path, kDash,
-                             kDash, kDash, kDash, kDash, kDash, kDash, install, kDash, kDash, kDash});
-                PXResultController r = baseRecord(9);
-                r.setDbID(orDash(rec["DB_ID"]));
-                r.setCompany(orDash(rec["COMPANY"]));
-                r.setProduct(orDash(rec["PRODUCT"]));
-                r.setVersions(orDash(rec["VERSION"]));
-                r.setOriginalFile(orDash(item.name));
-                r.setExeFile(orDash(item.name));
-                r.setDispCompany(orDash(rec["COMPANY"]));
-                r.setDispProduct(orDash(rec["PRODUCT"]));
-                r.setPrice(orDash(rec["PRICE"]));
-                r.setPath(orDash(item.path));
-                r.setCreateDate(item.created);
-                r.setLastUesdDate(item.lastUsed);
-                r.setSwType(kDash);
-                r.setGrpID(kDash);
-                r.setGrpName(kDash);
-                r.setGrpSeq(kDash);
-                r.setEtc(kDash);
-                r.setInstallDate(kDash);
-                r.setWeb(kDash);
-                r.setLic(kDash);
-                r.setGrade(kFirstGrade);
-                pass.result.append(r);
-                pass.tell();
-            }
-        }
-    }
+    if (fontPathArray && !pass.fontLoop(fontItems, *refs))
+        return {Ending::Kind::Stopped};
 
     log.drain();
     Logger::sharedInstance()->finishInspect();
     std::optional<QString> savedPath = saveResult(pass.hrf);
     createExeFile(pass.exeLines);
-    return {Ending::Kind::Completed, std::move(pass.result), std::move(savedPath), false};
+    return {Ending::Kind::Completed, std::move(pass.result), std::move(savedPath)};
+}
+
+void PXInspectController::Pass::writeHeaderAndUserInfo(const QString& address)
+{
+    hrf.m_pHeader.insertRecord(headerRecord(), kTab);
+    hrf.m_pUserInfo.insertRecord(userInfoRecord(address), kTab);
+}
+
+// One row of kind "1" per ticked volume with a readable system version.
+void PXInspectController::Pass::addSystemRows()
+{
+    for (const SystemVersion& system : systemVersions())
+        add(systemRow(system));
+}
+
+// Every application in query order; bundles are read ahead on worker threads, with the
+// digest of every bundle that neither the filter nor the main checklist will settle.
+bool PXInspectController::Pass::applicationLoop(const QList<MetadataItem>& apps, const References& refs)
+{
+    QSet<QString> packageNames;
+    if (refs.packagesOpened) {
+        for (const QStringList& r : refs.packages.m_pPackage.m_arrData()) {
+            if (r.size() >= 4)
+                packageNames.insert(r.at(2));
+        }
+    }
+    const TableMulti& main = refs.main.m_pCheckList;
+    const TableMulti& user = refs.user.m_pCheckList;
+    const Matching m{main,
+                     user,
+                     inspect::FilterIndex(refs.filter.m_pSWList),
+                     inspect::MainCheckListIndex(main),
+                     inspect::UserCheckListIndex(user),
+                     refs.userOpened && user.getCount() > 0,
+                     PXUserDefaults::standardUserDefaults()->useHashCode(),
+                     std::move(packageNames)};
+    engine.checkListIndex = 0;
+
+    BundlePrefetch prefetch(
+        apps,
+        [&](const platform::BundleInfo& b) {
+            return !m.filterIndex.excludes(b.executableName(), b.shortVersion())
+                   && m.mainIndex.recordsFor(b.executableName()).isEmpty();
+        },
+        [this](const QString& path, const platform::BundleInfo& b) { return engine.getSHA1(path, b); },
+        BundlePrefetch::defaultThreads());
+
+    int position = 0;
+    for (const MetadataItem& item : apps) {
+        if (engine.pollStop())
+            return false;
+        ++position;
+        if (engine.m_appHook)
+            engine.m_appHook(position);
+        counter += 1.0;
+        log->append(item.path);
+        BundlePrefetch::Result read = prefetch.take(position - 1);
+        progress();
+        Application app{item, read.bundle, read.bundle.executableName(), read.bundle.shortVersion(),
+                        std::move(read.digest)};
+        if (matchApplication(m, app) == Outcome::Stopped)
+            return false;
+    }
+    return true;
+}
+
+// Filter, main checklist, user checklist, else unknown: the first that settles it.
+PXInspectController::Pass::Outcome PXInspectController::Pass::matchApplication(const Matching& m, Application& app)
+{
+    engine.isFilter = m.filterIndex.excludes(app.exe, app.shortVersion);
+    if (engine.isFilter)
+        return Outcome::Settled;
+    engine.isOverlap = false;
+    Outcome outcome = matchMainCheckList(m, app);
+    if (outcome == Outcome::Open)
+        outcome = matchUserCheckList(m, app);
+    if (outcome != Outcome::Open)
+        return outcome;
+    addUnknownApplication(m, app);
+    return Outcome::Settled;
+}
+
+// Every record naming the executable settles the application, even one that adds no
+// row; rows go in front of the other kinds, in the order they are found.
+PXInspectController::Pass::Outcome PXInspectController::Pass::matchMainCheckList(const Matching& m,
+                                                                                 const Application& app)
+{
+    bool known = false;
+    const std::optional<QString> bundleFirst = inspect::firstVersionPart(app.shortVersion);
+    const QStringList& holders = engine.selectedCompnayArray;
+    for (int i : m.mainIndex.recordsFor(app.exe)) {
+        if (engine.pollStop())
+            return Outcome::Stopped;
+        const RecordView rec{m.main.m_arrData().at(i), m.main};
+        known = true;
+        const QString version = rec["VERSION"];
+        if (version.isEmpty() || version.toLower() == QLatin1String("null") || version == QLatin1String("0"))
+            continue;
+        if (!bundleFirst || inspect::firstVersionPart(version) != bundleFirst)
+            continue;
+        if (!holders.isEmpty() && !holders.contains(rec["COMPANY"]))
+            continue;
+        if (isOne(engine.overlapSearch) && holdsRow(rec["PRODUCT"], rec["COMPANY"])) {
+            engine.isOverlap = true;
+            break;
+        }
+        add(mainCheckListRow(app.item, app.shortVersion, rec), qsizetype(engine.checkListIndex));
+        ++engine.checkListIndex;
+    }
+    return engine.isOverlap || known ? Outcome::Settled : Outcome::Open;
+}
+
+// By executable name, or by digest when hash matching is on.
+PXInspectController::Pass::Outcome PXInspectController::Pass::matchUserCheckList(const Matching& m, Application& app)
+{
+    if (!m.userUsable)
+        return Outcome::Open;
+    if (engine.pollStop())
+        return Outcome::Stopped;
+    if (!digestOf(app))
+        qCInfo(lcAgent).noquote() << QStringLiteral("파일이 존재하지 않는다!!!!!!!!!");
+    bool hit = false;
+    for (int i : m.userIndex.recordsFor(app.exe, m.useHashCode, [&] { return digestOf(app); })) {
+        if (engine.pollStop())
+            return Outcome::Stopped;
+        const RecordView rec{m.user.m_arrData().at(i), m.user};
+        const QString product = rec["PRODUCT"];
+        const QString productText =
+            product.contains(QStringLiteral("(OSX)")) ? product : QStringLiteral("(OSX) ") + product;
+        const QString company = rec["DISP_COMPANY"];
+        if (isOne(engine.overlapSearch) && holdsRow(productText, company)) {
+            engine.isOverlap = true;
+            break;
+        }
+        Row row = userCheckListRow(app.item, app.shortVersion, rec, productText);
+        addRow(row.values);
+        const QString dbId = rec["DB_ID"];
+        if (dbId.isEmpty() || dbId == QLatin1String("0"))
+            addExeLine(app, company, productText, rec["VERSION"]);
+        result.append(std::move(row.record));
+        tell();
+        hit = true;
+    }
+    return engine.isOverlap || hit ? Outcome::Settled : Outcome::Open;
+}
+
+void PXInspectController::Pass::addUnknownApplication(const Matching& m, Application& app)
+{
+    const UnknownApplication u = describeUnknown(app.item, app.bundle, app.shortVersion, m.packageNames);
+    Row row = unknownApplicationRow(app.item, app.exe, app.shortVersion, u);
+    addRow(row.values);
+    addExeLine(app, u.company, u.name, u.version);
+    result.append(std::move(row.record));
+    if (engine.m_processWindowController)
+        engine.m_processWindowController->setProduct(orDash(u.name));
+    tell();
+}
+
+// Every font item against every font-checklist record whose key its name contains.
+bool PXInspectController::Pass::fontLoop(const QList<FontItem>& items, const References& refs)
+{
+    qCInfo(lcAgent).noquote() << QStringLiteral("정밀검사-오직폰트만검사 함수");
+    if (!refs.fontsOpened)
+        qCWarning(lcAgent).noquote() << QStringLiteral("폰트리스트없음");
+    const TableMulti& fonts = refs.fonts.m_pFontList;
+    const inspect::FontCheckListIndex fontIndex(fonts);
+    for (const FontItem& item : items) {
+        counter += 1.0;
+        progress();
+        if (engine.pollStop())
+            return false;
+        log->append(item.path);
+        for (int i : fontIndex.recordsFor(item.name)) {
+            if (engine.pollStop())
+                return false;
+            add(fontFileRow(item, RecordView{fonts.m_arrData().at(i), fonts}));
+        }
+    }
+    return true;
 }
 
 PXInspectController::Ending PXInspectController::documentBranch(const QStringList& files)
@@ -1233,7 +1379,7 @@ PXInspectController::Ending PXInspectController::documentBranch(const QStringLis
     Logger::sharedInstance()->finishInspect();
     if (m_processWindowController)
         m_processWindowController->setProgressCount(found.size(), found.size());
-    return {Ending::Kind::Completed, std::move(pass.result), saveResult(pass.hrf), true};
+    return {Ending::Kind::Completed, std::move(pass.result), saveResult(pass.hrf)};
 }
 
 // ---- end of a run ---------------------------------------------------------------------
@@ -1275,16 +1421,11 @@ void PXInspectController::writeHandOver(const QString& savedPath)
         qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("hand-over settings not written"));
 }
 
-void PXInspectController::finishRun(const QList<PXResultController>& result, const std::optional<QString>& path,
-                                    bool clearSearchInfoLater)
+void PXInspectController::finishRun(const QList<PXResultController>& result, const std::optional<QString>& path)
 {
     forgetStop();
-    PXInspectControllerDelegate* delegate = m_delegate;
-    if (!delegate)
-        return;
     const bool endAfter = isOne(endAfterSearch);
-    QObject* context = m_mainContext.get();
-    postToMain([delegate, endAfter, result, path, clearSearchInfoLater, context] {
+    reportEnd([endAfter, result, path](PXInspectControllerDelegate* delegate) {
         const auto finalStep = [delegate, endAfter, result, path] {
             if (endAfter) {
                 delegate->setIsRunningInspect(false);
@@ -1302,8 +1443,6 @@ void PXInspectController::finishRun(const QList<PXResultController>& result, con
         } else {
             finalStep();
         }
-        if (clearSearchInfoLater)
-            QTimer::singleShot(1000, context, [delegate] { delegate->clearSearchInfo(); });
     });
 }
 
@@ -1422,4 +1561,8 @@ QString PXInspectController::incodingForSpecialCharacter(const QString& text)
 PXInspectController::~PXInspectController()
 {
     forgetStop();
+    if (m_runThread.joinable()) {
+        m_isRunning.store(true);
+        m_runThread.join();
+    }
 }

@@ -8,8 +8,12 @@
 //
 // The engine must be created on the main thread; its completion reports are queued
 // there and are dropped when the engine is destroyed first. A run's end is reported
-// only once the threads it started have finished. "progressStop" (posted on the
-// default notification centre) asks a running run to stop.
+// only once the threads it started have finished (its own run thread included, when
+// startRunThread started it). "progressStop" (posted on the default notification
+// centre) asks a running run to stop.
+//
+// A run reads nothing of the delegate on the run thread: prepareRun (or startRunThread)
+// copies the holder selection and the document list on the main thread.
 #include "agent/PXInspectControllerDelegate.h"
 #include "agent/PXResultController.h"
 #include "platform/MetadataQuery.h"
@@ -24,6 +28,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class FileHRF;
 
@@ -43,6 +48,7 @@ public:
     static constexpr int kAlertFirstButton = 1000;
 
     PXInspectController();
+    // A run thread still going is asked to stop and joined; its reports are dropped.
     ~PXInspectController();
     PXInspectController(const PXInspectController&) = delete;
     PXInspectController& operator=(const PXInspectController&) = delete;
@@ -69,7 +75,21 @@ public:
     void queryDidStartGathering() {}
     void queryDidProgressGathering() {}
 
+    // ---- starting a run (main thread) ---------------------------------------------
+    // Copies what the run takes from the delegate (holder selection, document list).
+    void prepareRun();
+    // prepareRun, then loadProcess on a run thread that the engine owns and joins: the
+    // end of the run is reported after that thread has ended. Once per engine.
+    void startRunThread();
+    // Whether a run thread started here is still to be joined.
+    bool hasRunThread() const { return m_runThread.joinable(); }
+    // The copies prepareRun made.
+    const PXInspectRunInput& runInput() const { return m_runInput; }
+
     // ---- a run (run thread) -------------------------------------------------------
+    // The delegate's choice of start operation, made from the prepared copies: the
+    // copyright-holder run when a selection with holders is active, else the plain run.
+    void loadProcess();
     // Starts a run with the stored options; returns when its end was handed to the
     // main thread. The folder argument is not used.
     void startInspect(const QString& folder);
@@ -157,8 +177,10 @@ private:
     Ending documentBranch(const QStringList& files);
     std::optional<QString> saveResult(FileHRF& hrf);
     void writeHandOver(const QString& savedPath);
-    void finishRun(const QList<PXResultController>& result, const std::optional<QString>& path,
-                   bool clearSearchInfoLater);
+    void finishRun(const QList<PXResultController>& result, const std::optional<QString>& path);
+    // Queues the end of the run on the main thread: joins the engine's run thread, has
+    // the delegate forget the search information, then `report`.
+    void reportEnd(std::function<void(PXInspectControllerDelegate*)> report);
     void postToMain(std::function<void()> work);
 
     // A context object on the main thread: work queued for the main thread goes
@@ -181,6 +203,9 @@ private:
 
     // Databases opened ahead while the volumes were walked; taken by the pass.
     std::unique_ptr<References> m_references;
+
+    PXInspectRunInput m_runInput;
+    std::thread m_runThread;
 
     std::function<void(int)> m_appHook;
     std::function<void(const QStringList&)> m_queryHook;

@@ -10,6 +10,16 @@
 #include <functional>
 #include <optional>
 
+// What a run takes from the application delegate: copies made on the main thread when
+// the run is prepared, so the run thread never reads the delegate's members.
+struct PXInspectRunInput {
+    bool isSelectedSearch = false;   // a copyright-holder selection is active
+    QStringList selectedSearchArray; // the chosen copyright holders
+    // The document list of a font-search run ("files" of its search information);
+    // absent when no font-search run was set up.
+    std::optional<QStringList> files;
+};
+
 // The application delegate as the engine sees it.
 class PXInspectControllerDelegate {
 public:
@@ -21,7 +31,8 @@ public:
     // On the run thread, after every new result record; the list is only valid during
     // the call (copy it to keep it).
     virtual void didUpdateInspectWithResult(const QList<PXResultController>& result) = 0;
-    // On the main thread, once per run: the records and the path of the saved result
+    // On the main thread, once per run, when the run has really ended (a run thread the
+    // engine started has been joined): the records and the path of the saved result
     // file; neither for a stopped run or one without a main checklist; the records
     // without a path when the result file could not be saved.
     virtual void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
@@ -30,10 +41,11 @@ public:
     // ---- what the engine reads or changes in the application delegate ---------------
     virtual bool isRunByForceInspect() const = 0;
     virtual bool doNotShowFinishAlert() const = 0;
-    // The document list of a font-search run ("files" of its search information);
-    // absent when no font-search run was set up.
-    virtual std::optional<QStringList> searchInfoFiles() const = 0;
-    // Forgets the search information of the font-search run.
+    // Main thread, when a run is prepared: copies of the holder selection and of the
+    // document list for the run.
+    virtual PXInspectRunInput inspectRunInput() const = 0;
+    // Main thread, at the end of every run (stopped and failed runs too), before the
+    // end is reported: forgets the search information of a font-search run.
     virtual void clearSearchInfo() = 0;
     virtual void setIsRunningInspect(bool running) = 0;
     // Ends the application through its normal quit sequence.

@@ -1,8 +1,18 @@
-// ScrutorAgent_Kivo: hands control to the application's main loop.
+// ScrutorAgent_Kivo: hands control to the application's main loop with the
+// application delegate.
+#include "agent/windows/PXAppDelegate.h"
+
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("ScrutorAgent_Kivo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SCRUTOR_AGENT_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    PXAppDelegate delegate(QCoreApplication::arguments());
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    return app.exec();
 }

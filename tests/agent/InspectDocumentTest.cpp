@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
 using namespace inspecttest;
 
 namespace {
@@ -124,7 +130,6 @@ protected:
         engine.setDelegate(&delegate);
         engine.setProcessWindowController(&progress);
         runInspection(engine, delegate);
-        spin(1300); // the search information is forgotten a second after the end
     }
 
     QTemporaryDir dir;
@@ -210,6 +215,9 @@ TEST_F(InspectDocumentTest, StopsBeforeTheNextDocument)
     EXPECT_FALSE(delegate.finishPath);
     EXPECT_FALSE(QFileInfo::exists(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName));
     EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 중단하였습니다.")});
+    // A stopped font-search run forgets its documents too, before its end is reported.
+    EXPECT_EQ(delegate.searchInfoCleared, 1);
+    EXPECT_TRUE(delegate.searchInfoClearedBeforeFinish);
 }
 
 TEST_F(InspectDocumentTest, SkipsADocumentAboveTheSizeLimit)
@@ -240,4 +248,46 @@ TEST_F(InspectDocumentTest, AnEmptyDocumentListWritesAnEmptyResult)
     EXPECT_TRUE(delegate.finishResult && delegate.finishResult->isEmpty());
     EXPECT_TRUE(QFileInfo::exists(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName));
     EXPECT_EQ(progress.counts, (QList<std::pair<qint64, qint64>>{{0, 0}}));
+}
+
+TEST_F(InspectDocumentTest, AFifoNamedLikeADocumentDoesNotHoldTheRun)
+{
+    // Opening a FIFO for reading waits for a writer; the run thread has no stop poll
+    // inside an open. Should the run hang there anyway, the watchdog plays the writer
+    // after a while, so the test fails instead of hanging.
+    const QString fifo = path(QStringLiteral("x.hwp"));
+    fixtures::makeFifo(fifo);
+    const QString pdf = path(QStringLiteral("made.pdf"));
+    fixtures::writeText(pdf, makePdf());
+
+    std::mutex m;
+    std::condition_variable ended;
+    bool runEnded = false;
+    bool watchdogFired = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return runEnded; }))
+            return;
+        watchdogFired = true;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    platform::LogCapture log;
+    runDocuments({fifo, pdf});
+    {
+        std::lock_guard lock(m);
+        runEnded = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+
+    EXPECT_FALSE(watchdogFired) << "the run waited on the FIFO";
+    EXPECT_EQ(log.count(QStringLiteral("not a regular file: x.hwp")), 1) << log.messages().join('\n').toStdString();
+    const QStringList rows =
+        readSections(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName).value(QStringLiteral("#SWLIST"));
+    EXPECT_EQ(rows, (QStringList{fontRow(QStringLiteral("Adobe"), QStringLiteral("Arial-BoldMT"), pdf),
+                                 fontRow(QStringLiteral("Adobe"), QStringLiteral("NanumMyeongjo"), pdf)}));
+    EXPECT_EQ(progress.counts, (QList<std::pair<qint64, qint64>>{{1, 2}, {2, 2}, {2, 2}}));
 }

@@ -68,16 +68,19 @@ public:
     }
     bool isRunByForceInspect() const override { return force; }
     bool doNotShowFinishAlert() const override { return noFinishAlert; }
-    std::optional<QStringList> searchInfoFiles() const override
+    PXInspectRunInput inspectRunInput() const override
     {
         QMutexLocker l(&m);
-        return files;
+        ++runInputReads;
+        runInputOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        return {isSelectedSearch, selectedSearchArray, files};
     }
     void clearSearchInfo() override
     {
         QMutexLocker l(&m);
         files.reset();
         ++searchInfoCleared;
+        searchInfoClearedBeforeFinish = finished == 0;
     }
     void setIsRunningInspect(bool running) override { runningFlags << running; }
     void terminateApplication() override { ++terminated; }
@@ -97,6 +100,10 @@ public:
         finishResult.reset();
         finishPath.reset();
         files.reset();
+        isSelectedSearch = false;
+        selectedSearchArray.clear();
+        runInputReads = 0;
+        runInputOnMain = searchInfoClearedBeforeFinish = false;
         runningFlags.clear();
         alerts.clear();
         onFinish = {};
@@ -128,7 +135,12 @@ public:
     bool force = false;
     bool noFinishAlert = false;
     std::optional<QStringList> files;
+    bool isSelectedSearch = false;
+    QStringList selectedSearchArray;
+    mutable int runInputReads = 0;
+    mutable bool runInputOnMain = false;
     int searchInfoCleared = 0;
+    bool searchInfoClearedBeforeFinish = false;
     QList<bool> runningFlags;
     int terminated = 0;
     QList<Alert> alerts;
@@ -180,6 +192,7 @@ public:
 inline void runInspection(PXInspectController& engine, FakeDelegate& delegate,
                           const std::optional<QStringList>& holders = std::nullopt)
 {
+    engine.prepareRun();
     std::thread run([&] {
         if (holders)
             engine.startInspect(QString(), *holders);

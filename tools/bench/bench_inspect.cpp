@@ -121,7 +121,7 @@ public:
     }
     bool isRunByForceInspect() const override { return true; }
     bool doNotShowFinishAlert() const override { return true; }
-    std::optional<QStringList> searchInfoFiles() const override { return std::nullopt; }
+    PXInspectRunInput inspectRunInput() const override { return {}; }
     void clearSearchInfo() override {}
     void setIsRunningInspect(bool) override {}
     void terminateApplication() override { done = true; }
@@ -163,6 +163,7 @@ double wholeRun(QuietEngine& e)
 {
     QElapsedTimer t;
     t.start();
+    e.engine.prepareRun();
     std::thread run([&] { e.engine.startInspect(QString()); });
     while (!e.delegate.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,0 +1,257 @@
+#include "agent/windows/PXinputUserInfoWindowController.h"
+
+#include "agent/windows/UserInfoForm.h"
+#include "agent/windows/VolumeTableModel.h"
+#include "data/Logger.h"
+#include "data/PXUserDefaults.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/UserAccount.h"
+#include "platform/ui/DialogService.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSysInfo>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The form's window: every way it closes (close button, Esc, reject) reaches the
+// controller before the window goes.
+class UserInfoDialog : public QDialog {
+public:
+    UserInfoDialog(QWidget* parent, std::function<void()> willClose)
+        : QDialog(parent), m_willClose(std::move(willClose))
+    {
+    }
+    void done(int result) override
+    {
+        if (m_willClose)
+            m_willClose();
+        QDialog::done(result);
+    }
+
+private:
+    std::function<void()> m_willClose;
+};
+
+} // namespace
+
+PXinputUserInfoWindowController::PXinputUserInfoWindowController(PXinputUserInfoWindowControllerDelegate* delegate,
+                                                                 QWidget* parent)
+    : PXinputUserInfoWindowController(delegate,
+                                      std::make_unique<PXInputUserInfoController>(QSysInfo::machineHostName()),
+                                      parent)
+{
+}
+
+PXinputUserInfoWindowController::PXinputUserInfoWindowController(
+    PXinputUserInfoWindowControllerDelegate* delegate, std::unique_ptr<PXInputUserInfoController> infoController,
+    QWidget* parent)
+    : m_delegate(delegate), m_infoController(std::move(infoController))
+{
+    m_infoController->setDelegate(this);
+    m_volumeModel = new VolumeTableModel(m_infoController.get(), this);
+    buildWindow(parent);
+    windowDidLoad();
+}
+
+PXinputUserInfoWindowController::~PXinputUserInfoWindowController()
+{
+    m_closing = true;
+    if (m_infoController)
+        m_infoController->volumeMountRemoveObserver();
+    delete m_window;
+}
+
+QWidget* PXinputUserInfoWindowController::window() const
+{
+    return m_window;
+}
+
+int PXinputUserInfoWindowController::runModal()
+{
+    return platform::ui::dialogs().runModalWindow(m_window, platform::ui::kModalResponseCancel);
+}
+
+void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
+{
+    auto* dialog = new UserInfoDialog(parent, [this] { windowWillClose(); });
+    m_window = dialog;
+    dialog->setObjectName(QStringLiteral("PXInputUserInfoWindow"));
+    dialog->setWindowTitle(QStringLiteral("사용자 정보"));
+
+    auto field = [dialog](const char* name) {
+        auto* edit = new QLineEdit(dialog);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumWidth(240);
+        return edit;
+    };
+    m_companyNameField = field("companyNameField");
+    m_userNameField = field("userNameField");
+    m_computerNameField = field("computerNameField");
+    m_fileNameField = field("fileNameField");
+
+    m_PCTypeMatrix = new QButtonGroup(dialog);
+    m_PCTypeMatrix->setObjectName(QStringLiteral("PCTypeMatrix"));
+    auto* brand = new QRadioButton(QStringLiteral("브랜드"), dialog);
+    brand->setObjectName(QStringLiteral("pcType0"));
+    auto* assembled = new QRadioButton(QStringLiteral("조립"), dialog);
+    assembled->setObjectName(QStringLiteral("pcType1"));
+    m_PCTypeMatrix->addButton(brand, 0);
+    m_PCTypeMatrix->addButton(assembled, 1);
+    brand->setChecked(true);
+    auto* pcTypes = new QHBoxLayout;
+    pcTypes->addWidget(brand);
+    pcTypes->addWidget(assembled);
+    pcTypes->addStretch(1);
+
+    m_volumeTable = new QTableView(dialog);
+    m_volumeTable->setObjectName(QStringLiteral("volumeTable"));
+    m_volumeTable->setModel(m_volumeModel);
+    m_volumeTable->verticalHeader()->hide();
+    m_volumeTable->horizontalHeader()->hide(); // the label above names the list
+    m_volumeTable->horizontalHeader()->setStretchLastSection(true);
+    m_volumeTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_volumeTable->setMinimumHeight(120);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("회사(부서)명"), m_companyNameField);
+    form->addRow(QStringLiteral("사용자명"), m_userNameField);
+    form->addRow(QStringLiteral("컴퓨터명"), m_computerNameField);
+    form->addRow(QStringLiteral("PC 구분"), pcTypes);
+    form->addRow(QStringLiteral("파일명"), m_fileNameField);
+
+    auto* confirmButton = new QPushButton(QStringLiteral("확인"), dialog);
+    confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    confirmButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("취소"), dialog);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(confirmButton, &QPushButton::clicked, this, &PXinputUserInfoWindowController::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &PXinputUserInfoWindowController::cancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(confirmButton);
+
+    auto* column = new QVBoxLayout(dialog);
+    column->addLayout(form);
+    column->addWidget(new QLabel(QStringLiteral("점검 디스크"), dialog));
+    column->addWidget(m_volumeTable, 1);
+    column->addLayout(buttons);
+}
+
+void PXinputUserInfoWindowController::windowDidLoad()
+{
+    m_fileNameField->setText(platform::Clock::now().toString(QStringLiteral("yyyyMMdd")));
+    m_computerNameField->setText(m_infoController->computerName());
+    if (const std::optional<QString> company =
+            PXUserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("companyName")))
+        m_companyNameField->setText(*company);
+    const QString fullName = platform::fullUserName();
+    if (!fullName.isEmpty())
+        m_userNameField->setText(fullName);
+}
+
+void PXinputUserInfoWindowController::didVolumeValueChanged()
+{
+    qCInfo(lcAgent).noquote() << QStringLiteral("PXinputUserInfoWindowController:didVolumeValueChanged");
+    m_volumeModel->reload();
+}
+
+void PXinputUserInfoWindowController::cancel()
+{
+    // Told once, before the window goes, whichever way it goes.
+    windowWillClose();
+    finish(platform::ui::kModalResponseCancel);
+}
+
+void PXinputUserInfoWindowController::close()
+{
+    if (m_window && m_window->isVisible())
+        m_window->close();
+    else
+        cancel();
+}
+
+void PXinputUserInfoWindowController::windowWillClose()
+{
+    if (m_closing)
+        return;
+    if (!m_answered) {
+        m_answered = true;
+        if (m_delegate)
+            m_delegate->userInfoWindowClose();
+    }
+    // The list stops changing once the form goes.
+    m_infoController->volumeMountRemoveObserver();
+}
+
+void PXinputUserInfoWindowController::finish(int answer)
+{
+    if (!m_window)
+        return;
+    m_closing = true;
+    platform::ui::dialogs().stopModal(m_window, answer);
+    if (m_window->isVisible())
+        m_window->hide();
+    m_closing = false;
+}
+
+void PXinputUserInfoWindowController::confirm()
+{
+    if (m_answered || !m_window)
+        return;
+    userinfo::Entry typed;
+    typed.companyName = m_companyNameField->text();
+    typed.userName = m_userNameField->text();
+    typed.computerName = m_computerNameField->text();
+    typed.fileNamePart = m_fileNameField->text();
+    typed.pcType = qMax(0, m_PCTypeMatrix->checkedId());
+    const userinfo::Entry entry = userinfo::cleaned(typed);
+
+    auto& dialogs = platform::ui::dialogs();
+    if (const std::optional<QString> missing = userinfo::missingEntryAlert(entry, !m_infoController->selectedVolumes().isEmpty())) {
+        platform::ui::Alert alert;
+        alert.message = *missing;
+        alert.buttons = {QStringLiteral("확인")};
+        dialogs.runAlert(alert, m_window);
+        return;
+    }
+    const std::optional<QString> fileName = userinfo::resultFileName(entry);
+    if (!fileName) {
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("no usable result file name"));
+        return;
+    }
+    const QString fullPath = PXUserDefaults::standardUserDefaults()->HRFFolderPath() + QLatin1Char('/') + *fileName;
+    if (QFileInfo::exists(fullPath)) {
+        platform::ui::Alert alert;
+        alert.message = userinfo::overwriteQuestion(*fileName);
+        alert.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
+        if (dialogs.runAlert(alert, m_window) != platform::ui::kAlertFirstButtonReturn)
+            return;
+    }
+    if (!m_delegate)
+        return;
+
+    userinfo::storeLogFields(*Logger::sharedInstance(), entry, *fileName);
+    m_infoController->userName = entry.userName;
+    m_infoController->companyName = entry.companyName;
+    m_infoController->fileName = *fileName;
+    m_infoController->PC_Type = QString::number(entry.pcType);
+    userinfo::storeRunSettings(entry, *fileName, userinfo::selectedVolumesSetting(*m_infoController));
+
+    m_answered = true;
+    m_infoController->volumeMountRemoveObserver();
+    finish(platform::ui::kModalResponseOK);
+    m_delegate->didConfirmWithInfoController(m_infoController.get());
+}

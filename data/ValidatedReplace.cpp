@@ -1,0 +1,101 @@
+#include "data/ValidatedReplace.h"
+
+#include "data/FileCheckList.h"
+#include "data/FileFilter.h"
+#include "data/FileFontList.h"
+#include "data/FilePackage.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+std::optional<DataFileKind> dataFileKindForName(const QString& fileName)
+{
+    if (fileName == QLatin1String("macchecklist.dat"))
+        return DataFileKind::CheckList;
+    if (fileName == QLatin1String("userchecklist.dat"))
+        return DataFileKind::UserCheckList;
+    if (fileName == QLatin1String("fontchecklist.dat"))
+        return DataFileKind::FontList;
+    if (fileName == QLatin1String("macfilterlist.dat"))
+        return DataFileKind::Filter;
+    if (fileName == QLatin1String("macpcklist.dat") || fileName == QLatin1String("package.dat"))
+        return DataFileKind::Package;
+    return std::nullopt;
+}
+
+bool isValidDataFile(const QString& path, DataFileKind kind)
+{
+    switch (kind) {
+    case DataFileKind::CheckList: {
+        FileCheckList f;
+        return f.openWithFileName(path, true);
+    }
+    case DataFileKind::UserCheckList: {
+        FileUserCheckList f;
+        return f.openWithFileName(path, true);
+    }
+    case DataFileKind::FontList: {
+        FileFontList f;
+        return f.openWithFileName(path, true);
+    }
+    case DataFileKind::Filter: {
+        FileFilter f;
+        return f.openWithFileName(path, true);
+    }
+    case DataFileKind::Package: {
+        FilePackage f;
+        return f.openWithFileName(path, true);
+    }
+    }
+    return false;
+}
+
+namespace {
+
+bool refuse(QString* reason, const QString& target, const QString& why)
+{
+    qCWarning(lcData).noquote() << QStringLiteral("%1 not replaced: %2").arg(QFileInfo(target).fileName(), why);
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+} // namespace
+
+bool replaceDataFileValidated(const QString& target, const QByteArray& body, DataFileKind kind, QString* reason)
+{
+    if (body.isEmpty())
+        return refuse(reason, target, QStringLiteral("empty body"));
+
+    const QFileInfo info(target);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return refuse(reason, target, QStringLiteral("cannot create a temporary file: %1").arg(temp.errorString()));
+    if (temp.write(body) != body.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        return refuse(reason, target, QStringLiteral("cannot write %1 bytes: %2").arg(body.size()).arg(temp.errorString()));
+    temp.close();
+
+    if (!isValidDataFile(temp.fileName(), kind))
+        return refuse(reason, target, QStringLiteral("%1 bytes are not a file of this kind").arg(body.size()));
+
+    // Keep the old file's permissions; the temporary file is private to its owner.
+    const QFile::Permissions perms = info.exists()
+        ? QFile::permissions(target)
+        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(temp.fileName(), perms);
+
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        return refuse(reason, target, QStringLiteral("cannot rename: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    temp.setAutoRemove(false);
+    qCInfo(lcData).noquote() << QStringLiteral("%1 replaced (%2 bytes)").arg(info.fileName()).arg(body.size());
+    return true;
+}

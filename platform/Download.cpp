@@ -1,0 +1,355 @@
+#include "platform/Download.h"
+
+#include "platform/Log.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+// Error numbers of the outcomes that Qt has no number for.
+constexpr int kTimedOutCode = -1001;
+constexpr int kTooLargeCode = -1103;
+constexpr int kCancelledCode = -999;
+
+// Qt reports HTTP error statuses as reply errors too; with a status present they are
+// answers, not transport failures.
+bool isHttpStatusError(QNetworkReply::NetworkError e)
+{
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
+        || e == QNetworkReply::ProtocolInvalidOperationError
+        || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+// One parameter of a Content-Disposition value; `name` lower-case.
+std::optional<QByteArray> dispositionParameter(const QByteArray& header, const QByteArray& name)
+{
+    qsizetype i = 0;
+    const qsizetype n = header.size();
+    // Skip the disposition type.
+    while (i < n && header.at(i) != ';')
+        ++i;
+    while (i < n) {
+        ++i; // ';'
+        while (i < n && (header.at(i) == ' ' || header.at(i) == '\t'))
+            ++i;
+        const qsizetype keyStart = i;
+        while (i < n && header.at(i) != '=' && header.at(i) != ';')
+            ++i;
+        const QByteArray key = header.mid(keyStart, i - keyStart).trimmed().toLower();
+        if (i >= n || header.at(i) == ';')
+            continue;
+        ++i; // '='
+        while (i < n && (header.at(i) == ' ' || header.at(i) == '\t'))
+            ++i;
+        QByteArray value;
+        if (i < n && header.at(i) == '"') {
+            ++i;
+            while (i < n && header.at(i) != '"') {
+                if (header.at(i) == '\\' && i + 1 < n)
+                    ++i;
+                value.append(header.at(i));
+                ++i;
+            }
+            while (i < n && header.at(i) != ';')
+                ++i;
+        } else {
+            const qsizetype valueStart = i;
+            while (i < n && header.at(i) != ';')
+                ++i;
+            value = header.mid(valueStart, i - valueStart).trimmed();
+        }
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QString decodeExtendedValue(const QByteArray& value)
+{
+    // charset'language'percent-encoded
+    const qsizetype first = value.indexOf('\'');
+    const qsizetype second = first < 0 ? -1 : value.indexOf('\'', first + 1);
+    if (second < 0)
+        return {};
+    const QByteArray charset = value.left(first).toLower();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(value.mid(second + 1));
+    if (charset == "utf-8")
+        return QString::fromUtf8(bytes);
+    if (charset == "iso-8859-1")
+        return QString::fromLatin1(bytes);
+    return {};
+}
+
+} // namespace
+
+QString suggestedFileName(const QByteArray& contentDisposition, const QUrl& finalUrl)
+{
+    if (const auto ext = dispositionParameter(contentDisposition, "filename*")) {
+        const QString name = decodeExtendedValue(*ext);
+        if (!name.isEmpty())
+            return name;
+    }
+    if (const auto plain = dispositionParameter(contentDisposition, "filename"); plain && !plain->isEmpty())
+        return QString::fromUtf8(*plain);
+    return finalUrl.fileName(QUrl::FullyDecoded);
+}
+
+QString httpStatusText(int status)
+{
+    struct Entry {
+        int status;
+        const char* text;
+    };
+    static constexpr Entry kTable[] = {
+        {100, "continue"}, {101, "switching protocols"},
+        {200, "no error"}, {201, "created"}, {202, "accepted"}, {203, "non-authoritative information"},
+        {204, "no content"}, {205, "reset content"}, {206, "partial content"},
+        {300, "multiple choices"}, {301, "moved permanently"}, {302, "found"}, {303, "see other"},
+        {304, "not modified"}, {305, "use proxy"}, {307, "temporarily redirected"}, {308, "permanently redirected"},
+        {400, "bad request"}, {401, "unauthorized"}, {402, "payment required"}, {403, "forbidden"},
+        {404, "not found"}, {405, "method not allowed"}, {406, "unacceptable"}, {407, "proxy authentication required"},
+        {408, "request timed out"}, {409, "conflict"}, {410, "no longer exists"}, {411, "length required"},
+        {412, "precondition failed"}, {413, "request too large"}, {414, "requested URL too long"},
+        {415, "unsupported media type"}, {416, "requested range not satisfiable"}, {417, "expectation failed"},
+        {429, "too many requests"},
+        {500, "internal server error"}, {501, "unimplemented"}, {502, "bad gateway"}, {503, "service unavailable"},
+        {504, "gateway timed out"}, {505, "unsupported version"},
+    };
+    for (const Entry& e : kTable) {
+        if (e.status == status)
+            return QString::fromLatin1(e.text);
+    }
+    if (status >= 100 && status < 200)
+        return QStringLiteral("informational");
+    if (status >= 200 && status < 300)
+        return QStringLiteral("success");
+    if (status >= 300 && status < 400)
+        return QStringLiteral("redirected");
+    if (status >= 400 && status < 500)
+        return QStringLiteral("client error");
+    if (status >= 500 && status < 600)
+        return QStringLiteral("server error");
+    return QStringLiteral("unknown status");
+}
+
+// ---- DownloadCancel ----------------------------------------------------------------------
+
+void DownloadCancel::cancel()
+{
+    std::lock_guard lock(m_mutex);
+    m_cancelled.store(true);
+    if (m_owner && m_abort)
+        QMetaObject::invokeMethod(m_owner, m_abort, Qt::QueuedConnection);
+    m_wake.notify_all();
+}
+
+bool DownloadCancel::pause(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(qMax(0, ms)), [this] { return m_cancelled.load(); });
+    return !m_cancelled.load();
+}
+
+void DownloadCancel::attach(QObject* loopOwner, std::function<void()> abort)
+{
+    std::lock_guard lock(m_mutex);
+    m_owner = loopOwner;
+    m_abort = std::move(abort);
+    if (m_cancelled.load())
+        QMetaObject::invokeMethod(m_owner, m_abort, Qt::QueuedConnection);
+}
+
+void DownloadCancel::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_owner = nullptr;
+    m_abort = nullptr;
+}
+
+// ---- Download ----------------------------------------------------------------------------
+
+Download::Download(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<platform::DownloadResult>();
+}
+
+Download::~Download()
+{
+    dropReply();
+}
+
+bool Download::isRunning() const
+{
+    return m_reply != nullptr;
+}
+
+void Download::start(const DownloadRequest& request)
+{
+    dropReply();
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setCache(nullptr);
+    }
+    if (!m_idle) {
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        connect(m_idle, &QTimer::timeout, this, &Download::onTimeout);
+    }
+    m_request = request;
+    m_body.clear();
+
+    QNetworkRequest r(request.url);
+    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    r.setRawHeader("Cache-Control", "no-cache");
+    m_reply = m_manager->get(r);
+    QNetworkReply* reply = m_reply;
+    const auto alive = [this] { m_idle->start(); };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply != m_reply)
+            return;
+        m_idle->start();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_request.maxBodyBytes)
+            fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, &Download::onReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, alive);
+    connect(reply, &QNetworkReply::encrypted, this, alive);
+    connect(reply, &QNetworkReply::finished, this, &Download::onFinished);
+    m_idle->start(qMax(1, request.inactivityTimeoutMs));
+}
+
+void Download::abort()
+{
+    if (m_reply)
+        fail(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
+}
+
+void Download::onReadyRead()
+{
+    if (!m_reply || sender() != m_reply)
+        return;
+    m_idle->start();
+    m_body.append(m_reply->readAll());
+    if (m_body.size() > m_request.maxBodyBytes)
+        fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+}
+
+void Download::onTimeout()
+{
+    if (m_reply)
+        fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, QStringLiteral("The request timed out."));
+}
+
+void Download::onFinished()
+{
+    if (!m_reply || sender() != m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_body.append(reply->readAll());
+    DownloadResult result;
+    result.finalUrl = reply->url();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
+        result.outcome = DownloadResult::Outcome::TransportError;
+        result.errorCode = int(error);
+        result.errorText = reply->errorString();
+        result.httpStatus = status.toInt();
+    } else if (m_body.size() > m_request.maxBodyBytes) {
+        result.outcome = DownloadResult::Outcome::TooLarge;
+        result.errorCode = kTooLargeCode;
+        result.errorText = QStringLiteral("body too large");
+    } else {
+        result.outcome = DownloadResult::Outcome::Finished;
+        result.httpStatus = status.toInt();
+        result.body = std::move(m_body);
+        result.suggestedFileName = suggestedFileName(reply->rawHeader("Content-Disposition"), result.finalUrl);
+    }
+    finish(std::move(result));
+}
+
+void Download::fail(DownloadResult::Outcome outcome, int code, const QString& text)
+{
+    DownloadResult result;
+    result.outcome = outcome;
+    result.errorCode = code;
+    result.errorText = text;
+    if (m_reply) {
+        result.finalUrl = m_reply->url();
+        result.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    finish(std::move(result));
+}
+
+void Download::finish(DownloadResult result)
+{
+    dropReply();
+    m_body.clear();
+    emit finished(result);
+}
+
+void Download::dropReply()
+{
+    if (m_idle)
+        m_idle->stop();
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+// ---- blocking --------------------------------------------------------------------------
+
+DownloadResult fetchBlocking(const DownloadRequest& request, DownloadCancel* cancel)
+{
+    DownloadResult result;
+    result.outcome = DownloadResult::Outcome::Cancelled;
+    result.errorCode = kCancelledCode;
+    result.errorText = QStringLiteral("cancelled");
+    if (cancel && cancel->isCancelled())
+        return result;
+
+    QEventLoop loop;
+    {
+        Download download;
+        bool done = false;
+        QObject::connect(&download, &Download::finished, &loop, [&](const DownloadResult& r) {
+            result = r;
+            done = true;
+            loop.quit();
+        });
+        if (cancel)
+            cancel->attach(&download, [&download] { download.abort(); });
+        download.start(request);
+        if (!done)
+            loop.exec();
+        if (cancel)
+            cancel->detach();
+    }
+    return result;
+}
+
+void setTrustedAuthoritiesForTesting(const QList<QSslCertificate>& authorities)
+{
+    static const QList<QSslCertificate> system = QSslConfiguration::defaultConfiguration().caCertificates();
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setCaCertificates(authorities.isEmpty() ? system : authorities);
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+} // namespace platform

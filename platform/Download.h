@@ -1,0 +1,134 @@
+#pragma once
+// One HTTP(S) GET for the reference-database downloaders of the agent and the update
+// bundle: no cache, TLS errors never ignored, an explicit inactivity time-out (no byte
+// for that long ends it; a slow but live transfer goes on) and a cap on the body.
+//
+// Two ways to run it:
+//  - `Download` on a thread with an event loop (the agent's GUI thread): `start`, then
+//    `finished` once, on that thread;
+//  - `fetchBlocking` on a worker thread (the bundle): runs its own event loop until the
+//    request ends or its `DownloadCancel` fires from another thread.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSslCertificate;
+class QTimer;
+
+namespace platform {
+
+// A body larger than this is a failed download.
+constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
+
+struct DownloadRequest {
+    QUrl url;
+    int inactivityTimeoutMs = 60000; // no byte for this long ends the request
+    qint64 maxBodyBytes = kMaxDownloadBytes;
+};
+
+struct DownloadResult {
+    enum class Outcome {
+        Finished,       // a complete response arrived (any HTTP status)
+        TransportError, // connection, TLS, protocol or short body
+        TimedOut,       // the inactivity time-out ran out
+        TooLarge,       // the body passed maxBodyBytes
+        Cancelled,      // abort() or the cancel token
+    };
+    Outcome outcome = Outcome::TransportError;
+    int errorCode = 0;   // Qt's network error number; -1001 time-out, -1103 too large, -999 cancelled
+    QString errorText;   // what went wrong, for "Error(%li): %@"
+    int httpStatus = 0;  // 0 without a response
+    QByteArray body;     // only for Finished
+    QString suggestedFileName;
+    QUrl finalUrl;       // after redirects
+
+    bool finished() const { return outcome == Outcome::Finished; }
+    // A complete response whose status lies in [low, high].
+    bool statusIn(int low, int high) const { return finished() && httpStatus >= low && httpStatus <= high; }
+};
+
+// The suggested file name of a response: `filename*` of Content-Disposition, then
+// `filename`, else the last path component of the final URL. For comparing only:
+// it may hold anything a server sends and is never used as a path.
+QString suggestedFileName(const QByteArray& contentDisposition, const QUrl& finalUrl);
+
+// Text for an HTTP status from our own table; the server's reason phrase is never shown.
+QString httpStatusText(int status);
+
+// Thread-safe stop for a running `fetchBlocking` and the pauses around it.
+class DownloadCancel {
+public:
+    DownloadCancel() = default;
+    DownloadCancel(const DownloadCancel&) = delete;
+    DownloadCancel& operator=(const DownloadCancel&) = delete;
+
+    // Any thread: aborts the request in flight (nothing of it is delivered) and
+    // wakes every pause.
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+    // Sleeps `ms` or until cancelled; answers false when cancelled.
+    bool pause(int ms);
+
+private:
+    friend DownloadResult fetchBlocking(const DownloadRequest&, DownloadCancel*);
+    void attach(QObject* loopOwner, std::function<void()> abort);
+    void detach();
+
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QObject* m_owner = nullptr; // lives on the fetching thread while attached
+    std::function<void()> m_abort;
+};
+
+class Download : public QObject {
+    Q_OBJECT
+public:
+    explicit Download(QObject* parent = nullptr);
+    ~Download() override;
+
+    // Starts the request; a running one is aborted first (its result is dropped).
+    void start(const DownloadRequest& request);
+    // Ends the request in flight with Outcome::Cancelled (emitted).
+    void abort();
+    bool isRunning() const;
+
+signals:
+    void finished(const platform::DownloadResult& result);
+
+private:
+    void onReadyRead();
+    void onFinished();
+    void onTimeout();
+    void fail(DownloadResult::Outcome outcome, int code, const QString& text);
+    void finish(DownloadResult result);
+    void dropReply();
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    QTimer* m_idle = nullptr;
+    DownloadRequest m_request;
+    QByteArray m_body;
+};
+
+// Runs one request on the calling thread, blocking until it ends; `cancel` (optional)
+// may fire from any thread.
+DownloadResult fetchBlocking(const DownloadRequest& request, DownloadCancel* cancel = nullptr);
+
+// Tests only: trust exactly these authorities (replaces the system's) for every
+// request of the process, including those of a loaded plug-in. Empty: the system's.
+void setTrustedAuthoritiesForTesting(const QList<QSslCertificate>& authorities);
+
+} // namespace platform
+
+Q_DECLARE_METATYPE(platform::DownloadResult)

@@ -1,0 +1,129 @@
+// The start-up date check: the rule on every kind of reply, and real requests against
+// a loopback server (plain HTTP in place of HTTPS), time-out included.
+#include "agent/windows/ChecklistDateCheck.h"
+#include "platform/Log.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFileVersion = QStringLiteral("20240301120000");
+
+struct ReplyCase {
+    const char* name;
+    int errorCode;
+    int status;
+    QByteArray body;
+    bool alert;
+    const char* logged; // a fragment the check logs; empty: none checked
+};
+
+class DateRule : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(DateRule, AlertsOnlyForANewerDateText)
+{
+    const ReplyCase& c = GetParam();
+    platform::LogCapture log;
+    ChecklistDateCheck::Reply r;
+    r.errorCode = c.errorCode;
+    r.errorText = QStringLiteral("Connection refused");
+    r.status = c.status;
+    r.body = c.body;
+    EXPECT_EQ(ChecklistDateCheck::serverIsNewer(r, kFileVersion), c.alert);
+    if (*c.logged)
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DateRule,
+    ::testing::Values(
+        ReplyCase{"newer", 0, 200, R"({"DATE":"20240302000000"})", true,
+                  "server's checklist date > file's checklist date"},
+        ReplyCase{"newerLogsDate", 0, 200, R"({"DATE":"20240302000000"})", true,
+                  "[checklist data request task] date: 20240302000000"},
+        ReplyCase{"equal", 0, 200, R"({"DATE":"20240301120000"})", false, "date: 20240301120000"},
+        ReplyCase{"older", 0, 200, R"({"DATE":"20240101000000"})", false, ""},
+        // A shorter date is not compared, however large it reads.
+        ReplyCase{"shorter", 0, 200, R"({"DATE":"99999999"})", false, ""},
+        ReplyCase{"longer", 0, 200, R"({"DATE":"202403020000001"})", false, ""},
+        ReplyCase{"status404", 0, 404, R"({"DATE":"20240302000000"})", false,
+                  "[checklist data request task] status code: 404"},
+        ReplyCase{"transportError", 1, 0, "", false, "[checklist data request task] error(1): Connection refused"},
+        ReplyCase{"emptyBody", 0, 200, "", false, ""},
+        ReplyCase{"notJson", 0, 200, "<html>", false, ""},
+        ReplyCase{"jsonNull", 0, 200, "null", false, ""},
+        ReplyCase{"array", 0, 200, R"(["20240302000000"])", false, "no DATE text"},
+        ReplyCase{"dateNumber", 0, 200, R"({"DATE":20240302000000})", false, "no DATE text"},
+        ReplyCase{"noDate", 0, 200, R"({"OTHER":"x"})", false, "no DATE text"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+TEST(ChecklistDateCheck, AsksOnlyAboutFourteenCharacterVersions)
+{
+    EXPECT_TRUE(ChecklistDateCheck::asksServer(kFileVersion));
+    EXPECT_FALSE(ChecklistDateCheck::asksServer(QStringLiteral("2024030112000")));
+    EXPECT_FALSE(ChecklistDateCheck::asksServer(QString()));
+}
+
+TEST(ChecklistDateCheck, RequestGoesToTheChecklistServerOverHttps)
+{
+    EXPECT_EQ(ChecklistDateCheck::requestUrl(QStringLiteral("lists.example:8443")).toString(),
+              QStringLiteral("https://lists.example:8443/cmmn/checklistDate.nis?CHECKLIST_TYPE=4"));
+}
+
+// One request against the loopback server; answers whether `newer` ran.
+bool ask(const LoopbackHttpServer& server, int timeoutMs = 10000)
+{
+    ChecklistDateCheck check;
+    check.setTimeoutForTesting(timeoutMs);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&check, &ChecklistDateCheck::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // watchdog only
+    bool newer = false;
+    check.start(QUrl(server.url() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { newer = true; });
+    if (!finished)
+        loop.exec();
+    EXPECT_TRUE(finished);
+    return newer;
+}
+
+TEST(ChecklistDateCheck, LoopbackNewerDateRunsTheAlertAndSendsThePath)
+{
+    LoopbackHttpServer server({200, R"({"DATE":"20250101000000"})"});
+    ASSERT_TRUE(server.isListening());
+    EXPECT_TRUE(ask(server));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().first().startsWith("GET /cmmn/checklistDate.nis?CHECKLIST_TYPE=4 HTTP/1.1"));
+}
+
+TEST(ChecklistDateCheck, LoopbackFailuresAreIgnored)
+{
+    for (const LoopbackHttpServer::Response& response :
+         {LoopbackHttpServer::Response{500, R"({"DATE":"20250101000000"})"},
+          LoopbackHttpServer::Response{200, ""}, LoopbackHttpServer::Response{200, R"([1,2])"},
+          LoopbackHttpServer::Response{200, R"({"DATE":20250101000000})"},
+          LoopbackHttpServer::Response{200, R"({"DATE":"20240301120000"})"}}) {
+        LoopbackHttpServer server(response);
+        EXPECT_FALSE(ask(server)) << response.body.constData();
+    }
+}
+
+TEST(ChecklistDateCheck, LoopbackTimeOutIsLoggedAndIgnored)
+{
+    LoopbackHttpServer server({200, {}, true});
+    platform::LogCapture log;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(ask(server, 300));
+    EXPECT_TRUE(log.contains(QStringLiteral("[checklist data request task] error(")));
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+// No test of this program may reach the Internet.
+#include "support/OfflineEchoService.h"

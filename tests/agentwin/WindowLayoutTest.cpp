@@ -1,0 +1,138 @@
+// The three windows laid out with Korean text: every label and button gets at least the
+// room its text needs. With SCRUTOR_SCREENSHOT_DIR set (run under xvfb-run with
+// QT_QPA_PLATFORM=xcb to look at them), each window is also saved there as a PNG.
+#include "agent/windows/PXProcessWindowController.h"
+#include "agent/windows/PXResultWindowController.h"
+#include "agent/windows/PXinputUserInfoWindowController.h"
+#include "agent/InspectFixture.h"
+#include "data/HistoryLogger.h"
+#include "platform/MountedVolumes.h"
+#include "platform/VolumeInfo.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoDelegate : public PXinputUserInfoWindowControllerDelegate {
+public:
+    void didConfirmWithInfoController(PXInputUserInfoController*) override {}
+    void userInfoWindowClose() override {}
+};
+
+// Texts of labels and buttons that do not get the width their text needs.
+QStringList clipped(QWidget* root)
+{
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty() && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+            out << l->text();
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty() && b->width() < b->minimumSizeHint().width())
+            out << b->text();
+    return out;
+}
+
+void show(QWidget* w, const char* name)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
+    const QString folder = qEnvironmentVariable("SCRUTOR_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"))) << name;
+    }
+    EXPECT_EQ(clipped(w), QStringList{}) << name;
+}
+
+PXResultController sampleRow(int i)
+{
+    const char* products[] = {"한컴오피스 한글", "Adobe Photoshop 2024", "나눔고딕", "Xcode", "카카오톡"};
+    const char* companies[] = {"한글과컴퓨터", "Adobe", "네이버", "Apple", "카카오"};
+    PXResultController r;
+    r.setGubunTag(i == 2 ? 9 : 1);
+    r.setCompany(QString::fromUtf8(companies[i % 5]));
+    r.setProduct(QString::fromUtf8(products[i % 5]));
+    r.setVersions(QStringLiteral("%1.0.%2").arg(10 + i).arg(i));
+    r.setSwType(i == 2 ? QStringLiteral("폰트") : i % 2 ? QStringLiteral("1") : QStringLiteral("0"));
+    r.setSerialNo(QStringLiteral("-"));
+    r.setCreateDate(QDateTime(QDate(2024, 1 + i, 10), QTime(9, 0)));
+    r.setLastUesdDate(QDateTime(QDate(2025, 6, 1 + i), QTime(9, 0)));
+    r.setExeFile(QStringLiteral("app%1").arg(i));
+    r.setPath(QStringLiteral("/Applications/%1.app").arg(QString::fromUtf8(products[i % 5])));
+    r.setGrade(i % 2 ? QStringLiteral("B") : QStringLiteral("A"));
+    return r;
+}
+
+} // namespace
+
+TEST(WindowLayout, UserInformationForm)
+{
+    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
+    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
+    platform::ScopedMountedVolumeSource scopedMounts(mounts);
+    platform::ScopedVolumeInfoSource scopedInfos(infos);
+    for (const auto& [root, name] : {std::pair{"/", "Macintosh HD"}, std::pair{"/media/usb", "외장 디스크"}}) {
+        mounts->mount({QString::fromUtf8(root), QString::fromUtf8(name), QStringLiteral("ext4"), "/dev/fake"});
+        platform::VolumeInfo info;
+        info.found = true;
+        info.mountPoint = QString::fromUtf8(root);
+        info.fileSystemType = QStringLiteral("apfs");
+        info.removable = QString::fromUtf8(root) != QLatin1String("/");
+        info.writable = true;
+        infos->add(info);
+    }
+    inspecttest::settings()->setObject(QStringLiteral("총무팀"), QStringLiteral("companyName"));
+    NoDelegate delegate;
+    PXinputUserInfoWindowController form(&delegate, std::make_unique<PXInputUserInfoController>(QStringLiteral("맥북-01")));
+    form.window()->findChild<QLineEdit*>(QStringLiteral("userNameField"))->setText(QStringLiteral("홍길동"));
+    show(form.window(), "user-information-form");
+    EXPECT_GE(form.window()->findChild<QTableView*>(QStringLiteral("volumeTable"))->model()->rowCount(), 2);
+    form.window()->hide();
+}
+
+TEST(WindowLayout, ProgressAndResultWindows)
+{
+    QTemporaryDir dir;
+    HistoryLogger history;
+    history.setFilePath(dir.filePath(QStringLiteral("history.log")));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("스크루터 Kivo - 점검용"));
+    window.resize(980, 460);
+    auto* column = new QVBoxLayout(&window);
+    PXProcessWindowController progress;
+    progress.setHistoryLogger(&history);
+    column->addWidget(progress.view(&window));
+    PXResultWindowController result(&window);
+    column->addWidget(result.view(), 1);
+    progress.initProgress();
+    progress.setLabelColor(true);
+
+    QList<PXResultController> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << sampleRow(i);
+    result.setResultArray(rows);
+    result.setSavePath(dir.filePath(QStringLiteral("총무팀_홍길동_20240305_mac.hrf")));
+    progress.setProgressMax(100.0);
+    progress.setProgressCount(0, 120);
+    progress.setProduct(QStringLiteral("카카오톡"));
+    progress.setProgressCount(45, 120);
+    QCoreApplication::processEvents();
+    show(&window, "progress-and-result-running");
+
+    progress.setProgressCount(120, 120);
+    progress.finish();
+    QCoreApplication::processEvents();
+    show(&window, "progress-and-result-finished");
+    window.hide();
+}

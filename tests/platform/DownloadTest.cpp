@@ -1,0 +1,259 @@
+// The download helper against the loopback server: what counts as an answer, what is
+// a transport failure, the inactivity time-out against a slow but live transfer, the
+// body cap, cancelling from another thread, no cache, and TLS never relaxed.
+#include "platform/Download.h"
+#include "platform/Reachability.h"
+#include "support/TestHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using platform::DownloadRequest;
+using platform::DownloadResult;
+using Outcome = platform::DownloadResult::Outcome;
+using Reply = TestHttpServer::Reply;
+
+namespace {
+
+DownloadResult get(const TestHttpServer& server, const QByteArray& target, int timeoutMs = 20000,
+                   qint64 cap = platform::kMaxDownloadBytes)
+{
+    DownloadRequest r;
+    r.url = QUrl(server.baseUrl() + QString::fromLatin1(target));
+    r.inactivityTimeoutMs = timeoutMs;
+    r.maxBodyBytes = cap;
+    return platform::fetchBlocking(r);
+}
+
+// Trusts only the test authority for the life of a scope.
+struct TrustTestAuthority {
+    TrustTestAuthority() { platform::setTrustedAuthoritiesForTesting(TestHttpServer::testAuthority()); }
+    ~TrustTestAuthority() { platform::setTrustedAuthoritiesForTesting({}); }
+};
+
+} // namespace
+
+TEST(SuggestedFileName, DispositionThenUrl)
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1/cmmn/download.nis?type=file&filename=macchecklist.dat"));
+    struct Case {
+        QByteArray header;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"attachment; filename=\"macchecklist.dat\"", QStringLiteral("macchecklist.dat")},
+        {"attachment; filename=macpcklist.dat", QStringLiteral("macpcklist.dat")},
+        {"attachment; filename*=UTF-8''%EC%B2%B4%ED%81%AC.dat", QStringLiteral("체크.dat")},
+        // filename* wins over filename, wherever it stands.
+        {"attachment; filename=\"old.dat\"; filename*=UTF-8''new.dat", QStringLiteral("new.dat")},
+        {"attachment; filename=\"a;b.dat\"", QStringLiteral("a;b.dat")},
+        // An unknown charset in filename* falls back to filename.
+        {"attachment; filename*=x-unknown''z.dat; filename=y.dat", QStringLiteral("y.dat")},
+        // Nothing usable: the last path component of the final URL, never the query.
+        {"", QStringLiteral("download.nis")},
+        {"inline", QStringLiteral("download.nis")},
+        // Kept verbatim for comparing; never turned into a path.
+        {"attachment; filename=\"../../macchecklist.dat\"", QStringLiteral("../../macchecklist.dat")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::suggestedFileName(c.header, url), c.expected) << c.header.constData();
+}
+
+TEST(HttpStatusText, OwnTableNeverTheServersPhrase)
+{
+    EXPECT_EQ(platform::httpStatusText(404), QStringLiteral("not found"));
+    EXPECT_EQ(platform::httpStatusText(500), QStringLiteral("internal server error"));
+    EXPECT_EQ(platform::httpStatusText(299), QStringLiteral("success"));
+    EXPECT_EQ(platform::httpStatusText(199), QStringLiteral("informational"));
+    EXPECT_EQ(platform::httpStatusText(599), QStringLiteral("server error"));
+    EXPECT_EQ(platform::httpStatusText(42), QStringLiteral("unknown status"));
+}
+
+TEST(Reachability, OverrideAndUnknownCountsAsReachable)
+{
+    platform::setInternetReachabilityForTesting(platform::Reachability::NotReachable);
+    EXPECT_FALSE(platform::isInternetReachable());
+    platform::setInternetReachabilityForTesting(platform::Reachability::Unknown);
+    EXPECT_TRUE(platform::isInternetReachable());
+    platform::setInternetReachabilityForTesting(platform::Reachability::Reachable);
+    EXPECT_TRUE(platform::isInternetReachable());
+    platform::setInternetReachabilityForTesting(std::nullopt);
+}
+
+TEST(FetchBlocking, AnswersAndFailures)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.script("/ok?x=1", {Reply::ok("hello", "macchecklist.dat")});
+    server.script("/missing", {Reply::withStatus(404, "<html>gone</html>")});
+    Reply cut = Reply::ok(QByteArray(1000, 'x'));
+    cut.cutAfter = 10;
+    server.script("/cut", {cut});
+
+    const DownloadResult ok = get(server, "/ok?x=1");
+    ASSERT_EQ(ok.outcome, Outcome::Finished) << ok.errorText.toStdString();
+    EXPECT_EQ(ok.httpStatus, 200);
+    EXPECT_EQ(ok.body, QByteArray("hello"));
+    EXPECT_EQ(ok.suggestedFileName, QStringLiteral("macchecklist.dat"));
+
+    // An error status is an answer with its status, not a transport failure.
+    const DownloadResult missing = get(server, "/missing");
+    ASSERT_EQ(missing.outcome, Outcome::Finished);
+    EXPECT_EQ(missing.httpStatus, 404);
+    EXPECT_FALSE(missing.statusIn(200, 298));
+
+    // A body cut short of its Content-Length never counts as an answer.
+    const DownloadResult truncated = get(server, "/cut");
+    EXPECT_EQ(truncated.outcome, Outcome::TransportError);
+    EXPECT_TRUE(truncated.body.isEmpty());
+
+    const QList<TestHttpServer::Request> seen = server.requests();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].method, QByteArray("GET"));
+    EXPECT_EQ(seen[0].path, QByteArray("/ok"));
+    EXPECT_EQ(seen[0].query, QByteArray("x=1"));
+}
+
+TEST(FetchBlocking, RefusedConnectionIsTransportError)
+{
+    DownloadRequest r;
+    r.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(TestHttpServer::refusingPort()));
+    const DownloadResult result = platform::fetchBlocking(r);
+    EXPECT_EQ(result.outcome, Outcome::TransportError);
+    EXPECT_NE(result.errorCode, 0);
+    EXPECT_FALSE(result.errorText.isEmpty());
+}
+
+TEST(FetchBlocking, NoCacheEveryRequestReachesTheServer)
+{
+    TestHttpServer server;
+    Reply first = Reply::ok("one");
+    first.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
+    server.script("/db", {first, Reply::ok("two")});
+    EXPECT_EQ(get(server, "/db").body, QByteArray("one"));
+    EXPECT_EQ(get(server, "/db").body, QByteArray("two"));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests().value(0).head.contains("Cache-Control: no-cache"));
+}
+
+TEST(FetchBlocking, InactivityTimeOutEndsAHangButNotASlowLiveTransfer)
+{
+    TestHttpServer server;
+    server.script("/hang", {Reply::hanging()});
+    Reply slow = Reply::ok("012345");
+    slow.trickleMs = 400; // 2.4 s in all, never 1.5 s without a byte
+    server.script("/slow", {slow});
+
+    QElapsedTimer clock;
+    clock.start();
+    const DownloadResult hung = get(server, "/hang", 300);
+    EXPECT_EQ(hung.outcome, Outcome::TimedOut);
+    EXPECT_LT(clock.elapsed(), 15000);
+
+    const DownloadResult live = get(server, "/slow", 1500);
+    ASSERT_EQ(live.outcome, Outcome::Finished) << live.errorText.toStdString();
+    EXPECT_EQ(live.body, QByteArray("012345"));
+}
+
+TEST(FetchBlocking, BodyOverTheCapFails)
+{
+    TestHttpServer server;
+    server.script("/big", {Reply::ok(QByteArray(5000, 'b'))});
+    Reply unannounced = Reply::ok(QByteArray(5000, 'b'));
+    unannounced.trickleMs = 1;
+    unannounced.trickleBytes = 1000;
+    server.script("/drip", {unannounced});
+    EXPECT_EQ(get(server, "/big", 20000, 4999).outcome, Outcome::TooLarge);
+    EXPECT_EQ(get(server, "/big", 20000, 5000).outcome, Outcome::Finished);
+    EXPECT_EQ(get(server, "/drip", 20000, 4096).outcome, Outcome::TooLarge);
+}
+
+TEST(FetchBlocking, CancelFromAnotherThreadEndsAHangPromptly)
+{
+    TestHttpServer server;
+    server.script("/hang", {Reply::hanging()});
+    platform::DownloadCancel cancel;
+    DownloadResult result;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread worker([&] {
+        DownloadRequest r;
+        r.url = QUrl(server.baseUrl() + QStringLiteral("/hang"));
+        r.inactivityTimeoutMs = 120000;
+        result = platform::fetchBlocking(r, &cancel);
+    });
+    // Cancel once the request has reached the server.
+    for (int i = 0; i < 2000 && server.requests().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel.cancel();
+    worker.join();
+    EXPECT_EQ(result.outcome, Outcome::Cancelled);
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_LT(clock.elapsed(), 60000);
+
+    // A cancelled token stops the next request before it is sent, and every pause.
+    const qsizetype before = server.requests().size();
+    DownloadRequest again;
+    again.url = QUrl(server.baseUrl() + QStringLiteral("/hang"));
+    EXPECT_EQ(platform::fetchBlocking(again, &cancel).outcome, Outcome::Cancelled);
+    EXPECT_EQ(server.requests().size(), before);
+    EXPECT_FALSE(cancel.pause(60000));
+}
+
+TEST(FetchBlocking, TlsTrustsOnlyWhatItShould)
+{
+    TestHttpServer trusted(TestHttpServer::Scheme::Https, TestHttpServer::Certificate::Trusted);
+    TestHttpServer untrusted(TestHttpServer::Scheme::Https, TestHttpServer::Certificate::Untrusted);
+    trusted.script("/db", {Reply::ok("secure")});
+    untrusted.script("/db", {Reply::ok("forged")});
+
+    // Without the test authority even the "trusted" server is unknown.
+    EXPECT_EQ(get(trusted, "/db").outcome, Outcome::TransportError);
+
+    TrustTestAuthority trust;
+    const DownloadResult ok = get(trusted, "/db");
+    ASSERT_EQ(ok.outcome, Outcome::Finished) << ok.errorText.toStdString();
+    EXPECT_EQ(ok.body, QByteArray("secure"));
+
+    const DownloadResult forged = get(untrusted, "/db");
+    EXPECT_EQ(forged.outcome, Outcome::TransportError);
+    EXPECT_TRUE(forged.body.isEmpty());
+}
+
+TEST(Download, AsyncOnTheCallingThreadAndAbort)
+{
+    TestHttpServer server;
+    server.script("/a", {Reply::ok("A", "a.dat")});
+    server.script("/hang", {Reply::hanging()});
+
+    platform::Download download;
+    QList<DownloadResult> results;
+    QEventLoop loop;
+    QObject::connect(&download, &platform::Download::finished, &loop, [&](const DownloadResult& r) {
+        results.append(r);
+        loop.quit();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    download.start({QUrl(server.baseUrl() + QStringLiteral("/a")), 20000});
+    watchdog.start(30000);
+    loop.exec();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].body, QByteArray("A"));
+    EXPECT_EQ(results[0].suggestedFileName, QStringLiteral("a.dat"));
+
+    download.start({QUrl(server.baseUrl() + QStringLiteral("/hang")), 120000});
+    EXPECT_TRUE(download.isRunning());
+    QTimer::singleShot(50, &download, [&] { download.abort(); });
+    watchdog.start(30000);
+    loop.exec();
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[1].outcome, Outcome::Cancelled);
+    EXPECT_FALSE(download.isRunning());
+}

@@ -1,0 +1,304 @@
+#pragma once
+// A scripted HTTP or HTTPS server on 127.0.0.1 for tests. Each request target (path
+// with query, or the path alone) answers from its own script, one reply per request,
+// the last one repeating: e.g. 404, 404, 404, 404, 200. A reply may carry headers, be
+// cut short of its Content-Length, hang, wait before answering, or trickle its body.
+// Every request is recorded (method, path, query). Runs on its own thread.
+//
+// HTTPS uses the throw-away certificates of tests/fixtures/tls (tools/make-test-certs.sh):
+// "server" is signed by the test authority "ca.pem", "untrusted" by nobody a test trusts.
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+class TestHttpServer {
+public:
+    enum class Scheme { Http, Https };
+    enum class Certificate { Trusted, Untrusted };
+
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        qint64 cutAfter = -1;   // >= 0: send only this many body bytes, then close
+        bool hang = false;      // read the request, never answer
+        int delayMs = 0;        // wait this long before answering
+        int trickleMs = 0;      // > 0: send the body in `trickleBytes` pieces this far apart
+        int trickleBytes = 1;
+
+        static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
+        {
+            Reply r;
+            r.body = body;
+            if (!fileName.isEmpty())
+                r.headers.append(qMakePair(QByteArray("Content-Disposition"), "attachment; filename=\"" + fileName + "\""));
+            return r;
+        }
+        static Reply withStatus(int status, const QByteArray& body = "not here")
+        {
+            Reply r;
+            r.status = status;
+            r.body = body;
+            return r;
+        }
+        static Reply hanging()
+        {
+            Reply r;
+            r.hang = true;
+            return r;
+        }
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QByteArray query;
+        QByteArray head; // request line and header lines
+
+        QByteArray target() const { return query.isEmpty() ? path : path + '?' + query; }
+    };
+
+    explicit TestHttpServer(Scheme scheme = Scheme::Http, Certificate cert = Certificate::Trusted)
+        : m_scheme(scheme)
+    {
+        if (scheme == Scheme::Https) {
+            const QString base = QStringLiteral(SCRUTOR_TEST_FIXTURES "/tls/")
+                + (cert == Certificate::Trusted ? QStringLiteral("server") : QStringLiteral("untrusted"));
+            m_certificate = QSslCertificate::fromPath(base + QStringLiteral(".pem")).value(0);
+            QFile keyFile(base + QStringLiteral(".key"));
+            if (keyFile.open(QIODevice::ReadOnly))
+                m_key = QSslKey(&keyFile, QSsl::Rsa);
+        }
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_context, [this] {
+            m_server = new Listener(this);
+            m_server->setParent(m_context);
+            if (m_server->listen(QHostAddress::LocalHost, 0))
+                m_port = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+
+    ~TestHttpServer()
+    {
+        // Sockets and the listener are children of the context; it dies on its thread.
+        QMetaObject::invokeMethod(m_context, [this] {
+            m_server->close();
+            m_context->deleteLater();
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    // "127.0.0.1:port", as a host setting holds it.
+    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString baseUrl() const
+    {
+        return (m_scheme == Scheme::Https ? QStringLiteral("https://") : QStringLiteral("http://")) + hostPort();
+    }
+
+    // The authority that signed the trusted server certificate.
+    static QList<QSslCertificate> testAuthority()
+    {
+        return QSslCertificate::fromPath(QStringLiteral(SCRUTOR_TEST_FIXTURES "/tls/ca.pem"));
+    }
+
+    // Replies for one request target ("/a/b?x=1" or "/a/b"); the last one repeats.
+    void script(const QByteArray& target, QList<Reply> replies)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_scripts.insert(target, Script{std::move(replies), 0});
+    }
+    // The reply for targets without a script (404 unless set).
+    void setFallback(Reply reply)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fallback = std::move(reply);
+    }
+
+    QList<Request> requests() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+    QList<QByteArray> targets() const
+    {
+        QList<QByteArray> out;
+        for (const Request& r : requests())
+            out.append(r.target());
+        return out;
+    }
+
+    // A port of 127.0.0.1 on which nobody listens: connecting is refused.
+    static quint16 refusingPort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        quint16 port = 0;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        return port;
+    }
+
+private:
+    struct Script {
+        QList<Reply> replies;
+        qsizetype next = 0;
+    };
+
+    class Listener : public QTcpServer {
+    public:
+        explicit Listener(TestHttpServer* owner) : m_owner(owner) {}
+
+    protected:
+        void incomingConnection(qintptr descriptor) override { m_owner->accept(descriptor); }
+
+    private:
+        TestHttpServer* m_owner;
+    };
+
+    // Server thread.
+    void accept(qintptr descriptor)
+    {
+        QTcpSocket* socket = nullptr;
+        if (m_scheme == Scheme::Https) {
+            auto* tls = new QSslSocket(m_context);
+            if (!tls->setSocketDescriptor(descriptor)) {
+                delete tls;
+                return;
+            }
+            tls->setLocalCertificate(m_certificate);
+            tls->setPrivateKey(m_key);
+            tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+            QObject::connect(tls, &QSslSocket::sslErrors, tls, [] {}); // the client decides
+            tls->startServerEncryption();
+            socket = tls;
+        } else {
+            socket = new QTcpSocket(m_context);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                return;
+            }
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (*answered || end < 0)
+                return;
+            *answered = true;
+            respond(socket, record(buffer->left(end)));
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    Reply record(const QByteArray& head)
+    {
+        Request r;
+        r.head = head;
+        const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
+        r.method = parts.value(0);
+        const QByteArray target = parts.value(1);
+        const qsizetype q = target.indexOf('?');
+        r.path = q < 0 ? target : target.left(q);
+        r.query = q < 0 ? QByteArray() : target.mid(q + 1);
+
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(r);
+        auto it = m_scripts.find(r.target());
+        if (it == m_scripts.end())
+            it = m_scripts.find(r.path);
+        if (it == m_scripts.end() || it->replies.isEmpty())
+            return m_fallback;
+        const Reply reply = it->replies.at(qMin(it->next, it->replies.size() - 1));
+        ++it->next;
+        return reply;
+    }
+
+    void respond(QTcpSocket* socket, const Reply& reply)
+    {
+        if (reply.hang)
+            return;
+        QPointer<QTcpSocket> guard(socket);
+        auto send = [this, guard, reply] {
+            if (!guard)
+                return;
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Server Reason Phrase\r\n";
+            for (const auto& h : reply.headers)
+                head += h.first + ": " + h.second + "\r\n";
+            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+            const QByteArray body = reply.cutAfter >= 0 ? reply.body.left(reply.cutAfter) : reply.body;
+            if (reply.trickleMs <= 0) {
+                guard->write(head + body);
+                guard->disconnectFromHost();
+                return;
+            }
+            guard->write(head);
+            trickle(guard, body, 0, reply.trickleMs, qMax(1, reply.trickleBytes));
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, m_context, send);
+        else
+            send();
+    }
+
+    void trickle(QPointer<QTcpSocket> socket, QByteArray body, qsizetype from, int everyMs, int bytes)
+    {
+        QTimer::singleShot(everyMs, m_context, [this, socket, body, from, everyMs, bytes] {
+            if (!socket)
+                return;
+            socket->write(body.mid(from, bytes));
+            if (from + bytes >= body.size())
+                socket->disconnectFromHost();
+            else
+                trickle(socket, body, from + bytes, everyMs, bytes);
+        });
+    }
+
+    Scheme m_scheme;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QThread m_thread;
+    QObject* m_context = nullptr;  // lives on the server thread
+    Listener* m_server = nullptr;  // server thread
+    quint16 m_port = 0;
+
+    mutable QMutex m_mutex;
+    QHash<QByteArray, Script> m_scripts;
+    Reply m_fallback = Reply::withStatus(404);
+    QList<Request> m_requests;
+};
