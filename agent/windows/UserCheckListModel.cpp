@@ -125,26 +125,6 @@ bool UserCheckListModel::save(const QString& path) const
     return file.saveAsFileName(path, true);
 }
 
-void UserCheckListModel::sort(const QString& key, bool ascending)
-{
-    const qsizetype k = UserCheckListEntry::keys().indexOf(key);
-    if (k < 0)
-        return;
-    std::stable_sort(m_entries.begin(), m_entries.end(), [&](const UserCheckListEntry& a, const UserCheckListEntry& b) {
-        const int c = a.values[std::size_t(k)].compare(b.values[std::size_t(k)], Qt::CaseSensitive);
-        return ascending ? c < 0 : c > 0;
-    });
-}
-
-void UserCheckListModel::remove(QList<int> rows)
-{
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int r : rows)
-        if (r >= 0 && r < m_entries.size())
-            m_entries.removeAt(r);
-}
-
 // ---- bundles ---------------------------------------------------------------------------
 
 UserCheckListEntry UserCheckListModel::entryFromBundle(const QString& bundlePath)
@@ -237,33 +217,15 @@ QStringList UserCheckListModel::findBundles(const QString& folder, const std::at
 
 // ---- export ----------------------------------------------------------------------------
 
-QStringList UserCheckListModel::exportPieces() const
+QString UserCheckListModel::exportTitle()
 {
-    QStringList pieces{
-        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\">"),
-        QStringLiteral("<table>"),
-        QStringLiteral("<tr>"),
-        QStringLiteral("<td colspan=8 align=left><font size=4><bold>사용자 정의 체크리스트</td>"),
-        QStringLiteral("</tr>"),
-        QStringLiteral("</table>"),
-        QStringLiteral("<table border=1>"),
-        QStringLiteral("<tr>"),
-    };
-    for (const QString& label : UserCheckListEntry::labels())
-        pieces << QStringLiteral("<td bgcolor=ffbf02>%1</td>").arg(label);
-    pieces << QStringLiteral("</tr>");
-    for (const UserCheckListEntry& e : m_entries) {
-        pieces << QStringLiteral("<tr>");
-        for (const QString& v : e.values)
-            pieces << QStringLiteral("<td>") + v.toHtmlEscaped() + QStringLiteral("</td>");
-        pieces << QStringLiteral("</tr>");
-    }
-    pieces << QStringLiteral("</table>");
-    return pieces;
+    return QStringLiteral("사용자 정의 체크리스트");
 }
 
-QString UserCheckListModel::exportFileName(const QDateTime& time)
+HtmlExport UserCheckListModel::exportSheet() const
 {
-    return QStringLiteral("사용자 정의 체크리스트_%1.xls")
-        .arg(time.toString(QStringLiteral("yyyy년MM월dd일HH시mm분ss초")));
+    QList<QStringList> rows;
+    for (const UserCheckListEntry& e : m_entries)
+        rows.append(QStringList(e.values.begin(), e.values.end()));
+    return HtmlExport::sheet(exportTitle(), UserCheckListEntry::labels(), rows);
 }

@@ -2,7 +2,8 @@
 // The user checklist as the editor holds it: entries of eight typed values, read from and
 // written back to "userchecklist.dat", sorted, renumbered at each save, built from
 // application bundles and exported as a spreadsheet page. No widgets.
-#include <QDateTime>
+#include "data/HtmlExport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,12 +43,6 @@ public:
     QList<UserCheckListEntry>& entries() { return m_entries; }
     int count() const { return int(m_entries.size()); }
 
-    // Sorts the list itself by one key, comparing code unit by code unit with case;
-    // equal values keep their order.
-    void sort(const QString& key, bool ascending);
-    // Removes the rows, highest first.
-    void remove(QList<int> rows);
-
     // The entry of an application bundle, from its Info.plist.
     static UserCheckListEntry entryFromBundle(const QString& bundlePath);
     // The bundles of a drop, in order: a path ending in ".app" is taken itself, "/"
@@ -58,10 +53,9 @@ public:
     // followed, packages never entered, and no other mounted volume entered.
     static QStringList findBundles(const QString& folder, const std::atomic<bool>& stop);
 
-    // The export's pieces in order, every value HTML-escaped.
-    QStringList exportPieces() const;
-    // "사용자 정의 체크리스트_<time>.xls" for the export time.
-    static QString exportFileName(const QDateTime& time);
+    // The spreadsheet export of the entries, in list order.
+    HtmlExport exportSheet() const;
+    static QString exportTitle();
 
 private:
     QList<UserCheckListEntry> m_entries;

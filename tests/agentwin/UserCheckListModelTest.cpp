@@ -87,28 +87,6 @@ TEST_F(UserCheckListModelTest, RoundTripKeepsEveryColumnOfLoadedEntries)
     EXPECT_EQ(again.entries()[2].kept, QStringList(7, QStringLiteral("-")));
 }
 
-TEST_F(UserCheckListModelTest, IdsFollowTheListOrderAfterASort)
-{
-    UserCheckListModel m;
-    for (const char* product : {"beta", "Alpha", "alpha", "Beta"})
-        m.entries().append(typed({"c", "p", "co", QString::fromUtf8(product), "1", "o", QString::fromUtf8(product), "-"}));
-    m.sort(QStringLiteral("product"), true); // code units: upper case first
-    const QString file = path(QStringLiteral("u.dat"));
-    ASSERT_TRUE(m.save(file));
-    QStringList ids;
-    for (const QString& r : savedRows(file))
-        ids << r.section('\t', 0, 0) + QLatin1Char('=') + r.section('\t', 2, 2);
-    EXPECT_EQ(ids, (QStringList{"4000000=Alpha", "4000001=Beta", "4000002=alpha", "4000003=beta"}));
-
-    m.sort(QStringLiteral("product"), false);
-    m.remove({0, 3, 3});
-    ASSERT_TRUE(m.save(file));
-    ids.clear();
-    for (const QString& r : savedRows(file))
-        ids << r.section('\t', 0, 0) + QLatin1Char('=') + r.section('\t', 2, 2);
-    EXPECT_EQ(ids, (QStringList{"4000000=alpha", "4000001=Beta"}));
-}
-
 TEST_F(UserCheckListModelTest, MissingAndUnreadableFiles)
 {
     UserCheckListModel m;
@@ -195,17 +173,4 @@ TEST_F(UserCheckListModelTest, TheWalkStaysOnItsVolume)
     EXPECT_EQ(UserCheckListModel::findBundles(onShm.path(), stop), QStringList{onShm.path() + "/Other.app"});
     for (const QString& p : UserCheckListModel::findBundles(QStringLiteral("/dev"), stop))
         EXPECT_FALSE(p.startsWith(QStringLiteral("/dev/shm/"))) << p.toStdString();
-}
-
-TEST_F(UserCheckListModelTest, ExportPiecesEscapeValues)
-{
-    UserCheckListModel m;
-    m.entries().append(typed({"A&B", "<script>", "\"q\"", "p", "v", "o", "e", "1,000"}));
-    const QStringList pieces = m.exportPieces();
-    ASSERT_EQ(pieces.size(), 8 + 8 + 1 + 10 + 1);
-    EXPECT_EQ(pieces.mid(18, 8),
-              (QStringList{"<td>A&amp;B</td>", "<td>&lt;script&gt;</td>", "<td>&quot;q&quot;</td>", "<td>p</td>", "<td>v</td>",
-                           "<td>o</td>", "<td>e</td>", "<td>1,000</td>"}));
-    EXPECT_EQ(UserCheckListModel::exportFileName(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 1))),
-              QStringLiteral("사용자 정의 체크리스트_2024년03월05일09시07분01초.xls"));
 }
