@@ -1,9 +1,9 @@
 #include "agent/windows/FolderTickModel.h"
 
 #include "data/PXUserDefaults.h"
+#include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
 
-#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -61,12 +61,8 @@ QList<FolderTickModel::Volume> FolderTickModel::acceptedVolumes(const QList<Volu
 QList<FolderTickModel::Volume> FolderTickModel::mountedVolumes()
 {
     QList<Volume> mounted;
-    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
-        if (!s.isValid() || !s.isReady())
-            continue;
-        const QString name = s.rootPath() == QLatin1String("/") ? QStringLiteral("/") : s.displayName();
-        mounted.append({s.rootPath(), name});
-    }
+    for (const platform::MountedVolume& v : platform::mountedVolumeSource()->mountedVolumes())
+        mounted.append({v.rootPath, v.name});
     std::stable_sort(mounted.begin(), mounted.end(), [](const Volume& a, const Volume& b) {
         return a.first == QLatin1String("/") && b.first != QLatin1String("/");
     });
