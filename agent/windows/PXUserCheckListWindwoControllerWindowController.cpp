@@ -41,28 +41,42 @@ private:
     std::function<void()> m_willClose;
 };
 
-// The table offers a copy for every drop and hands dropped file paths on.
+// The table offers a copy for every drop and hands dropped file paths on. The
+// viewport's drag events are taken before the view's own drop handling sees them.
 class DropTable : public QTableView {
 public:
     DropTable(QWidget* parent, std::function<void(const QStringList&)> dropped)
         : QTableView(parent), m_dropped(std::move(dropped))
     {
         setAcceptDrops(true);
-        setDragDropMode(QAbstractItemView::DropOnly);
+        viewport()->setAcceptDrops(true);
+        viewport()->installEventFilter(this);
     }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
-    void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
-    void dropEvent(QDropEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
-        e->acceptProposedAction();
-        QStringList paths;
-        for (const QUrl& url : e->mimeData()->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-        if (!paths.isEmpty())
-            m_dropped(paths);
+        if (watched != viewport())
+            return QTableView::eventFilter(watched, e);
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            static_cast<QDragMoveEvent*>(e)->acceptProposedAction();
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(e);
+            drop->acceptProposedAction();
+            QStringList paths;
+            for (const QUrl& url : drop->mimeData()->urls())
+                if (url.isLocalFile())
+                    paths << url.toLocalFile();
+            if (!paths.isEmpty())
+                m_dropped(paths);
+            return true;
+        }
+        default:
+            return QTableView::eventFilter(watched, e);
+        }
     }
 
 private:
