@@ -5,6 +5,7 @@
 #include "agent/InspectFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST(FolderPickerWindowTest, OutlineTicksAndLazyListing)
     const QModelIndex disk = m.index(0, 0);
     EXPECT_EQ(disk.data().toString(), QStringLiteral("작업 디스크"));
     EXPECT_TRUE(picker.listOutlineView()->isExpanded(disk));
+    EXPECT_FALSE(disk.data(Qt::DecorationRole).value<QIcon>().isNull()); // the node's icon
     EXPECT_EQ(childNames(m, disk), (QStringList{"Library-", "Users+", "사진-"}));
 
     // The first display mirrors the sets into the settings.
