@@ -193,6 +193,7 @@ void DialogService::beginSavePanel(const SavePanel& panel, QWidget* parent,
 
 int QtDialogService::runAlert(const Alert& alert, QWidget* parent)
 {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
     QList<QAbstractButton*> buttons;
     QPointer<QMessageBox> box = makeAlertBox(alert, parent, &buttons);
     box->setWindowModality(Qt::ApplicationModal);
@@ -219,6 +220,7 @@ void QtDialogService::beginSheet(const Alert& alert, QWidget* parent, std::funct
 
 QStringList QtDialogService::runOpenPanel(const OpenPanel& panel, QWidget* parent)
 {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
     QPointer<PanelDialog> dlg = makeOpenDialog(panel, parent);
     dlg->exec();
     if (!dlg)
@@ -230,6 +232,7 @@ QStringList QtDialogService::runOpenPanel(const OpenPanel& panel, QWidget* paren
 
 QString QtDialogService::runSavePanel(const SavePanel& panel, QWidget* parent)
 {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
     QPointer<PanelDialog> dlg = makeSaveDialog(panel, parent);
     dlg->exec();
     if (!dlg)

@@ -12,12 +12,11 @@ class QWidget;
 
 namespace platform::ui {
 
-// Sheet completions and panels are asynchronous only where the Parts make them so:
 // runAlert/runOpenPanel/runSavePanel/runModalWindow return with the answer; the
-// begin* calls return at once and answer through their completion.
+// sheet calls (beginSheet, beginOpenPanel, beginSavePanel) return at once and answer
+// through their completion.
 
-// Alert answers, numbered as the Parts number them: the first button answers 1000,
-// the second 1001, and so on.
+// Alert answers: the first button answers 1000, the second 1001, and so on.
 constexpr int kAlertFirstButtonReturn = 1000;
 constexpr int kAlertSecondButtonReturn = 1001;
 constexpr int kAlertThirdButtonReturn = 1002;

@@ -4,6 +4,15 @@
 // itself for its lifetime. Anything unexpected fails the running test (and is answered
 // with the first button, a cancelled panel or the window's close answer); expectations
 // left unanswered fail the test when the service goes away.
+//
+//     ScriptedDialogService script;
+//     script.expectModalWindow("PXUserDefineWindowController", [](QWidget* w) {
+//               clickChild(w, "confirmButton");  // the form's alert comes next
+//               return kModalResponseCancel;     // unless the form stopped itself
+//           })
+//         .expectAlert("'실행파일명'은 반드시 입력해야합니다.");
+//     editor.addButton();
+//     script.settle();                           // sheet completions, if any
 #include "platform/ui/DialogService.h"
 
 #include <QList>

@@ -187,6 +187,23 @@ TEST_F(QtPanelTest, OpenPanelTakesABundleFolderOfItsTypeAsAFile)
     EXPECT_EQ(service.runOpenPanel(panel), QStringList{bundle});
 }
 
+TEST_F(QtPanelTest, OpenPanelWithSeveralSelectionAnswersEveryChosenPath)
+{
+    OpenPanel panel;
+    panel.directory = dir.path();
+    panel.allowsMultipleSelection = true;
+    whenShown<QFileDialog>([&](QFileDialog* dlg) {
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("\"other.txt\" \"결과 파일%20a.hrf\""));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    QStringList chosen = service.runOpenPanel(panel);
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{dir.filePath(QStringLiteral("other.txt")),
+                                   dir.filePath(QStringLiteral("결과 파일%20a.hrf"))}));
+}
+
 TEST_F(QtPanelTest, FolderPanelShowsFoldersOnlyAndCancelAnswersNothing)
 {
     OpenPanel panel;
