@@ -1,0 +1,361 @@
+// Measures a whole inspection through the agent's real windows (offscreen) against the
+// same run without windows, on the generated volume and databases of bench_inspect:
+//   - windows: the application delegate, its main window, the user-information form
+//     (filled and confirmed by a scripted dialog answerer), the progress display and the
+//     result table, from the start button to the saved result file shown in the table;
+//   - headless: the engine on its own run thread, reporting to a delegate that only
+//     keeps the result list.
+// For both it records the longest gap between two turns of the GUI thread's event loop
+// (a 1 ms heartbeat timer; a gap is the time between two of its ticks).
+//
+//   bench_agent_windows [bundles=10000] [fonts=2000] [rounds=3]
+//
+// Goals: the windows add at most 20% to the run; the GUI thread never stalls more than
+// 100 ms.
+#include "BenchDatabases.h"
+#include "BenchVolume.h"
+#include "agent/PXInputUserInfoController.h"
+#include "agent/PXInspectController.h"
+#include "agent/windows/PXAppDelegate.h"
+#include "agent/windows/PXMainView.h"
+#include "agent/windows/PXResultWindowController.h"
+#include "data/PXUserDefaults.h"
+#include "platform/MountedVolumes.h"
+#include "platform/SettingsDomain.h"
+#include "platform/VolumeInfo.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using benchvolume::ms;
+
+namespace {
+
+// Ticks every millisecond on the GUI thread and keeps the longest gap between ticks.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
+            m_last = now;
+            ++m_ticks;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_longestEnd = 0;
+        m_ticks = 0;
+        m_timer.start(1);
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    // When the longest gap ended, in ms after start().
+    double longestEndMs() const { return double(m_longestEnd) / 1e6; }
+    qint64 ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
+    qint64 m_ticks = 0;
+};
+
+// Turns the event loop until `done` answers true; NO after ten minutes.
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 600000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Answers what the windows ask during a run: the user-information form is filled for
+// the bench volume and confirmed; alerts and sheets get their first button.
+class BenchDialogs : public platform::ui::DialogService {
+public:
+    std::function<void(QWidget*)> fillForm;
+    QStringList messages;
+
+    int runAlert(const platform::ui::Alert& alert, QWidget*) override
+    {
+        messages << alert.message;
+        return platform::ui::kAlertFirstButtonReturn;
+    }
+    void beginSheet(const platform::ui::Alert& alert, QWidget* parent, std::function<void(int)> completion) override
+    {
+        messages << alert.message;
+        QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
+        QTimer::singleShot(0, context, [completion] { completion(platform::ui::kAlertFirstButtonReturn); });
+    }
+    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
+    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return {}; }
+    int runModalWindow(QWidget* window, int closeAnswer) override
+    {
+        m_answer = closeAnswer;
+        window->show();
+        if (window->objectName() == QLatin1String("PXInputUserInfoWindow") && fillForm)
+            fillForm(window);
+        window->hide();
+        return m_answer;
+    }
+    void stopModal(QWidget* window, int answer) override
+    {
+        m_answer = answer;
+        if (window)
+            window->hide();
+    }
+
+private:
+    int m_answer = 0;
+};
+
+// The delegate of the headless run: notes how many records it was shown, nothing else.
+class ListDelegate : public PXInspectControllerDelegate {
+public:
+    void didStartInspect() override {}
+    void didUpdateInspectWithResult(const QList<PXResultController>& result) override { shown = result.size(); }
+    void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
+                                    const std::optional<QString>& path) override
+    {
+        rows = result ? result->size() : -1;
+        saved = path.has_value();
+        done = true;
+    }
+    bool isRunByForceInspect() const override { return true; }
+    bool doNotShowFinishAlert() const override { return true; }
+    PXInspectRunInput inspectRunInput() const override { return {}; }
+    void clearSearchInfo() override {}
+    void setIsRunningInspect(bool) override {}
+    void terminateApplication() override { done = true; }
+    void showAlert(const QString&, AlertStyle, std::function<void()> whenEnded) override
+    {
+        if (whenEnded)
+            whenEnded();
+    }
+
+    std::atomic<qsizetype> shown{0};
+    std::atomic<bool> done{false};
+    qsizetype rows = 0;
+    bool saved = false;
+};
+
+class QuietProgress : public PXProcessProgress {
+public:
+    void setStatusMakeReady() override {}
+    void setStatusFinishReady() override {}
+    bool setProgressMax(double) override { return true; }
+    bool setProgressCount(qint64, qint64) override { return true; }
+    void setProduct(const QString&) override {}
+};
+
+struct Figures {
+    double ms = 0;
+    double startMs = 0; // the start button's own handling (form built, answered, run started)
+    double longestGapMs = 0;
+    double longestGapEndMs = 0;
+    qsizetype rows = 0;
+};
+
+Figures headlessRun(const QString& volume)
+{
+    PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
+    // What the windows store before a run over the bench volume.
+    s->setObject(QStringList{volume}, QStringLiteral("selectedVolumes"));
+    s->setObject(QStringLiteral("1"), QStringLiteral("detailSearch"));
+    s->setObject(QStringLiteral("0"), QStringLiteral("onlyFontSearch"));
+    s->setObject(QStringLiteral("1"), QStringLiteral("fontSearch"));
+    s->setObject(QStringLiteral("벤치_측정_headless_mac.hrf"), QStringLiteral("fileName"));
+
+    ListDelegate delegate;
+    QuietProgress progress;
+    Heartbeat beat;
+    Figures f;
+    QElapsedTimer t;
+    {
+        PXInspectController engine;
+        engine.setDelegate(&delegate);
+        engine.setProcessWindowController(&progress);
+        beat.start();
+        t.start();
+        engine.startRunThread();
+        if (!spinUntil([&] { return delegate.done.load() && !engine.hasRunThread(); }) || !delegate.saved)
+            return {};
+        f.ms = ms(t);
+        beat.stop();
+    }
+    f.longestGapMs = beat.longestMs();
+    f.longestGapEndMs = beat.longestEndMs();
+    f.rows = delegate.rows;
+    return f;
+}
+
+Figures windowsRun(const QString& volume, BenchDialogs& dialogs)
+{
+    PXAppDelegateServices services;
+    services.launchMustQuit = [] { return false; };
+    services.exit = [](int) {};
+    services.openDownloader = [] {};
+    services.checklistDateUrl = [](const QString&) { return QUrl(QStringLiteral("http://127.0.0.1:1/")); };
+    services.checklistDateTimeoutMs = 1000;
+
+    PXAppDelegate d({}, services);
+    if (!d.applicationDidFinishLaunching())
+        return {};
+    // Precision run with fonts, as the headless run.
+    if (d.mainView()->detailSearch->state() == 0)
+        d.mainView()->detailSearch->click();
+    if (d.mainView()->fontSearch->state() == 0)
+        d.mainView()->fontSearch->click();
+    dialogs.fillForm = [volume](QWidget* form) {
+        form->findChild<QLineEdit*>(QStringLiteral("companyNameField"))->setText(QStringLiteral("벤치"));
+        form->findChild<QLineEdit*>(QStringLiteral("userNameField"))->setText(QStringLiteral("측정"));
+        QAbstractItemModel* model = form->findChild<QTableView*>(QStringLiteral("volumeTable"))->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const bool bench = model->data(model->index(row, 0), Qt::DisplayRole).toString() == QLatin1String("bench");
+            model->setData(model->index(row, 0), bench ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        }
+        form->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+    };
+
+    Heartbeat beat;
+    Figures f;
+    QElapsedTimer t;
+    t.start();
+    // The scripted form is answered inside the click, without the nested event loop a
+    // person typing would turn: the gaps are measured from the click's return.
+    d.mainView()->startBtn->click();
+    f.startMs = ms(t);
+    beat.start();
+    if (!spinUntil([&] {
+            return !d.isRunningInspect() && !d.hasRunThread() && !d.resultWindowController()->savePath().isEmpty();
+        }))
+        return {};
+    f.ms = ms(t);
+    beat.stop();
+    f.longestGapMs = beat.longestMs();
+    f.longestGapEndMs = beat.longestEndMs();
+    f.rows = d.resultWindowController()->resultArray().size();
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A private home: settings, data folder, result folder and instance locks live there.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    const QByteArray h = home.path().toUtf8();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
+    platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    settings->setIPAddress(QStringLiteral("bench"));
+    settings->setUseHashCode(true);
+
+    const int bundles = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int fontCount = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+    QTemporaryDir volumeDir;
+    QStringList digests;
+    if (!volumeDir.isValid() || !benchvolume::generate(volumeDir.path() + QStringLiteral("/bench"), bundles, fontCount, &digests)
+        || !benchdatabases::generateDatabases(bundles, digests)) {
+        std::fprintf(stderr, "could not generate the volume or the databases\n");
+        return 1;
+    }
+    const QString volume = volumeDir.path() + QStringLiteral("/bench");
+
+    // The machine as the form sees it: the start-up volume and the bench volume.
+    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
+    mounts->mount({QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("ext4"), QByteArray("/dev/root")});
+    mounts->mount({volume, QStringLiteral("bench"), QStringLiteral("hfsplus"), QByteArray("/dev/bench")});
+    platform::ScopedMountedVolumeSource scopedMounts(mounts);
+    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
+    infos->add({true, QStringLiteral("/"), QStringLiteral("apfs"), false, true, false});
+    infos->add({true, volume, QStringLiteral("hfs"), false, true, false});
+    platform::ScopedVolumeInfoSource scopedInfos(infos);
+    BenchDialogs dialogs;
+    platform::ui::setDialogService(&dialogs);
+
+    std::printf("volume: %d bundles, %d font files; databases as bench_inspect; %d rounds, alternating\n\n", bundles,
+                fontCount, rounds);
+    // One unmeasured run of each first: the file cache and the first window show are
+    // the same for both afterwards.
+    if (headlessRun(volume).ms <= 0 || windowsRun(volume, dialogs).ms <= 0) {
+        std::fprintf(stderr, "the warm-up runs did not end with a saved result file\n");
+        platform::ui::setDialogService(nullptr);
+        return 1;
+    }
+    std::vector<double> headless, windows, headlessGap, windowsGap;
+    qsizetype headlessRows = 0, windowsRows = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const Figures a = headlessRun(volume);
+        const Figures b = windowsRun(volume, dialogs);
+        if (a.ms <= 0 || b.ms <= 0) {
+            std::fprintf(stderr, "a run did not end with a saved result file\n");
+            platform::ui::setDialogService(nullptr);
+            return 1;
+        }
+        std::printf("round %d: headless %8.1f ms (longest gap %6.1f ms, ending at %7.1f ms)   "
+                    "windows %8.1f ms (start button %5.1f ms; longest gap %6.1f ms, ending at %7.1f ms after it)\n",
+                    r + 1, a.ms, a.longestGapMs, a.longestGapEndMs, b.ms, b.startMs, b.longestGapMs, b.longestGapEndMs);
+        headless.push_back(a.ms);
+        windows.push_back(b.ms);
+        headlessGap.push_back(a.longestGapMs);
+        windowsGap.push_back(b.longestGapMs);
+        headlessRows = a.rows;
+        windowsRows = b.rows;
+    }
+    platform::ui::setDialogService(nullptr);
+
+    const double h50 = median(headless), w50 = median(windows);
+    std::printf("\nheadless run (baseline)      median %8.1f ms, %lld rows, longest GUI gap %6.1f ms\n", h50,
+                (long long)headlessRows, *std::max_element(headlessGap.begin(), headlessGap.end()));
+    std::printf("through the windows          median %8.1f ms, %lld rows in the table, longest GUI gap %6.1f ms\n", w50,
+                (long long)windowsRows, *std::max_element(windowsGap.begin(), windowsGap.end()));
+    std::printf("windows / headless           %.2fx (goal <= 1.20x); longest GUI stall goal <= 100 ms\n", w50 / h50);
+    return 0;
+}
