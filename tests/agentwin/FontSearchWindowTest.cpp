@@ -287,3 +287,13 @@ TEST_F(FontSearchWindowTest, ConfirmHandsTheDocumentsToTheDelegateWhichRunsThem)
         EXPECT_TRUE(documents.contains(hwp)) << hwp.toStdString() << " gave no font row";
     EXPECT_EQ(documents.size(), hwps.size() + 1);
 }
+
+TEST_F(FontSearchWindowTest, TheEntryPointRunsTheWindowUntilItIsAnswered)
+{
+    dialogs.expectModalWindow(QStringLiteral("PXFontSearchWindow"), [](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        return platform::ui::kModalResponseOK;
+    });
+    EXPECT_EQ(agent::runFontSearch(nullptr, &delegate), platform::ui::kModalResponseCancel);
+    EXPECT_EQ(delegate.closes, 1);
+}

@@ -2,6 +2,7 @@
 // entry form, sort, save and reopen; a checklist that does not open; failed saves and
 // exports; drops walked on the worker (closing and dropping again while it walks).
 #include "agent/windows/PXUserCheckListWindwoControllerWindowController.h"
+#include "agent/windows/ToolWindows.h"
 
 #include "agent/InspectFixture.h"
 #include "agentwin/AgentTestSupport.h"
@@ -289,4 +290,13 @@ TEST_F(UserCheckListEditorTest, ClosingWhileAWalkRunsStopsAndJoinsIt)
     editor.acceptDrop({top});
     ASSERT_TRUE(waitForWalk(editor));
     EXPECT_EQ(editor.resultArray()->rowCount(), 300);
+}
+
+TEST_F(UserCheckListEditorTest, TheEntryPointRunsTheEditorUntilItCloses)
+{
+    dialogs.expectModalWindow(QStringLiteral("PXUserCheckListWindwoControllerWindowController"), [](QWidget* w) {
+        w->close();
+        return platform::ui::kModalResponseOK;
+    });
+    EXPECT_EQ(agent::runUserCheckListEditor(nullptr), platform::ui::kModalResponseCancel);
 }
