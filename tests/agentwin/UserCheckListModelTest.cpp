@@ -4,7 +4,6 @@
 
 #include "agent/InspectFixture.h"
 #include "data/DataFileTestSupport.h"
-#include "agentwin/AgentWinTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
