@@ -27,9 +27,11 @@ QString joinPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
-// Folders that the file manager shows as one file: application and other bundles.
-bool isFilePackage(const QFileInfo& info)
+} // namespace
+
+bool PXFolderInfo::isFilePackage(const QString& path)
 {
+    const QFileInfo info(path);
     static const QStringList kinds = {
         QStringLiteral("app"),   QStringLiteral("bundle"), QStringLiteral("plugin"),
         QStringLiteral("kext"),  QStringLiteral("pkg"),    QStringLiteral("mpkg"),
@@ -37,8 +39,6 @@ bool isFilePackage(const QFileInfo& info)
     };
     return kinds.contains(info.suffix(), Qt::CaseInsensitive);
 }
-
-} // namespace
 
 PXFolderInfo::PXFolderInfo(const QString& path) : mPath(expandTilde(path))
 {
@@ -86,7 +86,7 @@ void PXFolderInfo::listSubFolders()
         if (full.toLower() == QLatin1String("/volumes"))
             continue;
         const QFileInfo info(full);
-        if (!info.isDir() || isFilePackage(info))
+        if (!info.isDir() || isFilePackage(full))
             continue;
         auto child = std::make_unique<PXFolderInfo>(full);
         child->setParentFolderInfo(this);

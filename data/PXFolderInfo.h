@@ -24,6 +24,9 @@ public:
     // The children, listed on the first call and kept; owned by this node.
     const QList<PXFolderInfo*>& subFolders();
     qint64 valence();
+    // Whether the file manager shows the folder at `path` as one file (an application or
+    // another bundle); walks do not enter these.
+    static bool isFilePackage(const QString& path);
 
     // "1" ticked, "0" unticked, a null text when not set.
     QString mmCheckState() const { return _mmCheckState; }

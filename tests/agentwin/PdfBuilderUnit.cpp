@@ -1,0 +1,2 @@
+// The tests' PDF writer, built into this test program as well.
+#include "docfonts/PdfBuilder.cpp"
