@@ -322,6 +322,27 @@ TEST_F(FileFrameworkTest, MacOnlySymbolsAndUnrepresentableCharacters)
     EXPECT_EQ(again.m_pList.getAt(0), (QStringList{QStringLiteral("©₩"), QStringLiteral("a?b"), QStringLiteral("가")}));
 }
 
+TEST_F(FileFrameworkTest, CompatibilityIdeographsSurviveOpenAndSaveByteForByte)
+{
+    // Bytes written elsewhere: a personal name with two compatibility ideographs (D2AB,
+    // E7E6), the Angstrom and Ohm signs (A1CA, A7D9) and Hangul, none touched by NFC.
+    const QByteArray plain = QByteArray("#HEADER_START\r\nv1\t2024\r\n#HEADER_END\r\n#LIST_START\r\n")
+        + QByteArray("\xD2\xAB\xE7\xE6 \xC8\xAB\tA\xA1\xCA\t\xA7\xD9\r\n") + QByteArray("#LIST_END\r\n");
+    const QString file = path(QStringLiteral("names.dat"));
+    ASSERT_TRUE(fixture::writeFile(file, fixture::scramble(plain)));
+    const QByteArray before = *fixture::readFile(file);
+
+    SampleFile sample(dir.path());
+    ASSERT_TRUE(sample.openWithFileName(file, true));
+    ASSERT_EQ(sample.m_pList.getCount(), 1u);
+    EXPECT_EQ(sample.m_pList.select(0, QStringLiteral("NAME")), QStringLiteral("\uF92C\uF9B8 \uD64D"));
+    EXPECT_EQ(sample.m_pList.select(0, QStringLiteral("SIZE")), QStringLiteral("A\u212B"));
+    platform::LogCapture log;
+    ASSERT_TRUE(sample.save());
+    EXPECT_EQ(*fixture::readFile(file), before);
+    EXPECT_TRUE(warnings(log).isEmpty()) << warnings(log).join(u'\n').toStdString();
+}
+
 TEST_F(FileFrameworkTest, ReferenceDatabasesAreFoldedBeforeEncoding)
 {
     static constexpr FileTraits folded{.className = "FoldedFile", .folded = true};
