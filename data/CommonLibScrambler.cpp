@@ -1,11 +1,11 @@
 // The scrambler and line splitter of every data file.
 #include "data/CommonLib.h"
+#include "data/RegularFile.h"
 
 #include "ScramblerKey.h"
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -117,15 +117,12 @@ bool CommonLib::Decrypt(QStringList& lines, std::FILE* file)
 
 bool CommonLib::Decrypt(QStringList& lines, const QString& path)
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (file == nullptr)
+    const StdioFile file = openRegularFileForReading(path);
+    if (!file)
         return false;
-    if (const int error = std::ferror(file)) {
+    if (const int error = std::ferror(file.get())) {
         qCWarning(lcData).noquote() << QStringLiteral("ERROR! code=%1").arg(error);
-        std::fclose(file);
         return false;
     }
-    const bool ok = Decrypt(lines, file);
-    std::fclose(file);
-    return ok;
+    return Decrypt(lines, file.get());
 }

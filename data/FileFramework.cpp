@@ -1,6 +1,7 @@
 #include "data/FileFramework.h"
 
 #include "data/CommonLib.h"
+#include "data/RegularFile.h"
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
 
@@ -120,17 +121,16 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 
     QStringList lines;
     {
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-        const int error = file ? std::ferror(file) : 0;
-        if (file == nullptr || error != 0) {
+        // A folder, FIFO, socket or device is refused at once, as a file that cannot be opened.
+        StdioFile file = openRegularFileForReading(path);
+        const int error = file ? std::ferror(file.get()) : 0;
+        if (!file || error != 0) {
             if (m_traits.openFailed)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
-            if (file)
-                std::fclose(file);
             return false;
         }
-        const bool ok = CommonLib::Decrypt(lines, file);
-        std::fclose(file);
+        const bool ok = CommonLib::Decrypt(lines, file.get());
+        file.reset();
         if (!ok) {
             if (m_traits.decryptFailed)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.decryptFailed, op, __LINE__);

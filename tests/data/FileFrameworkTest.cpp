@@ -135,12 +135,12 @@ TEST_F(FileFrameworkTest, MalformedFilesAnswerWithTheClassMessage)
         EXPECT_EQ(sample.added.size(), c.list.size());
     }
 
-    // A folder where a file should be cannot be read as one.
+    // A folder where a file should be cannot be opened as one.
     platform::LogCapture log;
     SampleFile sample(dir.path());
     EXPECT_FALSE(sample.openWithFileName(dir.path(), true));
     ASSERT_EQ(warnings(log).size(), 1);
-    EXPECT_TRUE(QRegularExpression(decrypt).match(warnings(log).first()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(open).match(warnings(log).first()).hasMatch());
 }
 
 TEST_F(FileFrameworkTest, SilentClassesStaySilentAndResultFilesHideRecords)
