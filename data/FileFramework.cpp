@@ -195,6 +195,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 QByteArray FileFramework::getContents(qsizetype* count)
 {
     QString text;
+    qsizetype replaced = 0;
     for (const Section& s : m_sections) {
         const Table& table = *s.table;
         const std::size_t records = table.getCount();
@@ -202,19 +203,63 @@ QByteArray FileFramework::getContents(qsizetype* count)
             text.reserve(text.size() + qsizetype(records) * 160 + 64);
         text += makeStartTag(table.getTag());
         appendLinefeed(text);
-        for (std::size_t i = 0; i < records; ++i) {
-            text += table.selectToStr(int32_t(i));
-            appendLinefeed(text);
-        }
+        for (std::size_t i = 0; i < records; ++i)
+            appendRecordLine(text, table.getAt(int32_t(i)).value_or(QStringList()), replaced);
         text += makeEndTag(table.getTag());
         appendLinefeed(text);
     }
+    logReplacedCharacters(replaced);
     if (m_traits.folded)
         text = CommonLib::encodingForSpecialCharacter(text);
     QByteArray bytes = platform::encodeKoreanMac(text);
     if (count)
         *count = bytes.size();
     return bytes;
+}
+
+namespace {
+
+bool breaksRecord(char16_t c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == 0;
+}
+
+} // namespace
+
+void FileFramework::appendRecordLine(QString& text, const QStringList& values, qsizetype& replaced)
+{
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        if (v > 0)
+            text += QLatin1Char('\t');
+        const QString& value = values.at(v);
+        const auto* s = reinterpret_cast<const char16_t*>(value.utf16());
+        const qsizetype n = value.size();
+        qsizetype i = 0;
+        while (i < n && (s[i] >= 0x20 || !breaksRecord(s[i])))
+            ++i;
+        if (i == n) {
+            text += value;
+            continue;
+        }
+        const qsizetype from = text.size();
+        text += value;
+        QChar* d = text.data() + from;
+        for (; i < n; ++i) {
+            if (breaksRecord(s[i])) {
+                d[i] = QLatin1Char(' ');
+                ++replaced;
+            }
+        }
+    }
+    appendLinefeed(text);
+}
+
+void FileFramework::logReplacedCharacters(qsizetype replaced) const
+{
+    if (replaced > 0)
+        qCWarning(lcData).noquote() << QStringLiteral("%1: %2 TAB, NUL, CR or LF character(s) inside values written as spaces")
+                                           .arg(QLatin1String(m_traits.className))
+                                           .arg(replaced);
 }
 
 bool FileFramework::save()

@@ -91,6 +91,14 @@ protected:
 
     const FileTraits& traits() const { return m_traits; }
 
+    // Appends one record line (values joined by TAB, then CR LF). A TAB, NUL, CR or LF
+    // inside a value that reached the table without the field cleaner would shift or
+    // split the record when it is read back, so each is written as a space; `replaced`
+    // counts them.
+    static void appendRecordLine(QString& text, const QStringList& values, qsizetype& replaced);
+    // One log line with the count, when any was replaced.
+    void logReplacedCharacters(qsizetype replaced) const;
+
 private:
     struct Section {
         Table* table;

@@ -73,29 +73,27 @@ QString FileRST::folder() const
 QByteArray FileRST::getContents(qsizetype* count)
 {
     QString text;
-    auto section = [&text](const Table& table, const QStringList& lines) {
+    qsizetype replaced = 0;
+    auto section = [&](const Table& table, const std::optional<QString>& onlyLine) {
         text += makeStartTag(table.getTag());
         appendLinefeed(text);
-        for (const QString& line : lines) {
-            text += line;
+        if (onlyLine) {
+            text += *onlyLine;
             appendLinefeed(text);
+        } else {
+            const int32_t n = int32_t(table.getCount());
+            for (int32_t i = 0; i < n; ++i)
+                appendRecordLine(text, table.getAt(i).value_or(QStringList()), replaced);
         }
         text += makeEndTag(table.getTag());
         appendLinefeed(text);
     };
-    auto records = [](const Table& table) {
-        QStringList lines;
-        const int32_t n = int32_t(table.getCount());
-        lines.reserve(n);
-        for (int32_t i = 0; i < n; ++i)
-            lines.append(table.selectToStr(i));
-        return lines;
-    };
-    section(m_pHeader, {QStringLiteral("Scrutor2018.%1").arg(QCoreApplication::applicationVersion())});
-    section(m_pBaseInfo, records(m_pBaseInfo));
-    section(m_pUserInfo, records(m_pUserInfo));
-    section(m_pSWList, records(m_pSWList));
-    section(m_pPCHistory, records(m_pPCHistory));
+    section(m_pHeader, QStringLiteral("Scrutor2018.%1").arg(QCoreApplication::applicationVersion()));
+    section(m_pBaseInfo, std::nullopt);
+    section(m_pUserInfo, std::nullopt);
+    section(m_pSWList, std::nullopt);
+    section(m_pPCHistory, std::nullopt);
+    logReplacedCharacters(replaced);
     QByteArray bytes = platform::encodeKoreanMac(text);
     if (count)
         *count = bytes.size();

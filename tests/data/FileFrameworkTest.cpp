@@ -343,6 +343,44 @@ TEST_F(FileFrameworkTest, CompatibilityIdeographsSurviveOpenAndSaveByteForByte)
     EXPECT_TRUE(warnings(log).isEmpty()) << warnings(log).join(u'\n').toStdString();
 }
 
+TEST_F(FileFrameworkTest, ValuesThatWouldBreakARecordAreWrittenWithSpaces)
+{
+    // Put straight into the tables, past the field cleaner: a TAB would add a column, a
+    // LF or CR LF split the record, a lone CR eat the byte after it, a NUL end the file.
+    SampleFile sample(dir.path());
+    sample.m_pHeader.m_arrData() = QStringList{QStringLiteral("v\t1"), QStringLiteral("2024\r\n")};
+    sample.m_pList.m_arrData() = {
+        {QStringLiteral("a\tb"), QStringLiteral("1"), QStringLiteral("x")},
+        {QStringLiteral("c\nd"), QString::fromUtf16(u"2\0", 2), QStringLiteral("y\rz")},
+        {QStringLiteral("plain"), QStringLiteral("3"), QStringLiteral("\x01kept")},
+    };
+    const QString file = path(QStringLiteral("controls.dat"));
+    platform::LogCapture log;
+    ASSERT_TRUE(sample.saveAsFileName(file, true));
+    EXPECT_EQ(log.count(QStringLiteral("SampleFile: 7 TAB, NUL, CR or LF character(s) inside values written as spaces")), 1)
+        << log.messages().join(u'\n').toStdString();
+
+    SampleFile again(dir.path());
+    log.clear();
+    ASSERT_TRUE(again.openWithFileName(file, true));
+    EXPECT_TRUE(warnings(log).isEmpty()) << warnings(log).join(u'\n').toStdString();
+    EXPECT_EQ(again.m_pHeader.m_arrData(), (QStringList{QStringLiteral("v 1"), QStringLiteral("2024  ")}));
+    EXPECT_EQ(records(again.m_pList), (QList<QStringList>{
+                                          {QStringLiteral("a b"), QStringLiteral("1"), QStringLiteral("x")},
+                                          {QStringLiteral("c d"), QStringLiteral("2 "), QStringLiteral("y z")},
+                                          {QStringLiteral("plain"), QStringLiteral("3"), QStringLiteral("\x01kept")},
+                                      }));
+
+    // A one-record table holding the only odd value, in a file of no other record.
+    SampleFile single(dir.path());
+    single.m_pHeader.m_arrData() = QStringList{QStringLiteral("v1"), QStringLiteral("a\nb")};
+    ASSERT_TRUE(single.saveAsFileName(file, true));
+    SampleFile singleAgain(dir.path());
+    ASSERT_TRUE(singleAgain.openWithFileName(file, true));
+    EXPECT_EQ(singleAgain.m_pHeader.m_arrData(), (QStringList{QStringLiteral("v1"), QStringLiteral("a b")}));
+    EXPECT_EQ(singleAgain.m_pList.getCount(), 0u);
+}
+
 TEST_F(FileFrameworkTest, ReferenceDatabasesAreFoldedBeforeEncoding)
 {
     static constexpr FileTraits folded{.className = "FoldedFile", .folded = true};

@@ -466,3 +466,26 @@ TEST_F(FileRSTTest, RegroupingNeverDuplicatesTheRowsOfASharedId)
     rst.sortPCHistoryWithUserID();
     EXPECT_EQ(rst.m_pPCHistory.getCount(), 8u);
 }
+
+TEST_F(FileRSTTest, SavedResultReadsBackWhenValuesHoldLineBreaksOrTabs)
+{
+    const qint64 memo = rst.m_pBaseInfo.getFieldIndex(QStringLiteral("MEMO"));
+    rst.m_pBaseInfo.m_arrData()[memo] = QStringLiteral("첫 줄\r\n둘째 줄");
+    rst.m_pUserInfo.m_arrData()[1][3] = QStringLiteral("이\t영희");
+    rst.m_pPCHistory.m_arrData()[0][3] = QStringLiteral("/Apps/\ne0");
+    platform::LogCapture log;
+    ASSERT_TRUE(rst.save());
+    EXPECT_EQ(log.count(QStringLiteral("FileRST: 4 TAB, NUL, CR or LF character(s)")), 1)
+        << log.messages().join(u'\n').toStdString();
+
+    FileRST again;
+    ASSERT_TRUE(again.openWithFileName(path(), true));
+    EXPECT_EQ(again.m_pBaseInfo.select(0, QStringLiteral("MEMO")), QStringLiteral("첫 줄  둘째 줄"));
+    EXPECT_EQ(again.m_pBaseInfo.select(0, QStringLiteral("PEOPLE_COUNT")), QStringLiteral("40"));
+    EXPECT_EQ(again.m_pUserInfo.getCount(), 3u);
+    EXPECT_EQ(again.m_pUserInfo.select(1, QStringLiteral("USER_NAME")), QStringLiteral("이 영희"));
+    EXPECT_EQ(again.m_pUserInfo.select(1, QStringLiteral("PC_CPU")), QStringLiteral("M1"));
+    EXPECT_EQ(again.m_pPCHistory.getCount(), 8u);
+    EXPECT_EQ(again.m_pPCHistory.select(0, QStringLiteral("PATH")), QStringLiteral("/Apps/ e0"));
+    EXPECT_EQ(history(again), history(rst));
+}
