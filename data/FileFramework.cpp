@@ -2,6 +2,7 @@
 
 #include "data/CommonLib.h"
 #include "data/RegularFile.h"
+#include "data/SectionLines.h"
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
 
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -47,6 +49,29 @@ QString fillTemplate(const char* tmpl, const QString& operation, int line, int c
         out += c;
     }
     return out;
+}
+
+// The values of a record line (TAB between values), as QString::split would give them;
+// none when the line does not hold exactly `expected` values (negative: any number).
+std::optional<QStringList> splitRecord(QStringView line, qsizetype expected)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(line.utf16());
+    const qsizetype n = line.size();
+    qsizetype values = 1;
+    for (qsizetype i = 0; i < n; ++i)
+        values += p[i] == u'\t';
+    if (expected >= 0 && values != expected)
+        return std::nullopt;
+    QStringList record;
+    record.reserve(values);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || p[i] == u'\t') {
+            record.append(QString(reinterpret_cast<const QChar*>(p + from), i - from));
+            from = i + 1;
+        }
+    }
+    return record;
 }
 
 } // namespace
@@ -95,6 +120,8 @@ QString FileFramework::folder() const
     return QString();
 }
 
+void FileFramework::willAddRecords(Table&, qsizetype) {}
+
 void FileFramework::recordAdded(Table&, qint64) {}
 
 void FileFramework::willSave(const QString&) {}
@@ -109,6 +136,17 @@ QString FileFramework::pathFor(const QString& name, bool isFullPath) const
     return isFullPath ? name : QStringLiteral("%1/%2").arg(folder(), name);
 }
 
+void FileFramework::emptyForNextFile()
+{
+    for (const Section& s : m_sections) {
+        if (auto* multi = dynamic_cast<TableMulti*>(s.table))
+            multi->m_arrData().clear();
+        else if (auto* single = dynamic_cast<TableSingle*>(s.table))
+            single->m_arrData().clear();
+    }
+    m_fileName.clear();
+}
+
 bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 {
     if (!m_traits.readable || m_sections.empty()) {
@@ -119,7 +157,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
     const QString op = operationName("openWithFileName");
     const QString path = pathFor(name, isFullPath);
 
-    QStringList lines;
+    SectionLines lines;
     {
         // A folder, FIFO, socket or device is refused at once, as a file that cannot be opened.
         StdioFile file = openRegularFileForReading(path);
@@ -129,7 +167,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
             return false;
         }
-        const bool ok = CommonLib::Decrypt(lines, file.get());
+        const bool ok = lines.read(file.get());
         file.reset();
         if (!ok) {
             if (m_traits.decryptFailed)
@@ -150,7 +188,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
         endTags.push_back(makeEndTag(s.table->getTag()));
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+        const QStringView line = lines.at(i);
         if (!line.startsWith(QLatin1Char('#')))
             continue;
         for (std::size_t k = 0; k < m_sections.size(); ++k) {
@@ -171,10 +209,26 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 
     for (const Section& s : m_sections) {
         Table& table = *s.table;
+        // A many-record table takes a record of exactly its column count as it stands; a
+        // one-record table takes any (padded or cut).
+        auto* multi = dynamic_cast<TableMulti*>(&table);
+        const qsizetype columns = multi ? multi->m_arrField().size() : 0;
         const int32_t end = table.getEndPosition();
+        const qsizetype coming = end - table.getStartPosition() - 1;
+        if (multi)
+            multi->m_arrData().reserve(multi->m_arrData().size() + coming);
+        willAddRecords(table, coming);
         for (int32_t i = table.getStartPosition() + 1; i < end; ++i) {
-            const QString& line = lines.at(i);
-            const qint64 index = table.insertRecord(line, kSeparator);
+            const QStringView line = lines.at(i);
+            qint64 index = -1;
+            if (multi) {
+                if (std::optional<QStringList> record = splitRecord(line, columns)) {
+                    multi->m_arrData().append(std::move(*record));
+                    index = multi->m_arrData().size() - 1;
+                }
+            } else {
+                index = table.add(*splitRecord(line, -1));
+            }
             if (index >= 0) {
                 recordAdded(table, index);
                 continue;
@@ -182,7 +236,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
             if (!s.insertFailed)
                 continue;
             const QString shown = m_traits.logsRecordText
-                ? line
+                ? line.toString()
                 : QStringLiteral("line %1 (%2 values)").arg(i).arg(line.count(QLatin1Char('\t')) + 1);
             qCWarning(lcData).noquote() << fillTemplate(s.insertFailed, op, __LINE__, 0, shown);
         }

@@ -24,7 +24,11 @@ StdioFile openRegularFileForReading(const QString& path)
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
         ::close(fd);
+        return nullptr;
+    }
+    // Data files are read whole with one read: a stream buffer would only be copied through.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return StdioFile(file);
 }

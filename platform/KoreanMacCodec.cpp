@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -36,6 +37,7 @@ struct Tables {
     std::array<char16_t, 65536> pair{};   // by (lead << 8 | trail); 0 = undefined
     std::array<uint16_t, 65536> code{};   // by code point: one byte (<= 0xFF), two bytes, or kNoCode
     std::array<uint8_t, 65536 / 8> joins{}; // may join the character before (see `joinsBefore`)
+    bool asciiIsItself = true;            // every byte below 0x80 decodes to itself
 
     Tables()
     {
@@ -62,6 +64,9 @@ struct Tables {
                 }
             }
         }
+
+        for (uint b = 0; b < 0x80; ++b)
+            asciiIsItself = asciiIsItself && single[b] == int32_t(b);
 
         code.fill(kNoCode);
         unsigned char out[4];
@@ -218,31 +223,50 @@ QByteArray encodeKoreanMac(const QString& text, int* replaced)
     return w.take();
 }
 
-std::optional<QString> decodeKoreanMac(QByteArrayView bytes)
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
 {
     const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    QString out(n, Qt::Uninitialized);
-    auto* d = reinterpret_cast<char16_t*>(out.data());
     qsizetype o = 0;
     qsizetype i = 0;
     while (i < n) {
+        // Eight ASCII bytes at once: each is its own character.
+        if (t.asciiIsItself && i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    out[o + k] = char16_t(p[i + k]);
+                i += 8;
+                o += 8;
+                continue;
+            }
+        }
         const int32_t v = t.single[p[i]];
         if (v >= 0) {
-            d[o++] = char16_t(v);
+            out[o++] = char16_t(v);
             ++i;
             continue;
         }
         if (v != Tables::kLead || i + 1 >= n)
-            return std::nullopt;
+            return -1;
         const char16_t c = t.pair[(uint(p[i]) << 8) | p[i + 1]];
         if (c == 0)
-            return std::nullopt;
-        d[o++] = c;
+            return -1;
+        out[o++] = c;
         i += 2;
     }
-    out.truncate(o);
+    return o;
+}
+
+std::optional<QString> decodeKoreanMac(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    const qsizetype n = decodeKoreanMacInto(bytes, reinterpret_cast<char16_t*>(out.data()));
+    if (n < 0)
+        return std::nullopt;
+    out.truncate(n);
     return out;
 }
 

@@ -24,4 +24,8 @@ QByteArray encodeKoreanMac(const QString& text, int* replaced = nullptr);
 // ASCII control bytes (0x00-0x1F, 0x7F) pass through as themselves.
 std::optional<QString> decodeKoreanMac(QByteArrayView bytes);
 
+// The same into `out`, which has room for bytes.size() UTF-16 units (no code gives
+// more than one): answers how many were written, or -1 when the bytes do not decode.
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out);
+
 } // namespace platform
