@@ -128,17 +128,19 @@ uint16_t codeOf(const Tables& t, char32_t cp)
 
 class Writer {
 public:
-    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized) {}
+    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized), m_data(m_out.data()) {}
 
     void reserveMore(qsizetype bytes)
     {
-        if (m_pos + bytes > m_out.size())
+        if (m_pos + bytes > m_out.size()) {
             m_out.resize(std::max(m_out.size() * 2, m_pos + bytes));
+            m_data = m_out.data();
+        }
     }
     // The caller has reserved room: two bytes per UTF-16 unit still to come.
     void put(uint16_t code)
     {
-        char* d = m_out.data() + m_pos;
+        char* d = m_data + m_pos;
         if (code <= 0xFF) {
             d[0] = char(code);
             m_pos += 1;
@@ -156,6 +158,7 @@ public:
 
 private:
     QByteArray m_out;
+    char* m_data;
     qsizetype m_pos = 0;
 };
 
