@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kSeparator = QStringLiteral("\t");
-
 // Fills a message template: "%s" the operation, the first "%d" the line, a later
 // "%d" the error code, "%@" the argument.
 QString fillTemplate(const char* tmpl, const QString& operation, int line, int code = 0,
