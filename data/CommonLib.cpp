@@ -499,7 +499,11 @@ QString CommonLib::getFileAccessDate(const QString& path)
 
 bool CommonLib::isExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo::exists(path);
+    // Any kind of entry counts: the link itself is looked at, so a dangling link exists.
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 bool CommonLib::isDirectory(const QString& path)

@@ -30,7 +30,13 @@ void addKeys(const TableMulti& list, qint64 row, QHash<QString, int32_t>& proper
              QHash<QString, int32_t>& fileName)
 {
     property.insert(rowlookup::propertyKey(list, row, Company, Product, Version, OriginalFile), int32_t(row));
-    fileName.insert(rowlookup::value(list, row, ExeFile).toLower(), int32_t(row));
+    fileName.insert(rowlookup::lowered(rowlookup::value(list, row, ExeFile)), int32_t(row));
+}
+
+void reserveKeys(qsizetype count, QHash<QString, int32_t>& property, QHash<QString, int32_t>& fileName)
+{
+    property.reserve(property.size() + count);
+    fileName.reserve(fileName.size() + count);
 }
 
 } // namespace
@@ -56,6 +62,12 @@ FileCheckList::FileCheckList() : FileFramework(kTraits)
 QString FileCheckList::folder() const
 {
     return PXUserDefaults::standardUserDefaults()->libraryPath();
+}
+
+void FileCheckList::willAddRecords(Table& table, qsizetype count)
+{
+    if (&table == &m_pCheckList)
+        reserveKeys(count, m_pDicProperty, m_pDicFileName);
 }
 
 void FileCheckList::recordAdded(Table& table, qint64 index)
@@ -108,6 +120,12 @@ FileUserCheckList::FileUserCheckList() : FileFramework(kTraits)
 QString FileUserCheckList::folder() const
 {
     return PXUserDefaults::standardUserDefaults()->libraryPath();
+}
+
+void FileUserCheckList::willAddRecords(Table& table, qsizetype count)
+{
+    if (&table == &m_pCheckList)
+        reserveKeys(count, m_pDicProperty, m_pDicFileName);
 }
 
 void FileUserCheckList::recordAdded(Table& table, qint64 index)

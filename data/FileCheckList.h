@@ -36,6 +36,7 @@ public:
 
 protected:
     QString folder() const override;
+    void willAddRecords(Table& table, qsizetype count) override;
     void recordAdded(Table& table, qint64 index) override;
 };
 
@@ -65,5 +66,6 @@ public:
 
 protected:
     QString folder() const override;
+    void willAddRecords(Table& table, qsizetype count) override;
     void recordAdded(Table& table, qint64 index) override;
 };

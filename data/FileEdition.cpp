@@ -25,7 +25,7 @@ void FileEdition::recordAdded(Table& table, qint64 index)
 {
     if (&table != &m_pEdition)
         return;
-    const QString key = rowlookup::value(m_pEdition, index, 0).toLower();
+    const QString key = rowlookup::lowered(rowlookup::value(m_pEdition, index, 0));
     if (!m_pDicDBId.contains(key)) // the first row with a DB_ID keeps it
         m_pDicDBId.insert(key, int32_t(index));
 }

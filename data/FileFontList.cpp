@@ -24,11 +24,17 @@ QString FileFontList::folder() const
     return PXUserDefaults::standardUserDefaults()->libraryPath();
 }
 
+void FileFontList::willAddRecords(Table& table, qsizetype count)
+{
+    if (&table == &m_pFontList)
+        m_pDicFileName.reserve(m_pDicFileName.size() + count);
+}
+
 void FileFontList::recordAdded(Table& table, qint64 index)
 {
     constexpr qsizetype kExeFile = 5;
     if (&table == &m_pFontList)
-        m_pDicFileName.insert(rowlookup::value(m_pFontList, index, kExeFile).toLower(), int32_t(index));
+        m_pDicFileName.insert(rowlookup::lowered(rowlookup::value(m_pFontList, index, kExeFile)), int32_t(index));
 }
 
 int32_t FileFontList::getIdByFileName(const QString& name) const

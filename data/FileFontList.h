@@ -24,5 +24,6 @@ public:
 
 protected:
     QString folder() const override;
+    void willAddRecords(Table& table, qsizetype count) override;
     void recordAdded(Table& table, qint64 index) override;
 };

@@ -1,6 +1,8 @@
 #include "data/FileFramework.h"
 
 #include "data/CommonLib.h"
+#include "data/RegularFile.h"
+#include "data/SectionLines.h"
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
 
@@ -8,10 +10,9 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
-
-const QString kSeparator = QStringLiteral("\t");
 
 // Fills a message template: "%s" the operation, the first "%d" the line, a later
 // "%d" the error code, "%@" the argument.
@@ -46,6 +47,29 @@ QString fillTemplate(const char* tmpl, const QString& operation, int line, int c
         out += c;
     }
     return out;
+}
+
+// The values of a record line (TAB between values), as QString::split would give them;
+// none when the line does not hold exactly `expected` values (negative: any number).
+std::optional<QStringList> splitRecord(QStringView line, qsizetype expected)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(line.utf16());
+    const qsizetype n = line.size();
+    qsizetype values = 1;
+    for (qsizetype i = 0; i < n; ++i)
+        values += p[i] == u'\t';
+    if (expected >= 0 && values != expected)
+        return std::nullopt;
+    QStringList record;
+    record.reserve(values);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || p[i] == u'\t') {
+            record.append(QString(reinterpret_cast<const QChar*>(p + from), i - from));
+            from = i + 1;
+        }
+    }
+    return record;
 }
 
 } // namespace
@@ -94,6 +118,8 @@ QString FileFramework::folder() const
     return QString();
 }
 
+void FileFramework::willAddRecords(Table&, qsizetype) {}
+
 void FileFramework::recordAdded(Table&, qint64) {}
 
 void FileFramework::willSave(const QString&) {}
@@ -108,6 +134,17 @@ QString FileFramework::pathFor(const QString& name, bool isFullPath) const
     return isFullPath ? name : QStringLiteral("%1/%2").arg(folder(), name);
 }
 
+void FileFramework::emptyForNextFile()
+{
+    for (const Section& s : m_sections) {
+        if (auto* multi = dynamic_cast<TableMulti*>(s.table))
+            multi->m_arrData().clear();
+        else if (auto* single = dynamic_cast<TableSingle*>(s.table))
+            single->m_arrData().clear();
+    }
+    m_fileName.clear();
+}
+
 bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 {
     if (!m_traits.readable || m_sections.empty()) {
@@ -118,19 +155,18 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
     const QString op = operationName("openWithFileName");
     const QString path = pathFor(name, isFullPath);
 
-    QStringList lines;
+    SectionLines lines;
     {
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-        const int error = file ? std::ferror(file) : 0;
-        if (file == nullptr || error != 0) {
+        // A folder, FIFO, socket or device is refused at once, as a file that cannot be opened.
+        StdioFile file = openRegularFileForReading(path);
+        const int error = file ? std::ferror(file.get()) : 0;
+        if (!file || error != 0) {
             if (m_traits.openFailed)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
-            if (file)
-                std::fclose(file);
             return false;
         }
-        const bool ok = CommonLib::Decrypt(lines, file);
-        std::fclose(file);
+        const bool ok = lines.read(file.get());
+        file.reset();
         if (!ok) {
             if (m_traits.decryptFailed)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.decryptFailed, op, __LINE__);
@@ -150,7 +186,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
         endTags.push_back(makeEndTag(s.table->getTag()));
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+        const QStringView line = lines.at(i);
         if (!line.startsWith(QLatin1Char('#')))
             continue;
         for (std::size_t k = 0; k < m_sections.size(); ++k) {
@@ -171,10 +207,26 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 
     for (const Section& s : m_sections) {
         Table& table = *s.table;
+        // A many-record table takes a record of exactly its column count as it stands; a
+        // one-record table takes any (padded or cut).
+        auto* multi = dynamic_cast<TableMulti*>(&table);
+        const qsizetype columns = multi ? multi->m_arrField().size() : 0;
         const int32_t end = table.getEndPosition();
+        const qsizetype coming = end - table.getStartPosition() - 1;
+        if (multi)
+            multi->m_arrData().reserve(multi->m_arrData().size() + coming);
+        willAddRecords(table, coming);
         for (int32_t i = table.getStartPosition() + 1; i < end; ++i) {
-            const QString& line = lines.at(i);
-            const qint64 index = table.insertRecord(line, kSeparator);
+            const QStringView line = lines.at(i);
+            qint64 index = -1;
+            if (multi) {
+                if (std::optional<QStringList> record = splitRecord(line, columns)) {
+                    multi->m_arrData().append(std::move(*record));
+                    index = multi->m_arrData().size() - 1;
+                }
+            } else {
+                index = table.add(*splitRecord(line, -1));
+            }
             if (index >= 0) {
                 recordAdded(table, index);
                 continue;
@@ -182,7 +234,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
             if (!s.insertFailed)
                 continue;
             const QString shown = m_traits.logsRecordText
-                ? line
+                ? line.toString()
                 : QStringLiteral("line %1 (%2 values)").arg(i).arg(line.count(QLatin1Char('\t')) + 1);
             qCWarning(lcData).noquote() << fillTemplate(s.insertFailed, op, __LINE__, 0, shown);
         }
@@ -195,6 +247,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 QByteArray FileFramework::getContents(qsizetype* count)
 {
     QString text;
+    qsizetype replaced = 0;
     for (const Section& s : m_sections) {
         const Table& table = *s.table;
         const std::size_t records = table.getCount();
@@ -202,19 +255,63 @@ QByteArray FileFramework::getContents(qsizetype* count)
             text.reserve(text.size() + qsizetype(records) * 160 + 64);
         text += makeStartTag(table.getTag());
         appendLinefeed(text);
-        for (std::size_t i = 0; i < records; ++i) {
-            text += table.selectToStr(int32_t(i));
-            appendLinefeed(text);
-        }
+        for (std::size_t i = 0; i < records; ++i)
+            appendRecordLine(text, table.getAt(int32_t(i)).value_or(QStringList()), replaced);
         text += makeEndTag(table.getTag());
         appendLinefeed(text);
     }
+    logReplacedCharacters(replaced);
     if (m_traits.folded)
         text = CommonLib::encodingForSpecialCharacter(text);
     QByteArray bytes = platform::encodeKoreanMac(text);
     if (count)
         *count = bytes.size();
     return bytes;
+}
+
+namespace {
+
+bool breaksRecord(char16_t c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == 0;
+}
+
+} // namespace
+
+void FileFramework::appendRecordLine(QString& text, const QStringList& values, qsizetype& replaced)
+{
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        if (v > 0)
+            text += QLatin1Char('\t');
+        const QString& value = values.at(v);
+        const auto* s = reinterpret_cast<const char16_t*>(value.utf16());
+        const qsizetype n = value.size();
+        qsizetype i = 0;
+        while (i < n && (s[i] >= 0x20 || !breaksRecord(s[i])))
+            ++i;
+        if (i == n) {
+            text += value;
+            continue;
+        }
+        const qsizetype from = text.size();
+        text += value;
+        QChar* d = text.data() + from;
+        for (; i < n; ++i) {
+            if (breaksRecord(s[i])) {
+                d[i] = QLatin1Char(' ');
+                ++replaced;
+            }
+        }
+    }
+    appendLinefeed(text);
+}
+
+void FileFramework::logReplacedCharacters(qsizetype replaced) const
+{
+    if (replaced > 0)
+        qCWarning(lcData).noquote() << QStringLiteral("%1: %2 TAB, NUL, CR or LF character(s) inside values written as spaces")
+                                           .arg(QLatin1String(m_traits.className))
+                                           .arg(replaced);
 }
 
 bool FileFramework::save()

@@ -75,6 +75,11 @@ public:
     // The path a name stands for: the name itself, or "<folder>/<name>".
     QString pathFor(const QString& name, bool isFullPath) const;
 
+    // Empties every table (keeping its storage) and forgets the file name, so that
+    // one object can read file after file as if each were its first: a merge reads
+    // thousands of small files without building the object and its tables anew.
+    void emptyForNextFile();
+
 protected:
     explicit FileFramework(const FileTraits& traits);
 
@@ -84,12 +89,23 @@ protected:
 
     // Folder of relative names (from the settings object).
     virtual QString folder() const;
+    // Called before the records of a table are read (at most `count` of them), so
+    // lookups can make room once.
+    virtual void willAddRecords(Table& table, qsizetype count);
     // Called after a record was added while reading, to fill lookups.
     virtual void recordAdded(Table& table, qint64 index);
     // Called with the final path before writing (the package list makes its folder).
     virtual void willSave(const QString& path);
 
     const FileTraits& traits() const { return m_traits; }
+
+    // Appends one record line (values joined by TAB, then CR LF). A TAB, NUL, CR or LF
+    // inside a value that reached the table without the field cleaner would shift or
+    // split the record when it is read back, so each is written as a space; `replaced`
+    // counts them.
+    static void appendRecordLine(QString& text, const QStringList& values, qsizetype& replaced);
+    // One log line with the count, when any was replaced.
+    void logReplacedCharacters(qsizetype replaced) const;
 
 private:
     struct Section {

@@ -73,29 +73,27 @@ QString FileRST::folder() const
 QByteArray FileRST::getContents(qsizetype* count)
 {
     QString text;
-    auto section = [&text](const Table& table, const QStringList& lines) {
+    qsizetype replaced = 0;
+    auto section = [&](const Table& table, const std::optional<QString>& onlyLine) {
         text += makeStartTag(table.getTag());
         appendLinefeed(text);
-        for (const QString& line : lines) {
-            text += line;
+        if (onlyLine) {
+            text += *onlyLine;
             appendLinefeed(text);
+        } else {
+            const int32_t n = int32_t(table.getCount());
+            for (int32_t i = 0; i < n; ++i)
+                appendRecordLine(text, table.getAt(i).value_or(QStringList()), replaced);
         }
         text += makeEndTag(table.getTag());
         appendLinefeed(text);
     };
-    auto records = [](const Table& table) {
-        QStringList lines;
-        const int32_t n = int32_t(table.getCount());
-        lines.reserve(n);
-        for (int32_t i = 0; i < n; ++i)
-            lines.append(table.selectToStr(i));
-        return lines;
-    };
-    section(m_pHeader, {QStringLiteral("Scrutor2018.%1").arg(QCoreApplication::applicationVersion())});
-    section(m_pBaseInfo, records(m_pBaseInfo));
-    section(m_pUserInfo, records(m_pUserInfo));
-    section(m_pSWList, records(m_pSWList));
-    section(m_pPCHistory, records(m_pPCHistory));
+    section(m_pHeader, QStringLiteral("Scrutor2018.%1").arg(QCoreApplication::applicationVersion()));
+    section(m_pBaseInfo, std::nullopt);
+    section(m_pUserInfo, std::nullopt);
+    section(m_pSWList, std::nullopt);
+    section(m_pPCHistory, std::nullopt);
+    logReplacedCharacters(replaced);
     QByteArray bytes = platform::encodeKoreanMac(text);
     if (count)
         *count = bytes.size();
@@ -109,28 +107,22 @@ int32_t FileRST::getNewId(const TableMulti* table) const
 
 void FileRST::historyCounting()
 {
-    recountSoftware();
-    if (m_pBaseInfo.getCount() > 0) {
-        const qint64 column = m_pBaseInfo.getFieldIndex(QStringLiteral("PC_COUNT"));
-        QStringList& record = m_pBaseInfo.m_arrData();
-        if (column >= 0 && column < record.size())
-            record[qsizetype(column)] = QString::number(m_pUserInfo.getCount());
-    }
-}
-
-void FileRST::recountSoftware()
-{
     QHash<QString, int64_t> perProgram;
     const qsizetype swIdColumn = m_pPCHistory.getFieldIndex(QStringLiteral("SW_ID"));
     for (const QStringList& record : m_pPCHistory.m_arrData())
         ++perProgram[resultrows::valueAt(record, swIdColumn)];
-
     const int32_t rows = int32_t(m_pSWList.getCount());
     for (int32_t i = 0; i < rows; ++i) {
         const int64_t installed = perProgram.value(m_pSWList.select(i, kId), 0);
         const int64_t licensed = std::min<int64_t>(installed, intValue(m_pSWList.select(i, kRight)));
         m_pSWList.setValue(i, kInstall, resultrows::countText(installed));
         m_pSWList.setValue(i, kRight, resultrows::countText(licensed));
+    }
+    if (m_pBaseInfo.getCount() > 0) {
+        const qint64 column = m_pBaseInfo.getFieldIndex(QStringLiteral("PC_COUNT"));
+        QStringList& record = m_pBaseInfo.m_arrData();
+        if (column >= 0 && column < record.size())
+            record[qsizetype(column)] = QString::number(m_pUserInfo.getCount());
     }
 }
 
@@ -157,8 +149,7 @@ bool FileRST::deleteSW(QList<int32_t>& indices)
         m_pPCHistory.m_arrData().removeIf(
             [&](const QStringList& record) { return resultrows::valueAt(record, swIdColumn) == id; });
     }
-    // Another row sharing a removed row's ID lost history rows too.
-    historyCounting();
+    // No recount: the other rows keep their counts, the licensed ones as typed.
     checkZeroCount();
     return true;
 }
@@ -218,7 +209,11 @@ bool FileRST::deletePCHistory(int32_t swRow, const QList<int32_t>& positions)
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
     for (const qsizetype r : doomed)
         history.removeAt(r);
-    historyCounting();
+    // Only this program's counts change: lowered by what went, the licences capped.
+    const int64_t installed = std::max<int64_t>(0, int64_t(intValue(m_pSWList.select(swRow, kInstall))) - doomed.size());
+    const int64_t licensed = std::min<int64_t>(installed, intValue(m_pSWList.select(swRow, kRight)));
+    m_pSWList.setValue(swRow, kInstall, resultrows::countText(installed));
+    m_pSWList.setValue(swRow, kRight, resultrows::countText(licensed));
     checkZeroCount();
     return true;
 }

@@ -46,14 +46,16 @@ public:
     bool addTLSWithPath(const QString& name);
     bool addTLS(FileTLS* tls) { (void)tls; return true; }
 
-    // The deletes sort their index list in place (highest first) and leave the counts
-    // agreeing with the history rows.
+    // The deletes sort their index list in place (highest first) and end with the
+    // zero-count drop. Deleting software rows recounts nothing (the licensed counts an
+    // investigator typed stay); deleting users or history rows recounts.
     bool deleteSW(QList<int32_t>& indices);
     bool deleteUser(QList<int32_t>& indices);
     // Sets one column of every user row to "-": 0 GROUP_NAME, 1 USER_NAME, 2 PC_NAME, 3 PC_IP.
     bool deleteUserInfo(int32_t choice);
     // Removes the history rows of software row `swRow` at the given positions among that
-    // program's history rows (0 = its first history row in table order).
+    // program's history rows (0 = its first history row in table order), lowers that
+    // row's installed count by the number removed and caps its licensed count.
     bool deletePCHistory(int32_t swRow, const QList<int32_t>& positions);
     bool deletePCHistory(QList<int32_t>& indices);
 
@@ -87,6 +89,4 @@ private:
     bool addHRFInto(FileHRF& hrf, Working& work, const PackageFolding& folding);
     bool mergeInto(const FileRST& other, Working& work);
     void commit(Working& work);
-    // The count part of the recount, without PC_COUNT.
-    void recountSoftware();
 };

@@ -176,9 +176,9 @@ bool FileRST::mergeRST(FileRST* other)
     Working work(*this);
     if (!mergeInto(*other, work))
         return false;
+    // Counts are summed, not derived from the history: a recount would cap the licences
+    // an investigator typed.
     commit(work);
-    // Summed counts can disagree with the history (rows of unknown users are left out).
-    recountSoftware();
     return true;
 }
 

@@ -133,11 +133,13 @@ bool FileTLS::addFiles(const QStringList& names, bool isFullPath, bool withProgr
     m_skipped.clear();
     Merge merge(*this);
     qint64 opened = 0;
+    // One file in memory at a time, each emptied out once it is added; the object and
+    // its storage serve the next file.
+    FileHRF hrf;
     for (const QString& name : names) {
         if (withProgress && processCanceled.load())
             break;
-        // One file in memory at a time; a file freed as soon as it is added.
-        FileHRF hrf;
+        hrf.emptyForNextFile();
         if (!hrf.openWithFileName(name, isFullPath)) {
             m_skipped.append(name);
             continue;

@@ -7,9 +7,26 @@
 
 namespace {
 
-inline QStringList splitLine(const QString& line, const QString& separator)
+// QString::split with KeepEmptyParts, but the list is sized once: a record's list
+// stays one small allocation instead of growing step by step.
+QStringList splitLine(const QString& line, const QString& separator)
 {
-    return line.split(separator, Qt::KeepEmptyParts);
+    if (separator.size() != 1)
+        return line.split(separator, Qt::KeepEmptyParts);
+    const QChar sep = separator.front();
+    QStringList values;
+    values.reserve(line.count(sep) + 1);
+    const QStringView view(line);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = view.indexOf(sep, from);
+        if (at < 0) {
+            values.append(view.mid(from).toString());
+            return values;
+        }
+        values.append(view.mid(from, at - from).toString());
+        from = at + 1;
+    }
 }
 
 inline QStringView valueAt(const QStringList& record, qsizetype column)

@@ -4,78 +4,272 @@
 
 #include <Poco/MacKoreanEncoding.h>
 
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
-
-const Poco::MacKoreanEncoding& codec()
-{
-    static const Poco::MacKoreanEncoding instance;
-    return instance;
-}
 
 bool isAsciiControl(uint cp)
 {
     return cp < 0x20 || cp == 0x7F;
 }
 
+// Conjoining vowels and final consonants: they join the syllable before them.
+bool isConjoiningJamo(uint cp)
+{
+    return (cp >= 0x1160 && cp <= 0x11FF) || (cp >= 0xD7B0 && cp <= 0xD7FF);
+}
+
+// The encoding as lookup tables, asked of POCO once per code. POCO answers through a
+// virtual call and a search per character; a data file has millions of them.
+struct Tables {
+    static constexpr int32_t kUndefined = -1;
+    static constexpr int32_t kLead = -2;
+    static constexpr uint16_t kNoCode = 0xFFFF; // 0xFF never leads a two-byte code
+
+    std::array<int32_t, 256> single{};    // code point, kLead or kUndefined
+    std::array<char16_t, 65536> pair{};   // by (lead << 8 | trail); 0 = undefined
+    std::array<uint16_t, 65536> code{};   // by code point: one byte (<= 0xFF), two bytes, or kNoCode
+    std::array<uint8_t, 65536 / 8> joins{}; // may join the character before (see `joinsBefore`)
+    bool asciiIsItself = true;            // every byte below 0x80 decodes to itself
+
+    Tables()
+    {
+        const Poco::MacKoreanEncoding enc;
+        single.fill(kUndefined);
+        for (uint b = 0; b < 256; ++b) {
+            if (isAsciiControl(b)) {
+                single[b] = int32_t(b);
+                continue;
+            }
+            unsigned char bytes[2] = {static_cast<unsigned char>(b), 0};
+            const int len = enc.sequenceLength(bytes, 1);
+            if (len == 1) {
+                const int cp = enc.queryConvert(bytes, 1);
+                if (cp >= 0 && cp <= 0xFFFF && !QChar::isSurrogate(char32_t(cp)))
+                    single[b] = cp;
+            } else if (len == 2) {
+                single[b] = kLead;
+                for (uint trail = 0; trail < 256; ++trail) {
+                    bytes[1] = static_cast<unsigned char>(trail);
+                    const int cp = enc.queryConvert(bytes, 2);
+                    if (cp > 0 && cp <= 0xFFFF && !QChar::isSurrogate(char32_t(cp)))
+                        pair[(b << 8) | trail] = char16_t(cp);
+                }
+            }
+        }
+
+        for (uint b = 0; b < 0x80; ++b)
+            asciiIsItself = asciiIsItself && single[b] == int32_t(b);
+
+        code.fill(kNoCode);
+        unsigned char out[4];
+        for (uint cp = 0; cp <= 0xFFFF; ++cp) {
+            if (QChar::isSurrogate(char32_t(cp)))
+                continue;
+            if (isAsciiControl(cp)) {
+                code[cp] = uint16_t(cp);
+                continue;
+            }
+            const int n = enc.convert(int(cp), out, int(sizeof out));
+            const uint value = n == 1 ? out[0] : n == 2 ? (uint(out[0]) << 8 | out[1]) : kNoCode;
+            if (value != kNoCode)
+                code[cp] = uint16_t(value);
+        }
+
+        for (uint cp = 0; cp <= 0xFFFF; ++cp) {
+            // A high surrogate may start a combining mark beyond the BMP: looked at closely.
+            if (isConjoiningJamo(cp) || QChar::isHighSurrogate(char32_t(cp))
+                || (!QChar::isSurrogate(char32_t(cp)) && QChar::combiningClass(char32_t(cp)) != 0))
+                joins[cp >> 3] |= uint8_t(1u << (cp & 7));
+        }
+    }
+
+    bool mayJoin(char16_t u) const { return joins[u >> 3] & (1u << (u & 7)); }
+};
+
+const Tables& tables()
+{
+    static const Tables instance;
+    return instance;
+}
+
+// The code point at i (a lone surrogate stands for itself); i moves past it.
+char32_t nextCodePoint(const char16_t* s, qsizetype n, qsizetype& i)
+{
+    const char16_t u = s[i++];
+    if (QChar::isHighSurrogate(u) && i < n && QChar::isLowSurrogate(s[i]))
+        return QChar::surrogateToUcs4(u, s[i++]);
+    return u;
+}
+
+// True when the character at i belongs to the stretch of the character before it.
+bool joinsBefore(const Tables& t, const char16_t* s, qsizetype n, qsizetype i)
+{
+    if (!t.mayJoin(s[i]))
+        return false;
+    qsizetype j = i;
+    const char32_t cp = nextCodePoint(s, n, j);
+    if (cp <= 0xFFFF)
+        return !QChar::isSurrogate(cp);
+    return QChar::combiningClass(cp) != 0;
+}
+
+uint16_t codeOf(const Tables& t, char32_t cp)
+{
+    return cp <= 0xFFFF ? t.code[cp] : Tables::kNoCode;
+}
+
+class Writer {
+public:
+    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized), m_data(m_out.data()) {}
+
+    void reserveMore(qsizetype bytes)
+    {
+        if (m_pos + bytes > m_out.size()) {
+            m_out.resize(std::max(m_out.size() * 2, m_pos + bytes));
+            m_data = m_out.data();
+        }
+    }
+    // The caller has reserved room: two bytes per UTF-16 unit still to come.
+    void put(uint16_t code)
+    {
+        char* d = m_data + m_pos;
+        if (code <= 0xFF) {
+            d[0] = char(code);
+            m_pos += 1;
+        } else {
+            d[0] = char(code >> 8);
+            d[1] = char(code & 0xFF);
+            m_pos += 2;
+        }
+    }
+    QByteArray take()
+    {
+        m_out.truncate(m_pos);
+        return std::move(m_out);
+    }
+
+private:
+    QByteArray m_out;
+    char* m_data;
+    qsizetype m_pos = 0;
+};
+
+// A stretch that did not encode character by character: as it stands when every
+// character has a code, else in its NFC form with "?" for what still has none.
+int encodeStretch(const Tables& t, QStringView stretch, Writer& w)
+{
+    const auto* s = reinterpret_cast<const char16_t*>(stretch.utf16());
+    const qsizetype n = stretch.size();
+    w.reserveMore(2 * n);
+    bool whole = true;
+    for (qsizetype i = 0; i < n && whole;)
+        whole = codeOf(t, nextCodePoint(s, n, i)) != Tables::kNoCode;
+    if (whole) {
+        for (qsizetype i = 0; i < n;)
+            w.put(codeOf(t, nextCodePoint(s, n, i)));
+        return 0;
+    }
+    const QString nfc = stretch.toString().normalized(QString::NormalizationForm_C);
+    const auto* c = reinterpret_cast<const char16_t*>(nfc.utf16());
+    const qsizetype m = nfc.size();
+    w.reserveMore(2 * m);
+    int bad = 0;
+    for (qsizetype i = 0; i < m;) {
+        const uint16_t code = codeOf(t, nextCodePoint(c, m, i));
+        if (code == Tables::kNoCode) {
+            w.put(uint16_t('?'));
+            ++bad;
+        } else {
+            w.put(code);
+        }
+    }
+    return bad;
+}
+
 } // namespace
 
 QByteArray encodeKoreanMac(const QString& text, int* replaced)
 {
-    const QString nfc = text.normalized(QString::NormalizationForm_C);
-    const Poco::MacKoreanEncoding& enc = codec();
-    QByteArray out;
-    out.reserve(nfc.size() * 2);
+    const Tables& t = tables();
+    const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    Writer w(2 * n);
     int bad = 0;
-    unsigned char buf[4];
-    for (const uint cp : nfc.toUcs4()) {
-        if (isAsciiControl(cp)) {
-            out.append(char(cp));
+    qsizetype i = 0;
+    while (i < n) {
+        const uint16_t code = t.code[s[i]];
+        if (code != Tables::kNoCode && (i + 1 == n || !joinsBefore(t, s, n, i + 1))) {
+            w.put(code);
+            ++i;
             continue;
         }
-        const int n = cp <= 0xFFFF ? enc.convert(int(cp), buf, int(sizeof buf)) : 0;
-        if (n <= 0) {
-            out.append('?');
-            ++bad;
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(buf), n);
+        const qsizetype start = i;
+        nextCodePoint(s, n, i);
+        while (i < n && joinsBefore(t, s, n, i))
+            nextCodePoint(s, n, i);
+        bad += encodeStretch(t, QStringView(text).mid(start, i - start), w);
+        w.reserveMore(2 * (n - i)); // an NFC form may be longer than its stretch
     }
     if (bad > 0)
         qCWarning(lcPlatform).noquote()
             << QStringLiteral("Korean Mac encoding: %1 character(s) not representable, written as \"?\"").arg(bad);
     if (replaced)
         *replaced = bad;
-    return out;
+    return w.take();
+}
+
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
+{
+    const Tables& t = tables();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype o = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at once: each is its own character.
+        if (t.asciiIsItself && i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    out[o + k] = char16_t(p[i + k]);
+                i += 8;
+                o += 8;
+                continue;
+            }
+        }
+        const int32_t v = t.single[p[i]];
+        if (v >= 0) {
+            out[o++] = char16_t(v);
+            ++i;
+            continue;
+        }
+        if (v != Tables::kLead || i + 1 >= n)
+            return -1;
+        const char16_t c = t.pair[(uint(p[i]) << 8) | p[i + 1]];
+        if (c == 0)
+            return -1;
+        out[o++] = c;
+        i += 2;
+    }
+    return o;
 }
 
 std::optional<QString> decodeKoreanMac(QByteArrayView bytes)
 {
-    const Poco::MacKoreanEncoding& enc = codec();
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    QString out;
-    out.reserve(n);
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (isAsciiControl(b)) {
-            out.append(QChar(b));
-            ++i;
-            continue;
-        }
-        const int avail = int(std::min<qsizetype>(n - i, 4));
-        const int len = enc.sequenceLength(p + i, avail);
-        if (len <= 0 || len > avail)
-            return std::nullopt;
-        const int cp = enc.queryConvert(p + i, len);
-        if (cp < 0)
-            return std::nullopt;
-        const char32_t c = char32_t(cp);
-        out.append(QString::fromUcs4(&c, 1));
-        i += len;
-    }
+    QString out(bytes.size(), Qt::Uninitialized);
+    const qsizetype n = decodeKoreanMacInto(bytes, reinterpret_cast<char16_t*>(out.data()));
+    if (n < 0)
+        return std::nullopt;
+    out.truncate(n);
     return out;
 }
 

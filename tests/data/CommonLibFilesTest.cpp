@@ -134,14 +134,17 @@ TEST(CommonLibFiles, ExistsAndIsDirectory)
     ASSERT_TRUE(QDir().mkdir(folder));
     ASSERT_TRUE(QFile::link(folder, dir.filePath(QStringLiteral("link-to-folder"))));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("dangling"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
 
     struct Case { const char* name; bool exists; bool directory; };
     const Case cases[] = {
         {"file", true, false},
         {"folder", true, true},
-        {"link-to-folder", true, true},
-        {"dangling", false, false}, // links are followed
+        {"link-to-folder", true, true},   // a directory through its link
+        {"dangling", true, false},        // an entry all the same
+        {"fifo", true, false},
         {"missing", false, false},
+        {"dangling/below", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,12 +135,12 @@ TEST_F(FileFrameworkTest, MalformedFilesAnswerWithTheClassMessage)
         EXPECT_EQ(sample.added.size(), c.list.size());
     }
 
-    // A folder where a file should be cannot be read as one.
+    // A folder where a file should be cannot be opened as one.
     platform::LogCapture log;
     SampleFile sample(dir.path());
     EXPECT_FALSE(sample.openWithFileName(dir.path(), true));
     ASSERT_EQ(warnings(log).size(), 1);
-    EXPECT_TRUE(QRegularExpression(decrypt).match(warnings(log).first()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(open).match(warnings(log).first()).hasMatch());
 }
 
 TEST_F(FileFrameworkTest, SilentClassesStaySilentAndResultFilesHideRecords)
@@ -320,6 +320,65 @@ TEST_F(FileFrameworkTest, MacOnlySymbolsAndUnrepresentableCharacters)
     SampleFile again(dir.path());
     ASSERT_TRUE(again.openWithFileName(file, true));
     EXPECT_EQ(again.m_pList.getAt(0), (QStringList{QStringLiteral("©₩"), QStringLiteral("a?b"), QStringLiteral("가")}));
+}
+
+TEST_F(FileFrameworkTest, CompatibilityIdeographsSurviveOpenAndSaveByteForByte)
+{
+    // Bytes written elsewhere: a personal name with two compatibility ideographs (D2AB,
+    // E7E6), the Angstrom and Ohm signs (A1CA, A7D9) and Hangul, none touched by NFC.
+    const QByteArray plain = QByteArray("#HEADER_START\r\nv1\t2024\r\n#HEADER_END\r\n#LIST_START\r\n")
+        + QByteArray("\xD2\xAB\xE7\xE6 \xC8\xAB\tA\xA1\xCA\t\xA7\xD9\r\n") + QByteArray("#LIST_END\r\n");
+    const QString file = path(QStringLiteral("names.dat"));
+    ASSERT_TRUE(fixture::writeFile(file, fixture::scramble(plain)));
+    const QByteArray before = *fixture::readFile(file);
+
+    SampleFile sample(dir.path());
+    ASSERT_TRUE(sample.openWithFileName(file, true));
+    ASSERT_EQ(sample.m_pList.getCount(), 1u);
+    EXPECT_EQ(sample.m_pList.select(0, QStringLiteral("NAME")), QStringLiteral("\uF92C\uF9B8 \uD64D"));
+    EXPECT_EQ(sample.m_pList.select(0, QStringLiteral("SIZE")), QStringLiteral("A\u212B"));
+    platform::LogCapture log;
+    ASSERT_TRUE(sample.save());
+    EXPECT_EQ(*fixture::readFile(file), before);
+    EXPECT_TRUE(warnings(log).isEmpty()) << warnings(log).join(u'\n').toStdString();
+}
+
+TEST_F(FileFrameworkTest, ValuesThatWouldBreakARecordAreWrittenWithSpaces)
+{
+    // Put straight into the tables, past the field cleaner: a TAB would add a column, a
+    // LF or CR LF split the record, a lone CR eat the byte after it, a NUL end the file.
+    SampleFile sample(dir.path());
+    sample.m_pHeader.m_arrData() = QStringList{QStringLiteral("v\t1"), QStringLiteral("2024\r\n")};
+    sample.m_pList.m_arrData() = {
+        {QStringLiteral("a\tb"), QStringLiteral("1"), QStringLiteral("x")},
+        {QStringLiteral("c\nd"), QString::fromUtf16(u"2\0", 2), QStringLiteral("y\rz")},
+        {QStringLiteral("plain"), QStringLiteral("3"), QStringLiteral("\x01kept")},
+    };
+    const QString file = path(QStringLiteral("controls.dat"));
+    platform::LogCapture log;
+    ASSERT_TRUE(sample.saveAsFileName(file, true));
+    EXPECT_EQ(log.count(QStringLiteral("SampleFile: 7 TAB, NUL, CR or LF character(s) inside values written as spaces")), 1)
+        << log.messages().join(u'\n').toStdString();
+
+    SampleFile again(dir.path());
+    log.clear();
+    ASSERT_TRUE(again.openWithFileName(file, true));
+    EXPECT_TRUE(warnings(log).isEmpty()) << warnings(log).join(u'\n').toStdString();
+    EXPECT_EQ(again.m_pHeader.m_arrData(), (QStringList{QStringLiteral("v 1"), QStringLiteral("2024  ")}));
+    EXPECT_EQ(records(again.m_pList), (QList<QStringList>{
+                                          {QStringLiteral("a b"), QStringLiteral("1"), QStringLiteral("x")},
+                                          {QStringLiteral("c d"), QStringLiteral("2 "), QStringLiteral("y z")},
+                                          {QStringLiteral("plain"), QStringLiteral("3"), QStringLiteral("\x01kept")},
+                                      }));
+
+    // A one-record table holding the only odd value, in a file of no other record.
+    SampleFile single(dir.path());
+    single.m_pHeader.m_arrData() = QStringList{QStringLiteral("v1"), QStringLiteral("a\nb")};
+    ASSERT_TRUE(single.saveAsFileName(file, true));
+    SampleFile singleAgain(dir.path());
+    ASSERT_TRUE(singleAgain.openWithFileName(file, true));
+    EXPECT_EQ(singleAgain.m_pHeader.m_arrData(), (QStringList{QStringLiteral("v1"), QStringLiteral("a b")}));
+    EXPECT_EQ(singleAgain.m_pList.getCount(), 0u);
 }
 
 TEST_F(FileFrameworkTest, ReferenceDatabasesAreFoldedBeforeEncoding)

@@ -178,7 +178,7 @@ const QString kOther = QStringLiteral(
 
 } // namespace
 
-TEST_F(AggregationTest, MergesAnotherResultAndRecountsFromTheHistory)
+TEST_F(AggregationTest, MergesAnotherResultSummingItsCounts)
 {
     resultfiles::writeSections(file(QStringLiteral("here.rst")), kHere);
     resultfiles::writeSections(file(QStringLiteral("other.rst")), kOther);
@@ -192,12 +192,12 @@ TEST_F(AggregationTest, MergesAnotherResultAndRecountsFromTheHistory)
     ASSERT_EQ(users.size(), 7u);
     EXPECT_EQ(users[5], "5|다른0|Y-0|이름0|-|-|1|-|-");
     EXPECT_EQ(users[6], "6|다른1|Y-1|이름1|-|-|0|-|-");
-    // P sums 3+2 copies and 1+2 licences; Q's finding on the unknown PC is left out,
-    // so its count follows the one finding that came along.
+    // P sums 3+2 copies and 1+2 licences; Q comes with the counts it had, although its
+    // finding on the unknown PC is left out of the history: nothing is recounted.
     EXPECT_EQ(rows(rst.m_pSWList), (Lines{
                                        "0|1|10|P사|P|0|5|-|0|-|-|-|3",
                                        "1|1|11|R사|R|0|1|-|0|-|-|-|0",
-                                       "2|1|12|Q사|Q|1000|1|-|0|-|-|-|1",
+                                       "2|1|12|Q사|Q|1000|2|-|0|-|-|-|1",
                                    }));
     EXPECT_EQ(rows(rst.m_pPCHistory), (Lines{
                                           "0|0|p-0|-|-|-|-",
@@ -210,6 +210,30 @@ TEST_F(AggregationTest, MergesAnotherResultAndRecountsFromTheHistory)
                                       }));
     EXPECT_EQ(rst.m_pBaseInfo.select(0, QStringLiteral("PC_COUNT")), QStringLiteral("5"));
     EXPECT_FALSE(rst.mergeRST(nullptr));
+}
+
+TEST_F(AggregationTest, MergeSumsAsIntegersAndCopiesNewRowsAsTyped)
+{
+    // Here: P with a typed "-" licence count. Other: P with a count that is no number,
+    // and S, new here, with more licences than installations and a count left empty.
+    resultfiles::writeSections(file(QStringLiteral("here.rst")), kHere);
+    FileRST rst;
+    ASSERT_TRUE(rst.openWithFileName(file(QStringLiteral("here.rst")), true));
+    rst.m_pSWList.setValue(0, QStringLiteral("RIGHT_CNT"), QStringLiteral("-"));
+    FileRST other;
+    other.m_pUserInfo.add(tabs(QStringLiteral("0|다른0|Y-0|이름0|-|-|1|-|-")), QStringLiteral("\t"));
+    other.m_pSWList.add(tabs(QStringLiteral("0|1|10|P사|P|0|많음|-|0|-|-|-|2")), QStringLiteral("\t"));
+    other.m_pSWList.add(tabs(QStringLiteral("1|1|13|S사|S|0|1|-|0|-|-|-|7")), QStringLiteral("\t"));
+    other.m_pSWList.add(tabs(QStringLiteral("2|1|14|T사|T|0||-|0|-|-|-|")), QStringLiteral("\t"));
+    other.m_pPCHistory.add(tabs(QStringLiteral("0|1|s-0|-|-|-|-")), QStringLiteral("\t"));
+
+    EXPECT_TRUE(rst.mergeRST(&other));
+    EXPECT_EQ(rows(rst.m_pSWList), (Lines{
+                                       "0|1|10|P사|P|0|3|-|0|-|-|-|2",
+                                       "1|1|11|R사|R|0|1|-|0|-|-|-|0",
+                                       "2|1|13|S사|S|0|1|-|0|-|-|-|7",
+                                       "3|1|14|T사|T|0||-|0|-|-|-|",
+                                   }));
 }
 
 TEST_F(AggregationTest, AFailedMergeLeavesTheResultByteIdentical)
@@ -247,7 +271,7 @@ TEST_F(AggregationTest, BatchFormsStopAtTheFirstFailure)
     EXPECT_TRUE(rst.mergeRSTWithArray({file(QStringLiteral("other.rst")), file(QStringLiteral("missing.rst")),
                                        file(QStringLiteral("other.rst"))}));
     EXPECT_EQ(rst.m_pUserInfo.getCount(), 4u);
-    EXPECT_EQ(rows(rst.m_pSWList), (Lines{"0|1|12|Q사|Q|1000|2|-|0|-|-|-|2", "1|1|10|P사|P|0|4|-|0|-|-|-|4"}));
+    EXPECT_EQ(rows(rst.m_pSWList), (Lines{"0|1|12|Q사|Q|1000|4|-|0|-|-|-|2", "1|1|10|P사|P|0|4|-|0|-|-|-|4"}));
 
     const QString folder = PXUserDefaults::standardUserDefaults()->HRFFolderPath();
     resultfiles::writeSections(folder + QStringLiteral("/ok.hrf"), hrfText(kUserA, kRowsC));

@@ -184,17 +184,31 @@ TEST_F(FileRSTTest, DeleteSoftwareRemovesRowsAndTheirHistory)
     }
 }
 
+TEST_F(FileRSTTest, DeleteSoftwareKeepsTheOtherRowsCountsAsTyped)
+{
+    // Licences typed above the installed count, and counts that are no numbers: no
+    // recount after deleting a row, so none of them is capped or turned into "0".
+    rst.m_pSWList.setValue(0, QStringLiteral("RIGHT_CNT"), QStringLiteral("5"));
+    rst.m_pSWList.setValue(2, QStringLiteral("INSTALL_CNT"), QStringLiteral("-"));
+    rst.m_pSWList.setValue(2, QStringLiteral("RIGHT_CNT"), QStringLiteral("미정"));
+    QList<int32_t> indices{1};
+    EXPECT_TRUE(rst.deleteSW(indices));
+    EXPECT_EQ(counts(rst), (Lines{"0:3:5", "2:-:미정", "3:1:0"}));
+    EXPECT_EQ(pcCount(rst), QStringLiteral("9")) << "PC_COUNT is left to the recount";
+}
+
 TEST_F(FileRSTTest, DeleteSoftwareDropsEveryProgramLeftWithoutInstallation)
 {
     // Two programs without findings follow each other; both go with the deleted row.
     rst.m_pSWList.add(tabs(QStringLiteral("4|3|0|x|빈1|0|0|-|1|-|-|-|0")), QStringLiteral("\t"));
     rst.m_pSWList.add(tabs(QStringLiteral("5|3|0|x|빈2|0|0|-|1|-|-|-|0")), QStringLiteral("\t"));
-    // A row that shares program 3's ID loses that program's history with it.
+    // A row that shares program 3's ID loses that program's history with it, yet keeps
+    // its own count: nothing is recounted.
     rst.m_pSWList.add(tabs(QStringLiteral("3|3|0|x|쌍둥이|0|1|-|1|-|-|-|0")), QStringLiteral("\t"));
     QList<int32_t> indices{3};
     EXPECT_TRUE(rst.deleteSW(indices));
-    EXPECT_EQ(counts(rst), (Lines{"0:3:2", "1:2:1", "2:2:2"}));
-    expectCountsAgree(rst);
+    EXPECT_EQ(counts(rst), (Lines{"0:3:2", "1:2:1", "2:2:2", "3:1:0"}));
+    EXPECT_EQ(history(rst), (Lines{"2/1/e0", "0/1/e1", "0/0/e2", "1/2/e3", "2/0/e4", "1/0/e5", "2/2/e6"}));
 }
 
 TEST_F(FileRSTTest, DeleteUserRemovesTheirFindingsAndRecounts)
@@ -284,6 +298,9 @@ TEST_F(FileRSTTest, DeleteHistoryOfOneProgramByPosition)
         {"all findings", 3, {0}, true, {"2/1/e0", "0/1/e1", "0/0/e2", "1/2/e3", "2/0/e4", "1/0/e5", "2/2/e6"},
          {"0:3:2", "1:2:1", "2:2:2"}},
         {"position out of range", 0, {3}, false, all, {"0:3:2", "1:2:1", "2:2:2", "3:1:0"}},
+        // Typed counts (program 1: 10 installed, 8 licensed) are lowered, not recounted.
+        {"typed counts", 1, {0, 1}, true, {"0/0/e2", "1/2/e3", "2/0/e4", "1/0/e5", "2/2/e6", "1/3/e7"},
+         {"0:3:2", "1:8:8", "2:2:2", "3:1:0"}},
         {"no such program", 8, {0}, false, all, {"0:3:2", "1:2:1", "2:2:2", "3:1:0"}},
         {"empty list", 0, {}, false, all, {"0:3:2", "1:2:1", "2:2:2", "3:1:0"}},
     };
@@ -291,6 +308,10 @@ TEST_F(FileRSTTest, DeleteHistoryOfOneProgramByPosition)
         SCOPED_TRACE(c.name);
         FileRST r;
         ASSERT_TRUE(r.openWithFileName(path(), true));
+        if (std::string(c.name) == "typed counts") {
+            r.m_pSWList.setValue(1, QStringLiteral("INSTALL_CNT"), QStringLiteral("10"));
+            r.m_pSWList.setValue(1, QStringLiteral("RIGHT_CNT"), QStringLiteral("9"));
+        }
         EXPECT_EQ(r.deletePCHistory(c.swRow, c.positions), c.answer);
         EXPECT_EQ(history(r), lines(c.history));
         EXPECT_EQ(counts(r), lines(c.programs));
@@ -465,4 +486,27 @@ TEST_F(FileRSTTest, RegroupingNeverDuplicatesTheRowsOfASharedId)
     rst.m_pUserInfo.add(tabs(QStringLiteral("2|총무부|MAC-04|최사본|Intel|macOS 12|0|-|-")), QStringLiteral("\t"));
     rst.sortPCHistoryWithUserID();
     EXPECT_EQ(rst.m_pPCHistory.getCount(), 8u);
+}
+
+TEST_F(FileRSTTest, SavedResultReadsBackWhenValuesHoldLineBreaksOrTabs)
+{
+    const qint64 memo = rst.m_pBaseInfo.getFieldIndex(QStringLiteral("MEMO"));
+    rst.m_pBaseInfo.m_arrData()[memo] = QStringLiteral("첫 줄\r\n둘째 줄");
+    rst.m_pUserInfo.m_arrData()[1][3] = QStringLiteral("이\t영희");
+    rst.m_pPCHistory.m_arrData()[0][3] = QStringLiteral("/Apps/\ne0");
+    platform::LogCapture log;
+    ASSERT_TRUE(rst.save());
+    EXPECT_EQ(log.count(QStringLiteral("FileRST: 4 TAB, NUL, CR or LF character(s)")), 1)
+        << log.messages().join(u'\n').toStdString();
+
+    FileRST again;
+    ASSERT_TRUE(again.openWithFileName(path(), true));
+    EXPECT_EQ(again.m_pBaseInfo.select(0, QStringLiteral("MEMO")), QStringLiteral("첫 줄  둘째 줄"));
+    EXPECT_EQ(again.m_pBaseInfo.select(0, QStringLiteral("PEOPLE_COUNT")), QStringLiteral("40"));
+    EXPECT_EQ(again.m_pUserInfo.getCount(), 3u);
+    EXPECT_EQ(again.m_pUserInfo.select(1, QStringLiteral("USER_NAME")), QStringLiteral("이 영희"));
+    EXPECT_EQ(again.m_pUserInfo.select(1, QStringLiteral("PC_CPU")), QStringLiteral("M1"));
+    EXPECT_EQ(again.m_pPCHistory.getCount(), 8u);
+    EXPECT_EQ(again.m_pPCHistory.select(0, QStringLiteral("PATH")), QStringLiteral("/Apps/ e0"));
+    EXPECT_EQ(history(again), history(rst));
 }

@@ -44,11 +44,46 @@ TEST(KoreanMacCodec, MacOnlySymbols)
     }
 }
 
-TEST(KoreanMacCodec, NfcBeforeEncoding)
+TEST(KoreanMacCodec, CharactersOfTheTableStayAsTheyStand)
 {
-    // Conjoining jamo and a decomposed é: NFC gives 한 and é, which the table has or not.
-    const QString decomposedHan = QString::fromUtf8("\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB");
-    EXPECT_EQ(encodeKoreanMac(decomposedHan), encodeKoreanMac(QStringLiteral("한")));
+    // NFC would turn each of these into another character (and A1CA into one the table
+    // lacks); a name written with a compatibility ideograph must keep its bytes.
+    struct Case { QString text; QByteArray bytes; };
+    const Case cases[] = {
+        {QStringLiteral("\u212B"), QByteArray("\xA1\xCA")},           // Angstrom sign
+        {QStringLiteral("\u2126"), QByteArray("\xA7\xD9")},           // Ohm sign
+        {QStringLiteral("\uF92C"), QByteArray("\xD2\xAB")},           // compatibility ideographs
+        {QStringLiteral("\uF9B8"), QByteArray("\xE7\xE6")},
+        {QStringLiteral("\uF900\uFA0B"), QByteArray("\xCB\xD0") + encodeKoreanMac(QStringLiteral("\uFA0B"))},
+    };
+    for (const Case& c : cases) {
+        int replaced = -1;
+        EXPECT_EQ(encodeKoreanMac(c.text, &replaced), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(replaced, 0) << c.text.toStdString();
+        EXPECT_EQ(decodeKoreanMac(c.bytes), c.text) << c.text.toStdString();
+    }
+}
+
+TEST(KoreanMacCodec, DecomposedStretchesEncodeInTheirNfcForm)
+{
+    const QByteArray han = encodeKoreanMac(QStringLiteral("한"));
+    ASSERT_EQ(han.size(), 2);
+    struct Case { const char* name; QString text; QByteArray bytes; int replaced; };
+    const Case cases[] = {
+        // As a Mac file name spells it: conjoining jamo, or a syllable and a final consonant.
+        {"conjoining jamo", QString::fromUtf8("\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"), han, 0},
+        {"syllable and final", QStringLiteral("하\u11AB"), han, 0},
+        {"inside a name", QString::fromUtf8("A\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB.app"), "A" + han + ".app", 0},
+        // é is not in the table: the letter and its mark become one "?".
+        {"letter and combining mark", QStringLiteral("Cafe\u0301!"), QByteArray("Caf?!"), 1},
+        {"mark alone", QStringLiteral("\u0301x"), QByteArray("?x"), 1},
+        {"vowel jamo alone", QStringLiteral("\u1161"), QByteArray("?"), 1},
+    };
+    for (const Case& c : cases) {
+        int replaced = -1;
+        EXPECT_EQ(encodeKoreanMac(c.text, &replaced), c.bytes) << c.name;
+        EXPECT_EQ(replaced, c.replaced) << c.name;
+    }
 }
 
 TEST(KoreanMacCodec, UnrepresentableBecomesQuestionMarkWithOneLogLine)

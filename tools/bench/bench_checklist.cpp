@@ -1,7 +1,8 @@
 // Opening and saving a main checklist of 20,000 records, against a bare baseline over
 // the same bytes: read the file, unscramble it and decode it to text in one piece;
-// and encode the same text, scramble it and write it with one plain write.
-// Goals: open within 4x its baseline, save within 4x its baseline.
+// and encode the same text, scramble it and write it with one plain write. A second
+// open baseline leaves the decoding out (read and unscramble only).
+// Goals: open within 2x its baseline, save within 4x its baseline.
 #include "data/CommonLib.h"
 #include "data/FileCheckList.h"
 #include "platform/KoreanMacCodec.h"
@@ -87,12 +88,27 @@ int main()
             return 1;
     }
 
-    std::vector<double> openTimes, openBase, saveTimes, saveBase;
+    std::vector<double> openTimes, openBase, rawBase, saveTimes, saveBase;
     qsizetype sink = 0;
     QElapsedTimer t;
     for (int round = 0; round < kRounds; ++round) {
-        // Baseline open: read, unscramble, decode as one text.
+        // Bare reading: read and unscramble only.
         t.start();
+        {
+            QFile f(source);
+            if (!f.open(QIODevice::ReadOnly))
+                return 1;
+            QByteArray bytes = f.readAll();
+            std::reverse(bytes.begin(), bytes.end());
+            char* p = bytes.data();
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                p[i] = char(p[i] ^ key[i % 16]);
+            sink += bytes.size();
+        }
+        rawBase.push_back(t.nsecsElapsed() / 1e6);
+
+        // Baseline open: read, unscramble, decode as one text.
+        t.restart();
         {
             QFile f(source);
             if (!f.open(QIODevice::ReadOnly))
@@ -132,12 +148,13 @@ int main()
     QFile saved(source);
     const bool same = saved.open(QIODevice::ReadOnly) && saved.readAll() == original;
 
-    const double open = median(openTimes), openB = median(openBase);
+    const double open = median(openTimes), openB = median(openBase), raw = median(rawBase);
     const double save = median(saveTimes), saveB = median(saveBase);
     std::printf("records: %d, file: %lld bytes, rounds: %d (medians)\n", kRecords,
                 static_cast<long long>(QFileInfo(source).size()), kRounds);
     std::printf("open  (openWithFileName:isFullPath:): %8.2f ms\n", open);
-    std::printf("  baseline read + unscramble + decode: %8.2f ms   ratio %.2fx (goal 4x)\n", openB, open / openB);
+    std::printf("  baseline read + unscramble + decode: %8.2f ms   ratio %.2fx (goal 2x)\n", openB, open / openB);
+    std::printf("  read + unscramble only:              %8.2f ms   ratio %.2fx\n", raw, open / raw);
     std::printf("save  (save):                          %8.2f ms\n", save);
     std::printf("  baseline encode + scramble + write:  %8.2f ms   ratio %.2fx (goal 4x)\n", saveB, save / saveB);
     std::printf("saved bytes equal the bytes read: %s\n", same ? "yes" : "no");

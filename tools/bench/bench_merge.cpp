@@ -1,11 +1,16 @@
 // Merging per-PC results into one merged list: N generated .hrf files of 300 software
 // rows each, drawn from a shared pool of 5,000 products so that rows repeat across
-// PCs, for N = 250, 500 and 1,000. Prints the merge time against the time merely to
-// open the same N files (the baseline, measured in the same run), and the peak memory
-// of each; every measurement runs in a fresh process. Goals: merging 1,000 files within 3x the time to open them, and merge time
-// growing no faster than linearly in N.
+// PCs, for N = 250, 500 and 1,000. Prints the time to open the same N files, the time
+// the reader as it was before took for them (kept below as the yardstick: POCO's
+// conversion one character at a time, a string per line, QString::split per record),
+// the merge time and the peak memory of each; every measurement runs in a fresh process.
+// Goals: opening 1,000 files at least 4x faster than before, merging 1,000 files under
+// 1.5 s, and merge time growing no faster than linearly in N.
+#include "data/CommonLib.h"
 #include "data/FileHRF.h"
 #include "data/FileTLS.h"
+
+#include <Poco/MacKoreanEncoding.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,11 +20,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +89,112 @@ bool writeHrf(const QString& path, int pc, const std::vector<Product>& products,
     return hrf.saveAsFileName(path, true);
 }
 
+// ---- the reader as it was before, the yardstick of the open figures ----------------
+
+QByteArray scramblerKey()
+{
+    QByteArray zeros(16, '\0');
+    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(zeros.data()), 16);
+    std::reverse(zeros.begin(), zeros.end());
+    return zeros;
+}
+
+std::optional<QString> decodeAsBefore(const QByteArray& bytes)
+{
+    static const Poco::MacKoreanEncoding enc;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x20 || b == 0x7F) {
+            out.append(QChar(b));
+            ++i;
+            continue;
+        }
+        const int avail = int(std::min<qsizetype>(n - i, 4));
+        const int len = enc.sequenceLength(p + i, avail);
+        if (len <= 0 || len > avail)
+            return std::nullopt;
+        const int cp = enc.queryConvert(p + i, len);
+        if (cp < 0)
+            return std::nullopt;
+        const char32_t c = char32_t(cp);
+        out.append(QString::fromUcs4(&c, 1));
+        i += len;
+    }
+    return out;
+}
+
+bool readLinesAsBefore(const QString& path, QStringList& lines)
+{
+    static const QByteArray key = scramblerKey();
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        std::fclose(file);
+        return false;
+    }
+    QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
+    const bool whole = std::fread(data.data(), 1, std::size_t(data.size()), file) == std::size_t(data.size());
+    std::fclose(file);
+    if (!whole)
+        return false;
+    std::reverse(data.begin(), data.end());
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(data[i] ^ key[i % 16]);
+    QByteArray line;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '\0')
+            break;
+        if (c == '\r') {
+            if (i + 1 >= data.size())
+                break;
+            ++i;
+            if (data[i] != '\n')
+                continue;
+        } else if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (const auto text = decodeAsBefore(line))
+            lines.append(*text);
+        line.clear();
+    }
+    return true;
+}
+
+bool openAsBefore(const QString& path, FileHRF& hrf)
+{
+    QStringList lines;
+    if (!readLinesAsBefore(path, lines))
+        return false;
+    Table* const tables[] = {&hrf.m_pHeader, &hrf.m_pUserInfo, &hrf.m_pSWList};
+    for (Table* t : tables) {
+        const QString start = t->getTag() + QStringLiteral("_START"), end = t->getTag() + QStringLiteral("_END");
+        t->setStartPosition(int32_t(lines.lastIndexOf(start)));
+        t->setEndPosition(int32_t(lines.lastIndexOf(end)));
+        if (t->getStartPosition() < 0 || t->getStartPosition() >= t->getEndPosition())
+            return false;
+    }
+    for (Table* t : tables) {
+        for (int32_t i = t->getStartPosition() + 1; i < t->getEndPosition(); ++i) {
+            QStringList record = lines.at(i).split(QStringLiteral("\t"), Qt::KeepEmptyParts);
+            if (auto* multi = dynamic_cast<TableMulti*>(t)) {
+                if (record.size() == multi->m_arrField().size())
+                    multi->m_arrData().append(std::move(record));
+            } else {
+                t->add(record);
+            }
+        }
+    }
+    return true;
+}
+
 // Peak resident memory of this process, in MiB.
 double peakMiB()
 {
@@ -113,6 +226,14 @@ int child(const QString& mode, int n, const QString& folder)
             FileHRF hrf;
             if (!hrf.openWithFileName(name, true))
                 return 1;
+            programs += qsizetype(hrf.m_pSWList.getCount());
+        }
+    } else if (mode == QLatin1String("before")) {
+        for (const QString& name : names) {
+            FileHRF hrf;
+            if (!openAsBefore(name, hrf))
+                return 1;
+            programs += qsizetype(hrf.m_pSWList.getCount());
         }
     } else if (mode == QLatin1String("merge")) {
         FileTLS tls;
@@ -187,10 +308,11 @@ int main(int argc, char** argv)
 
     // Repeats interleaved over N, best time of each, so a busy moment hits all alike.
     const int sizes[] = {250, 500, 1000};
-    Figures open[3], merge[3], idle;
+    Figures before[3], open[3], merge[3], idle;
     for (int r = 0; r < kRepeats; ++r) {
         for (int i = 0; i < 3; ++i) {
-            if (!measure(QStringLiteral("open"), sizes[i], folder, open[i]) ||
+            if (!measure(QStringLiteral("before"), sizes[i], folder, before[i]) ||
+                !measure(QStringLiteral("open"), sizes[i], folder, open[i]) ||
                 !measure(QStringLiteral("merge"), sizes[i], folder, merge[i])) {
                 std::fprintf(stderr, "measurement failed\n");
                 return 1;
@@ -202,12 +324,19 @@ int main(int argc, char** argv)
     std::printf("merge of N per-PC results (%d rows each, pool of %d products), best of %d runs,\n"
                 "each in its own process (peak memory of that process; an idle one peaks at %.1f MiB)\n",
                 kRowsPerPc, kPool, kRepeats, idle.peak);
-    std::printf("%6s %10s %10s %7s %12s %10s %10s %9s %9s\n", "N", "open ms", "merge ms", "ratio", "merge ms/PC",
-                "open MiB", "merge MiB", "programs", "history");
-    for (int i = 0; i < 3; ++i)
-        std::printf("%6d %10.1f %10.1f %7.2f %12.3f %10.1f %10.1f %9lld %9lld\n", sizes[i], open[i].ms, merge[i].ms,
-                    merge[i].ms / open[i].ms, merge[i].ms / sizes[i], open[i].peak, merge[i].peak, merge[i].programs,
-                    merge[i].history);
+    std::printf("%6s %11s %9s %8s %10s %7s %12s %10s %10s %9s %9s\n", "N", "before ms", "open ms", "faster",
+                "merge ms", "ratio", "merge ms/PC", "open MiB", "merge MiB", "programs", "history");
+    for (int i = 0; i < 3; ++i) {
+        if (before[i].programs != open[i].programs) {
+            std::fprintf(stderr, "the two readers disagree\n");
+            return 1;
+        }
+        std::printf("%6d %11.1f %9.1f %7.2fx %10.1f %7.2f %12.3f %10.1f %10.1f %9lld %9lld\n", sizes[i], before[i].ms,
+                    open[i].ms, before[i].ms / open[i].ms, merge[i].ms, merge[i].ms / open[i].ms, merge[i].ms / sizes[i],
+                    open[i].peak, merge[i].peak, merge[i].programs, merge[i].history);
+    }
+    std::printf("goals at N = 1000: open at least 4x faster than before (%.2fx), merge under 1500 ms (%.1f ms)\n",
+                before[2].ms / open[2].ms, merge[2].ms);
     std::printf("merge time scaling: 500/250 = %.2f (linear 2.00), 1000/250 = %.2f (linear 4.00)\n",
                 merge[1].ms / merge[0].ms, merge[2].ms / merge[0].ms);
     std::printf("open time scaling:  500/250 = %.2f, 1000/250 = %.2f\n", open[1].ms / open[0].ms,
