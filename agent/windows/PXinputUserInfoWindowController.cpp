@@ -5,6 +5,7 @@
 #include "agent/windows/VolumeTableModel.h"
 #include "data/Logger.h"
 #include "data/PXUserDefaults.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserAccount.h"
@@ -19,14 +20,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSysInfo>
 #include <QTableView>
 #include <QVBoxLayout>
 
 PXinputUserInfoWindowController::PXinputUserInfoWindowController(PXinputUserInfoWindowControllerDelegate* delegate,
                                                                  QWidget* parent)
     : PXinputUserInfoWindowController(delegate,
-                                      std::make_unique<PXInputUserInfoController>(QSysInfo::machineHostName()),
+                                      std::make_unique<PXInputUserInfoController>(platform::computerName()),
                                       parent)
 {
 }
