@@ -166,6 +166,10 @@ bool PXAppDelegate::applicationDidFinishLaunching()
     init_setControls();
     init_setForceScrutorFlag();
     m_processWindowController.setLabelColor(true);
+    // Up and in front before the option buttons are prepared and the system is checked.
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
     init_setButtonImages();
 
     if (!agentlaunch::systemSupported(platform::frameworkVersionNumber())) {
@@ -176,9 +180,6 @@ bool PXAppDelegate::applicationDidFinishLaunching()
 
     m_window->setWindowTitle(QStringLiteral("스크루터 Kivo - 점검용"));
     m_view->serverSettingClearMenuItem->setVisible(false);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
 
     init_checkChecklist();
     init_misc();
@@ -272,6 +273,19 @@ void PXAppDelegate::init_checkChecklist()
         dialogs().runAlert(
             agentlaunch::okAlert(QStringLiteral("[파일]-[체크리스트갱신] 메뉴에서 체크리스트 파일을 업데이트하세요.")));
     });
+}
+
+void PXAppDelegate::init_isChecklistFileExist()
+{
+    if (QFileInfo::exists(PXUserDefaults::standardUserDefaults()->checkListFilePath()))
+        return;
+    platform::ui::Alert alert = agentlaunch::okAlert(QStringLiteral("체크리스트 파일을 업데이트 하시겠습니까?"),
+                                                     platform::ui::AlertStyle::Critical);
+    alert.buttons << QStringLiteral("취소");
+    if (dialogs().runAlert(alert, m_window) != platform::ui::kAlertFirstButtonReturn)
+        return;
+    qCInfo(lcAgent).noquote() << QStringLiteral("업데이트를 진행합니다.");
+    ledgerpullShare();
 }
 
 void PXAppDelegate::init_misc()

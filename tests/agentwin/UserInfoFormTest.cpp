@@ -2,10 +2,12 @@
 // the overwrite question about that same name, the settings and inspection-log fields
 // it stores, every way out other than confirm acting as cancel, and mounts while it is
 // open. Volumes come from fake sources.
+#include "AgentTestSupport.h"
+#include "agent/FakeVolumes.h"
+
 #include "agent/windows/PXinputUserInfoWindowController.h"
 #include "agent/windows/UserInfoForm.h"
 #include "agent/windows/VolumeTableModel.h"
-#include "agent/InspectFixture.h"
 #include "data/Logger.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -20,22 +22,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using agentwintest::alertWith;
 using platform::ui::ScriptedDialogService;
 using userinfo::Entry;
 
 namespace {
-
-// An expected alert with its buttons (and style) checked.
-platform::ui::ExpectedAlert alertWith(const QString& message, int answer, const QStringList& buttons,
-                                      std::optional<platform::ui::AlertStyle> style = std::nullopt)
-{
-    platform::ui::ExpectedAlert e;
-    e.message = message;
-    e.answer = answer;
-    e.buttons = buttons;
-    e.style = style;
-    return e;
-}
 
 class RecordingDelegate : public PXinputUserInfoWindowControllerDelegate {
 public:
@@ -60,27 +51,11 @@ protected:
         settings = inspecttest::settings();
         for (const QString& key : kRunKeys + QStringList{QStringLiteral("selectedFolderInfo"), QStringLiteral("detailSearch")})
             settings->removeObjectForKey(key);
-        addVolume(QStringLiteral("/"), {false, true, false});
-        addVolume(QStringLiteral("/media/usb"), {true, true, true});
+        volumes.add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false});
+        volumes.add(QStringLiteral("/media/usb"), QStringLiteral("ext4"), {true, true, true});
     }
     void TearDown() override { QDir(settings->HRFFolderPath()).removeRecursively(); QDir().mkpath(settings->HRFFolderPath()); }
 
-    struct Flags {
-        bool removable, writable, unmountable;
-    };
-    void addVolume(const QString& root, Flags f)
-    {
-        mounts->mount({root, root == QLatin1String("/") ? QStringLiteral("Macintosh HD") : root.section(QLatin1Char('/'), -1),
-                       QStringLiteral("ext4"), "/dev/fake"});
-        platform::VolumeInfo info;
-        info.found = true;
-        info.mountPoint = root;
-        info.fileSystemType = QStringLiteral("apfs");
-        info.removable = f.removable;
-        info.writable = f.writable;
-        info.unmountable = f.unmountable;
-        infos->add(info);
-    }
     std::unique_ptr<PXinputUserInfoWindowController> makeForm()
     {
         return std::make_unique<PXinputUserInfoWindowController>(
@@ -112,10 +87,7 @@ protected:
     }
 
     PXUserDefaults* settings = nullptr;
-    std::shared_ptr<platform::FakeMountedVolumeSource> mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    std::shared_ptr<platform::FakeVolumeInfoSource> infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::ScopedMountedVolumeSource scopedMounts{mounts};
-    platform::ScopedVolumeInfoSource scopedInfos{infos};
+    inspecttest::FakeVolumes volumes;
     ScriptedDialogService dialogs;
     RecordingDelegate delegate;
 };
@@ -340,21 +312,21 @@ TEST_F(UserInfoFormTest, VolumesMountedAndUnmountedWhileOpenShowInTheTable)
     platform::LogCapture log;
     QAbstractItemModelTester tester(form->volumeModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
     ASSERT_EQ(form->volumeModel()->rowCount(), 2);
-    addVolume(QStringLiteral("/media/cam"), {true, true, true});
+    volumes.add(QStringLiteral("/media/cam"), QStringLiteral("ext4"), {true, true, true});
     form->infoController()->pollVolumes();
     ASSERT_EQ(form->volumeModel()->rowCount(), 3);
     const QModelIndex added = form->volumeModel()->index(2, 0);
     EXPECT_EQ(added.data().toString(), QStringLiteral("cam"));
     EXPECT_EQ(added.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
-    mounts->unmount(QStringLiteral("/media/usb"));
+    volumes.mounts->unmount(QStringLiteral("/media/usb"));
     form->infoController()->pollVolumes();
     ASSERT_EQ(form->volumeModel()->rowCount(), 2);
     EXPECT_EQ(form->volumeModel()->index(1, 0).data().toString(), QStringLiteral("cam"));
 
     // After the form closed the list no longer changes under the table.
     form->cancel();
-    addVolume(QStringLiteral("/media/late"), {true, true, true});
+    volumes.add(QStringLiteral("/media/late"), QStringLiteral("ext4"), {true, true, true});
     form->infoController()->pollVolumes();
     EXPECT_EQ(form->volumeModel()->rowCount(), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("FAIL!"))) << log.messages().join(QLatin1Char('\n')).toStdString();
