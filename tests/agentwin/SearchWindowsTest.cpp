@@ -4,10 +4,9 @@
 #include "agent/windows/PXAppScrutorController.h"
 #include "agent/windows/PXFileSearchWindowController.h"
 #include "data/PXUserDefaults.h"
-#include "platform/MountedVolumes.h"
-#include "platform/VolumeInfo.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/FakeVolumes.h"
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -19,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using platform::ui::ScriptedDialogService;
@@ -34,13 +34,7 @@ protected:
         settings->removeObjectForKey(QStringLiteral("detailSearch"));
         root = dir.path() + QStringLiteral("/vol");
         fixtures::makeDirs(root);
-        mounts->mount({root, QStringLiteral("디스크"), QStringLiteral("ext4"), "/dev/fake"});
-        platform::VolumeInfo info;
-        info.found = true;
-        info.mountPoint = root;
-        info.fileSystemType = QStringLiteral("apfs");
-        info.writable = true;
-        infos->add(info);
+        disks.addLocalDisk(root, QStringLiteral("디스크"));
     }
 
     std::unique_ptr<PXInputUserInfoController> volumes(bool ticked = true)
@@ -59,12 +53,28 @@ protected:
                 fixtures::writeFile(QStringLiteral("%1/d%2/f%3.txt").arg(root).arg(f, 3, 10, QLatin1Char('0')).arg(i), 0);
     }
 
+    // A "*" search over many files, asked to stop as soon as it has started (after its
+    // first rows reached the list when `firstRows`); answers the rows shown at the stop.
+    QStringList startAndStop(PXFileSearchWindowController& w, ScriptedDialogService& scripted, bool firstRows)
+    {
+        w.show();
+        w.findChild<QLineEdit*>(QStringLiteral("inputTextField"))->setText(QStringLiteral("*"));
+        scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+        w.search();
+        // A fast machine may finish the walk before its first rows are shown: then there
+        // is nothing left to stop.
+        if (firstRows)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.results()->rowCount() > 0 || !w.isSearching(); }, 60000));
+        const QStringList shown = w.results()->rows();
+        if (w.isSearching())
+            w.search();
+        EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("searchBtn"))->text(), QStringLiteral("검색"));
+        return shown;
+    }
+
     QTemporaryDir dir;
     QString root;
-    std::shared_ptr<platform::FakeMountedVolumeSource> mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    std::shared_ptr<platform::FakeVolumeInfoSource> infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::ScopedMountedVolumeSource scopedMounts{mounts};
-    platform::ScopedVolumeInfoSource scopedInfos{infos};
+    fixtures::FakeVolumes disks;
 };
 
 void type(QWidget& window, const QString& text)
@@ -124,13 +134,8 @@ TEST_F(SearchWindowsTest, FileSearchStopThenRestartFillsTheListOnce)
     manyFiles(40, 50);
     ScriptedDialogService scripted;
     PXFileSearchWindowController w(volumes());
-    w.show();
-    type(w, QStringLiteral("*"));
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
-    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
-    w.search(); // start
-    w.search(); // stop
-    EXPECT_EQ(buttonTitle(w), QStringLiteral("검색"));
+    startAndStop(w, scripted, false);
     w.search(); // start again at once, the first worker perhaps still running
     ASSERT_TRUE(ended.wait(60000));
     scripted.settle();
@@ -146,16 +151,19 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     manyFiles(60, 50);
     ScriptedDialogService scripted;
     PXFileSearchWindowController w(volumes());
-    w.show();
-    type(w, QStringLiteral("*"));
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
-    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
-    w.search();
-    w.search();
+    const QStringList shown = startAndStop(w, scripted, true);
+    ASSERT_FALSE(shown.isEmpty());
     ASSERT_TRUE(ended.wait(60000));
     scripted.settle();
-    EXPECT_LE(w.results()->rows().size(), 60 + 60 * 50);
+    // The rows listed before the stop stay, in their places; a stopped walk lists no
+    // entry twice and never more than the tree holds.
+    const QStringList rows = w.results()->rows();
+    EXPECT_EQ(rows.mid(0, shown.size()), shown);
+    EXPECT_LE(rows.size(), 60 + 60 * 50);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
     EXPECT_FALSE(w.workerRunning());
+    EXPECT_FALSE(w.isSearching());
     w.close();
 }
 
