@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ExportPanel.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/TableViews.h"
 #include "platform/ui/Reveal.h"
@@ -254,13 +255,7 @@ void PXFileSearchWindowController::saveExcel()
                              this, [](int) {});
         return;
     }
-    platform::ui::OpenPanel panel;
-    panel.title = QStringLiteral("Save");
-    panel.prompt = QStringLiteral("Save");
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.canCreateDirectories = true;
-    dialogs().beginOpenPanel(panel, this, [this](const QStringList& chosen) {
+    dialogs().beginOpenPanel(platform::ui::exportFolderPanel(), this, [this](const QStringList& chosen) {
         if (!chosen.isEmpty())
             writeExport(chosen.first());
     });

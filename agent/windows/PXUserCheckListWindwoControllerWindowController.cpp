@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ExportPanel.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -405,17 +406,11 @@ void PXUserCheckListWindwoControllerWindowController::excelSaveButton()
         alert(QStringLiteral("저장할 내용이 없습니다."), true);
         return;
     }
-    platform::ui::OpenPanel panel;
-    panel.title = QStringLiteral("Save");
-    panel.prompt = QStringLiteral("Save");
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.canCreateDirectories = true;
     UserCheckListModel list;
     list.entries() = m_model->rows();
     const HtmlExport sheet = list.exportSheet();
     QPointer<QDialog> window = m_window;
-    platform::ui::dialogs().beginOpenPanel(panel, m_window, [window, sheet](const QStringList& chosen) {
+    platform::ui::dialogs().beginOpenPanel(platform::ui::exportFolderPanel(), m_window, [window, sheet](const QStringList& chosen) {
         if (chosen.isEmpty() || !window)
             return;
         const QString path = HtmlExport::fileName(chosen.first(), UserCheckListModel::exportTitle(), platform::Clock::now());
