@@ -166,6 +166,10 @@ bool PXAppDelegate::applicationDidFinishLaunching()
     init_setControls();
     init_setForceScrutorFlag();
     m_processWindowController.setLabelColor(true);
+    // Up and in front before the option buttons are prepared and the system is checked.
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
     init_setButtonImages();
 
     if (!agentlaunch::systemSupported(platform::frameworkVersionNumber())) {
@@ -176,9 +180,6 @@ bool PXAppDelegate::applicationDidFinishLaunching()
 
     m_window->setWindowTitle(QStringLiteral("스크루터 Kivo - 점검용"));
     m_view->serverSettingClearMenuItem->setVisible(false);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
 
     init_checkChecklist();
     init_misc();

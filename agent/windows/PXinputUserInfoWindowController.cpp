@@ -1,4 +1,5 @@
 #include "agent/windows/PXinputUserInfoWindowController.h"
+#include "agent/windows/ClosingDialog.h"
 
 #include "agent/windows/UserInfoForm.h"
 #include "agent/windows/VolumeTableModel.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/DialogService.h"
 
 #include <QButtonGroup>
-#include <QDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,29 +22,6 @@
 #include <QSysInfo>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-// The form's window: every way it closes (close button, Esc, reject) reaches the
-// controller before the window goes.
-class UserInfoDialog : public QDialog {
-public:
-    UserInfoDialog(QWidget* parent, std::function<void()> willClose)
-        : QDialog(parent), m_willClose(std::move(willClose))
-    {
-    }
-    void done(int result) override
-    {
-        if (m_willClose)
-            m_willClose();
-        QDialog::done(result);
-    }
-
-private:
-    std::function<void()> m_willClose;
-};
-
-} // namespace
 
 PXinputUserInfoWindowController::PXinputUserInfoWindowController(PXinputUserInfoWindowControllerDelegate* delegate,
                                                                  QWidget* parent)
@@ -85,7 +62,7 @@ int PXinputUserInfoWindowController::runModal()
 
 void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
 {
-    auto* dialog = new UserInfoDialog(parent, [this] { windowWillClose(); });
+    auto* dialog = new ClosingDialog(parent, [this] { windowWillClose(); });
     m_window = dialog;
     dialog->setObjectName(QStringLiteral("PXInputUserInfoWindow"));
     dialog->setWindowTitle(QStringLiteral("사용자 정보"));

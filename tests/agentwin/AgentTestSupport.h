@@ -1,11 +1,13 @@
 #pragma once
-// Test support of the agent's windows: the settings object without network, a fake
-// engine whose run the test releases or stops, and a delegate made with test services.
+// Test support of the agent's windows: the settings object without network, expected
+// alerts, a fake engine whose run the test releases or stops, and a delegate made with
+// test services.
+#include "agent/InspectFixture.h"
 #include "agent/PXInspectController.h"
 #include "agent/windows/PXAppDelegate.h"
 #include "data/PXUserDefaults.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SettingsDomain.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "support/SectionFixture.h"
 
 #include <QCoreApplication>
@@ -22,15 +24,18 @@
 namespace agentwintest {
 
 // The settings object, started once without an address-echo service.
-inline PXUserDefaults* settings()
+using inspecttest::settings;
+
+// An expected alert with its buttons (and style) checked.
+inline platform::ui::ExpectedAlert alertWith(const QString& message, int answer, const QStringList& buttons,
+                                             std::optional<platform::ui::AlertStyle> style = std::nullopt)
 {
-    static const bool once = [] {
-        platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
-        PXUserDefaults::resetForTesting();
-        return true;
-    }();
-    Q_UNUSED(once);
-    return PXUserDefaults::standardUserDefaults();
+    platform::ui::ExpectedAlert e;
+    e.message = message;
+    e.answer = answer;
+    e.buttons = buttons;
+    e.style = style;
+    return e;
 }
 
 // Turns the event loop until `done` answers true (or a generous watchdog fires).

@@ -36,7 +36,8 @@ protected:
     {
         PXUserDefaults* s = settings();
         QFile::remove(s->checkListFilePath());
-        for (const char* key : {"searchFont", "searchOnlyFont", "selectedVolumes", "fileName", "WebScrutorIPAddress",
+        for (const char* key : {"searchFont", "searchOnlyFont", "detailSearch", "onlyFontSearch", "fontSearch",
+                                "selecteSearch", "selectedVolumes", "fileName", "WebScrutorIPAddress",
                                 "WebScrutorUserName", "WebScrutorDepartmentName", "WebScrutorIPAddressTemp",
                                 "WebScrutorUserNameTemp", "WebScrutorDepartmentNameTemp"})
             s->removeObjectForKey(QString::fromLatin1(key));
@@ -115,6 +116,9 @@ TEST_F(AgentDelegate, SystemVersionAlertEndsTheLaunch)
         auto d = make();
         EXPECT_EQ(d->applicationDidFinishLaunching(), !quits) << version;
         EXPECT_EQ(rec.exits, quits ? QList<int>{0} : QList<int>{});
+        // The second window is made key and front before the system check, so the alert
+        // of an old system stands in front of it.
+        EXPECT_TRUE(d->window()->isVisible()) << version;
         if (!quits)
             EXPECT_EQ(d->window()->windowTitle(), QStringLiteral("스크루터 Kivo - 점검용"));
     }

@@ -1,10 +1,11 @@
 // The result window: the cells it shows, deleting rows, saving and re-saving the
 // result file (checked with the independent reader), a failed save, the buttons across
 // a run, and an update storm from the run thread.
+#include "AgentTestSupport.h"
+
 #include "agent/windows/PXResultWindowController.h"
 #include "agent/windows/ResultResave.h"
 #include "agent/windows/ResultTableModel.h"
-#include "agent/InspectFixture.h"
 #include "data/FileHRF.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -23,21 +24,11 @@
 #include <thread>
 #include <unistd.h>
 
+using agentwintest::alertWith;
+using agentwintest::spinUntil;
 using platform::ui::ScriptedDialogService;
 
 namespace {
-
-// An expected alert with its buttons (and style) checked.
-platform::ui::ExpectedAlert alertWith(const QString& message, int answer, const QStringList& buttons,
-                                      std::optional<platform::ui::AlertStyle> style = std::nullopt)
-{
-    platform::ui::ExpectedAlert e;
-    e.message = message;
-    e.answer = answer;
-    e.buttons = buttons;
-    e.style = style;
-    return e;
-}
 
 PXResultController record(const QString& product, const QString& swType = QStringLiteral("0"))
 {
@@ -68,15 +59,6 @@ QStringList products(const QList<PXResultController>& list)
     for (const PXResultController& r : list)
         out << r.product();
     return out;
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 void selectRows(QTableView* table, const QList<int>& rows)

@@ -9,6 +9,7 @@
 #include "agent/windows/PXSelectDIRWindowController.h"
 #include "agent/windows/PXSelectSearchWindowController.h"
 #include "agent/windows/PXUserCheckListWindwoControllerWindowController.h"
+#include "WindowShots.h"
 #include "agent/InspectFixture.h"
 #include "platform/MountedVolumes.h"
 #include "platform/ui/ListTableModel.h"
@@ -29,35 +30,13 @@
 
 namespace {
 
+using agentwintest::showAndSave;
+
 class NoFontDelegate : public PXFontSearchWindowControllerDelegate {
 public:
     void didConfirmWithSearchInfo(std::unique_ptr<PXInputUserInfoController>) override {}
     void fontSearchWindowClose() override {}
 };
-
-QStringList clippedTexts(QWidget* root)
-{
-    QStringList out;
-    for (QLabel* l : root->findChildren<QLabel*>())
-        if (l->isVisible() && !l->text().isEmpty() && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
-            out << l->text();
-    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
-        if (b->isVisible() && !b->text().isEmpty() && b->width() < b->minimumSizeHint().width())
-            out << b->text();
-    return out;
-}
-
-void showAndSave(QWidget* w, const char* name)
-{
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
-    const QString folder = qEnvironmentVariable("SCRUTOR_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"))) << name;
-    }
-    EXPECT_EQ(clippedTexts(w).join(QLatin1Char('|')).toStdString(), "") << name;
-}
 
 } // namespace
 

@@ -2,10 +2,11 @@
 // the overwrite question about that same name, the settings and inspection-log fields
 // it stores, every way out other than confirm acting as cancel, and mounts while it is
 // open. Volumes come from fake sources.
+#include "AgentTestSupport.h"
+
 #include "agent/windows/PXinputUserInfoWindowController.h"
 #include "agent/windows/UserInfoForm.h"
 #include "agent/windows/VolumeTableModel.h"
-#include "agent/InspectFixture.h"
 #include "data/Logger.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -20,22 +21,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using agentwintest::alertWith;
 using platform::ui::ScriptedDialogService;
 using userinfo::Entry;
 
 namespace {
-
-// An expected alert with its buttons (and style) checked.
-platform::ui::ExpectedAlert alertWith(const QString& message, int answer, const QStringList& buttons,
-                                      std::optional<platform::ui::AlertStyle> style = std::nullopt)
-{
-    platform::ui::ExpectedAlert e;
-    e.message = message;
-    e.answer = answer;
-    e.buttons = buttons;
-    e.style = style;
-    return e;
-}
 
 class RecordingDelegate : public PXinputUserInfoWindowControllerDelegate {
 public:

@@ -4,6 +4,7 @@
 #include "agent/windows/PXProcessWindowController.h"
 #include "agent/windows/PXResultWindowController.h"
 #include "agent/windows/PXinputUserInfoWindowController.h"
+#include "WindowShots.h"
 #include "agent/InspectFixture.h"
 #include "data/HistoryLogger.h"
 #include "platform/MountedVolumes.h"
@@ -23,36 +24,13 @@
 
 namespace {
 
+using agentwintest::showAndSave;
+
 class NoDelegate : public PXinputUserInfoWindowControllerDelegate {
 public:
     void didConfirmWithInfoController(PXInputUserInfoController*) override {}
     void userInfoWindowClose() override {}
 };
-
-// Texts of labels and buttons that do not get the width their text needs.
-QStringList clipped(QWidget* root)
-{
-    QStringList out;
-    for (QLabel* l : root->findChildren<QLabel*>())
-        if (l->isVisible() && !l->text().isEmpty() && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
-            out << l->text();
-    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
-        if (b->isVisible() && !b->text().isEmpty() && b->width() < b->minimumSizeHint().width())
-            out << b->text();
-    return out;
-}
-
-void show(QWidget* w, const char* name)
-{
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
-    const QString folder = qEnvironmentVariable("SCRUTOR_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"))) << name;
-    }
-    EXPECT_EQ(clipped(w), QStringList{}) << name;
-}
 
 PXResultController sampleRow(int i)
 {
@@ -95,7 +73,7 @@ TEST(WindowLayout, UserInformationForm)
     NoDelegate delegate;
     PXinputUserInfoWindowController form(&delegate, std::make_unique<PXInputUserInfoController>(QStringLiteral("맥북-01")));
     form.window()->findChild<QLineEdit*>(QStringLiteral("userNameField"))->setText(QStringLiteral("홍길동"));
-    show(form.window(), "user-information-form");
+    showAndSave(form.window(), "user-information-form");
     EXPECT_GE(form.window()->findChild<QTableView*>(QStringLiteral("volumeTable"))->model()->rowCount(), 2);
     form.window()->hide();
 }
@@ -128,11 +106,11 @@ TEST(WindowLayout, ProgressAndResultWindows)
     progress.setProduct(QStringLiteral("카카오톡"));
     progress.setProgressCount(45, 120);
     QCoreApplication::processEvents();
-    show(&window, "progress-and-result-running");
+    showAndSave(&window, "progress-and-result-running");
 
     progress.setProgressCount(120, 120);
     progress.finish();
     QCoreApplication::processEvents();
-    show(&window, "progress-and-result-finished");
+    showAndSave(&window, "progress-and-result-finished");
     window.hide();
 }

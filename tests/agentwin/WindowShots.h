@@ -1,0 +1,40 @@
+#pragma once
+// Layout checks of the agent's windows with Korean text: a window is shown, every label
+// and button must get the room its text needs, and with SCRUTOR_SCREENSHOT_DIR set
+// (tools/agent-window-shots runs the layout tests under Xvfb) it is saved there as a PNG.
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace agentwintest {
+
+// Texts of visible labels and buttons narrower than their text needs.
+inline QStringList clippedTexts(QWidget* root)
+{
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty() && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+            out << l->text();
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty() && b->width() < b->minimumSizeHint().width())
+            out << b->text();
+    return out;
+}
+
+// Shows `w`, saves it as `name`.png when asked to, and checks that nothing is clipped.
+inline void showAndSave(QWidget* w, const char* name)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
+    const QString folder = qEnvironmentVariable("SCRUTOR_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"))) << name;
+    }
+    EXPECT_EQ(clippedTexts(w).join(QLatin1Char('|')).toStdString(), "") << name;
+}
+
+} // namespace agentwintest
