@@ -1,5 +1,6 @@
 #include "agent/windows/PXFontSearchWindow.h"
 
+#include "agent/windows/ClosingDialog.h"
 #include "agent/windows/UserInfoForm.h"
 #include "data/Logger.h"
 #include "data/PXUserDefaults.h"
@@ -26,23 +27,6 @@
 namespace {
 
 const QString kOk = QStringLiteral("확인");
-
-// Every way the window closes reaches the controller before the window goes.
-class FontSearchDialog : public QDialog {
-public:
-    FontSearchDialog(QWidget* parent, std::function<void()> willClose) : QDialog(parent), m_willClose(std::move(willClose))
-    {
-    }
-    void done(int result) override
-    {
-        if (m_willClose)
-            m_willClose();
-        QDialog::done(result);
-    }
-
-private:
-    std::function<void()> m_willClose;
-};
 
 bool isRegularFile(const QString& path)
 {
@@ -113,7 +97,7 @@ int PXFontSearchWindow::runModal()
 
 void PXFontSearchWindow::buildWindow(QWidget* parent)
 {
-    auto* dialog = new FontSearchDialog(parent, [this] { windowWillClose(); });
+    auto* dialog = new ClosingDialog(parent, [this] { windowWillClose(); });
     m_window = dialog;
     dialog->setObjectName(QStringLiteral("PXFontSearchWindow"));
     dialog->setWindowTitle(QStringLiteral("문서 폰트 검색"));

@@ -1,5 +1,6 @@
 #include "agent/windows/PXUserCheckListWindwoControllerWindowController.h"
 
+#include "agent/windows/ClosingDialog.h"
 #include "agent/windows/ToolWindows.h"
 #include "data/CommonLib.h"
 #include "data/PXUserDefaults.h"
@@ -26,21 +27,6 @@ namespace {
 
 const QString kOk = QStringLiteral("확인");
 const QString kSaveFailed = QStringLiteral("저장하지 못했습니다.");
-
-// A window whose every way out reaches its controller first.
-class ClosingDialog : public QDialog {
-public:
-    ClosingDialog(QWidget* parent, std::function<void()> willClose) : QDialog(parent), m_willClose(std::move(willClose)) {}
-    void done(int result) override
-    {
-        if (m_willClose)
-            m_willClose();
-        QDialog::done(result);
-    }
-
-private:
-    std::function<void()> m_willClose;
-};
 
 // The table offers a copy for every drop and hands dropped file paths on. The
 // viewport's drag events are taken before the view's own drop handling sees them.
