@@ -167,6 +167,26 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     w.close();
 }
 
+TEST_F(SearchWindowsTest, PseudoProgressClimbsToNinetyFivePercentAndWaits)
+{
+    PXFileSearchWindowController w(volumes());
+    auto* bar = w.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    // The bar shows the counter before each step: 0, then 1, then up by 5 to 901, then
+    // up by 1 to 950, where it stays (230 ticks of half a second: about two minutes).
+    QList<int> shown;
+    for (int tick = 0; tick < 300; ++tick) {
+        w.progressing();
+        shown << bar->value();
+    }
+    const struct {
+        int tick;
+        int value;
+    } cases[] = {{0, 0}, {1, 1}, {2, 6}, {180, 896}, {181, 901}, {182, 902}, {229, 949}, {230, 950}, {299, 950}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shown.at(c.tick), c.value) << "tick " << c.tick;
+    EXPECT_EQ(bar->maximum(), 1000);
+}
+
 TEST_F(SearchWindowsTest, ClosingAFileSearchStopsAndJoinsItsWorker)
 {
     manyFiles(40, 50);
