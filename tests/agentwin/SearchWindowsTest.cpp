@@ -3,6 +3,7 @@
 // Volumes come from fake sources over fixture folders.
 #include "agent/windows/PXAppScrutorController.h"
 #include "agent/windows/PXFileSearchWindowController.h"
+#include "agent/windows/ToolWindows.h"
 #include "data/PXUserDefaults.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -339,6 +340,50 @@ TEST_F(SearchWindowsTest, ClosingTheAppListStopsAndJoinsItsWorker)
     w.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(scripted.shownMessages().isEmpty());
+}
+
+TEST_F(SearchWindowsTest, TheEntryPointsRunTheirWindowsUntilClosedWhileTheyWork)
+{
+    manyFiles(40, 50);
+    writeBundles(root, 12);
+    // Each window is closed by its close button while its worker runs: the run ends as a
+    // cancel, and nothing the worker still posts reaches the window once it is gone.
+    const struct {
+        const char* window;
+        std::function<int(QWidget*)> run;
+        std::function<void(QWidget*)> start;
+    } cases[] = {
+        {"PXFileSearchWindowController", [](QWidget* parent) { return agent::runFileSearch(parent); },
+         [](QWidget* w) {
+             auto* volumes = w->findChild<QTableView*>(QStringLiteral("hddListView"))->model();
+             volumes->setData(volumes->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+             type(*w, QStringLiteral("*"));
+             platform::ui::clickChild(w, QStringLiteral("searchBtn"));
+         }},
+        {"PXAppScrutorController", [](QWidget* parent) { return agent::runAppListTest(parent); },
+         [](QWidget* w) {
+             auto* volumes = w->findChild<QTableView*>(QStringLiteral("volumeTable"))->model();
+             volumes->setData(volumes->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+             platform::ui::clickChild(w, QStringLiteral("startButton"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ScriptedDialogService scripted;
+        bool joined = false;
+        scripted.expectModalWindow(QString::fromLatin1(c.window), [&](QWidget* w) {
+            auto* window = qobject_cast<VolumeListWindow*>(w);
+            EXPECT_NE(window, nullptr);
+            c.start(w);
+            w->close();
+            joined = window && !window->workerRunning();
+            return platform::ui::kModalResponseOK;
+        });
+        EXPECT_EQ(c.run(nullptr), platform::ui::kModalResponseCancel);
+        EXPECT_TRUE(joined);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(scripted.shownMessages().isEmpty()) << scripted.shownMessages().join('|').toStdString();
+    }
 }
 
 #include "SearchWindowsTest.moc"
