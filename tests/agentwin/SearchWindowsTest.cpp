@@ -155,7 +155,9 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
     const QStringList shown = startAndStop(w, scripted, true);
     ASSERT_FALSE(shown.isEmpty());
-    ASSERT_TRUE(ended.wait(60000));
+    if (ended.isEmpty()) // unless it ended while its first rows were awaited
+        ASSERT_TRUE(ended.wait(60000));
+    ASSERT_EQ(ended.size(), 1);
     scripted.settle();
     // The rows listed before the stop stay, in their places; a stopped walk lists no
     // entry twice and never more than the tree holds.
