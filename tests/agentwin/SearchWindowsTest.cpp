@@ -170,6 +170,36 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     w.close();
 }
 
+TEST_F(SearchWindowsTest, FileSearchDoesNotEnterAnotherVolumeMountedInsideTheTickedOne)
+{
+    // The mount table (a fake one here) says a second volume is mounted inside the first:
+    // its mount point is listed, what lies below it is not, unless it is ticked itself.
+    fixtures::writeFile(root + QStringLiteral("/top.txt"), 1);
+    fixtures::writeFile(root + QStringLiteral("/inner/below.txt"), 1);
+    disks.addLocalDisk(root + QStringLiteral("/inner"), QStringLiteral("안쪽"), "/dev/fake2");
+    for (const bool innerTicked : {false, true}) {
+        SCOPED_TRACE(innerTicked ? "inner volume ticked too" : "outer volume only");
+        ScriptedDialogService scripted;
+        auto info = volumes(false);
+        ASSERT_EQ(info->countOfVolumes(), 2ul);
+        for (unsigned long i = 0; i < info->countOfVolumes(); ++i)
+            info->setSelectVolume(info->volumePathStringWithIndex(i) == root || innerTicked, i);
+        PXFileSearchWindowController w(std::move(info));
+        w.show();
+        type(w, QStringLiteral("*"));
+        QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
+        scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+        w.search();
+        ASSERT_TRUE(ended.wait(60000));
+        scripted.settle();
+        QStringList expected{root + QStringLiteral("/inner"), root + QStringLiteral("/top.txt")};
+        if (innerTicked)
+            expected << root + QStringLiteral("/inner/below.txt");
+        EXPECT_EQ(w.results()->rows(), expected);
+        w.close();
+    }
+}
+
 TEST_F(SearchWindowsTest, PseudoProgressClimbsToNinetyFivePercentAndWaits)
 {
     PXFileSearchWindowController w(volumes());
