@@ -1,14 +1,12 @@
 #include "agent/windows/PXAgentInfoWindowController.h"
 
+#include "agent/windows/FormLayout.h"
 #include "data/PXUserDefaults.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 PXAgentInfoWindowController::PXAgentInfoWindowController(QWidget* parent)
     : QWidget(parent, Qt::Dialog),
@@ -23,15 +21,10 @@ PXAgentInfoWindowController::PXAgentInfoWindowController(QWidget* parent)
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setDefault(true);
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("버전"), m_versionLabel);
-    form->addRow(QStringLiteral("체크리스트 갱신일"), m_updatedDateLabel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_confirmButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    agentwin::layOutForm(this,
+                         {{QStringLiteral("버전"), m_versionLabel},
+                          {QStringLiteral("체크리스트 갱신일"), m_updatedDateLabel}},
+                         {m_confirmButton});
     setMinimumWidth(300);
 
     connect(m_confirmButton, &QPushButton::clicked, this, &PXAgentInfoWindowController::close);

@@ -275,6 +275,19 @@ void PXAppDelegate::init_checkChecklist()
     });
 }
 
+void PXAppDelegate::init_isChecklistFileExist()
+{
+    if (QFileInfo::exists(PXUserDefaults::standardUserDefaults()->checkListFilePath()))
+        return;
+    platform::ui::Alert alert = agentlaunch::okAlert(QStringLiteral("체크리스트 파일을 업데이트 하시겠습니까?"),
+                                                     platform::ui::AlertStyle::Critical);
+    alert.buttons << QStringLiteral("취소");
+    if (dialogs().runAlert(alert, m_window) != platform::ui::kAlertFirstButtonReturn)
+        return;
+    qCInfo(lcAgent).noquote() << QStringLiteral("업데이트를 진행합니다.");
+    ledgerpullShare();
+}
+
 void PXAppDelegate::init_misc()
 {
     m_isSelectedSearch = false;

@@ -87,6 +87,9 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
     // NO while a run is in progress.
     bool applicationShouldTerminate() const { return !m_isRunningInspect; }
+    // Asks to update a missing main checklist and opens the downloader on "확인". The
+    // launch opens the downloader without asking, so nothing calls this.
+    void init_isChecklistFileExist();
 
     // ---- commands ---------------------------------------------------------------------
     void checkStart();

@@ -7,6 +7,7 @@
 #include "platform/Worker.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Reveal.h"
+#include "platform/ui/TableViews.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -61,13 +62,9 @@ void PXResultWindowController::buildView(QWidget* parent)
     m_table = new QTableView(m_view);
     m_table->setObjectName(QStringLiteral("resultTable"));
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
+    platform::ui::readOnlyRows(m_table);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setWordWrap(false);
     const int widths[ResultTableModel::kColumnCount] = {48, 40, 48, 140, 180, 90, 90, 90, 90, 140, 260, 50, 40, 40, 50};
     for (int c = 0; c < ResultTableModel::kColumnCount; ++c)
         m_table->setColumnWidth(c, widths[c]);

@@ -1,12 +1,10 @@
 #include "agent/windows/PXServerSettingsWindow.h"
+#include "agent/windows/FormLayout.h"
 
 #include <QCloseEvent>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 PXServerSettingsWindow::PXServerSettingsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -25,17 +23,11 @@ PXServerSettingsWindow::PXServerSettingsWindow(QWidget* parent)
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     okButton->setDefault(true);
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("서버 주소"), webScrutorPreferenceIPAddressField);
-    form->addRow(QStringLiteral("사용자명"), webScrutorPreferenceUserNameField);
-    form->addRow(QStringLiteral("부서명"), webScrutorPreferenceDepartmentField);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(okButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    agentwin::layOutForm(this,
+                         {{QStringLiteral("서버 주소"), webScrutorPreferenceIPAddressField},
+                          {QStringLiteral("사용자명"), webScrutorPreferenceUserNameField},
+                          {QStringLiteral("부서명"), webScrutorPreferenceDepartmentField}},
+                         {cancelButton, okButton});
     setMinimumWidth(360);
 
     connect(okButton, &QPushButton::clicked, this, [this] {

@@ -1,10 +1,10 @@
 #include "agent/windows/PXinputUserInfoWindowController.h"
-#include "agent/windows/ClosingDialog.h"
 
 #include "agent/windows/UserInfoForm.h"
 #include "agent/windows/VolumeTableModel.h"
 #include "data/Logger.h"
 #include "data/PXUserDefaults.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserAccount.h"
@@ -19,14 +19,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSysInfo>
 #include <QTableView>
 #include <QVBoxLayout>
 
 PXinputUserInfoWindowController::PXinputUserInfoWindowController(PXinputUserInfoWindowControllerDelegate* delegate,
                                                                  QWidget* parent)
     : PXinputUserInfoWindowController(delegate,
-                                      std::make_unique<PXInputUserInfoController>(QSysInfo::machineHostName()),
+                                      std::make_unique<PXInputUserInfoController>(platform::computerName()),
                                       parent)
 {
 }
@@ -34,7 +33,7 @@ PXinputUserInfoWindowController::PXinputUserInfoWindowController(PXinputUserInfo
 PXinputUserInfoWindowController::PXinputUserInfoWindowController(
     PXinputUserInfoWindowControllerDelegate* delegate, std::unique_ptr<PXInputUserInfoController> infoController,
     QWidget* parent)
-    : m_delegate(delegate), m_infoController(std::move(infoController))
+    : InfoFormWindow(std::move(infoController)), m_delegate(delegate)
 {
     m_infoController->setDelegate(this);
     m_volumeModel = new VolumeTableModel(m_infoController.get(), this);
@@ -42,41 +41,15 @@ PXinputUserInfoWindowController::PXinputUserInfoWindowController(
     windowDidLoad();
 }
 
-PXinputUserInfoWindowController::~PXinputUserInfoWindowController()
-{
-    m_closing = true;
-    if (m_infoController)
-        m_infoController->volumeMountRemoveObserver();
-    delete m_window;
-}
-
-QWidget* PXinputUserInfoWindowController::window() const
-{
-    return m_window;
-}
-
-int PXinputUserInfoWindowController::runModal()
-{
-    return platform::ui::dialogs().runModalWindow(m_window, platform::ui::kModalResponseCancel);
-}
+PXinputUserInfoWindowController::~PXinputUserInfoWindowController() = default;
 
 void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
 {
-    auto* dialog = new ClosingDialog(parent, [this] { windowWillClose(); });
-    m_window = dialog;
-    dialog->setObjectName(QStringLiteral("PXInputUserInfoWindow"));
-    dialog->setWindowTitle(QStringLiteral("사용자 정보"));
-
-    auto field = [dialog](const char* name) {
-        auto* edit = new QLineEdit(dialog);
-        edit->setObjectName(QLatin1String(name));
-        edit->setMinimumWidth(240);
-        return edit;
-    };
-    m_companyNameField = field("companyNameField");
-    m_userNameField = field("userNameField");
-    m_computerNameField = field("computerNameField");
-    m_fileNameField = field("fileNameField");
+    QDialog* dialog = makeWindow(parent, QStringLiteral("PXInputUserInfoWindow"), QStringLiteral("사용자 정보"));
+    m_companyNameField = makeField("companyNameField");
+    m_userNameField = makeField("userNameField");
+    m_computerNameField = makeField("computerNameField");
+    m_fileNameField = makeField("fileNameField");
 
     m_PCTypeMatrix = new QButtonGroup(dialog);
     m_PCTypeMatrix->setObjectName(QStringLiteral("PCTypeMatrix"));
@@ -145,13 +118,6 @@ void PXinputUserInfoWindowController::didVolumeValueChanged()
     m_volumeModel->reload();
 }
 
-void PXinputUserInfoWindowController::cancel()
-{
-    // Told once, before the window goes, whichever way it goes.
-    windowWillClose();
-    finish(platform::ui::kModalResponseCancel);
-}
-
 void PXinputUserInfoWindowController::close()
 {
     if (m_window && m_window->isVisible())
@@ -160,33 +126,15 @@ void PXinputUserInfoWindowController::close()
         cancel();
 }
 
-void PXinputUserInfoWindowController::windowWillClose()
+void PXinputUserInfoWindowController::tellCancelled()
 {
-    if (m_closing)
-        return;
-    if (!m_answered) {
-        m_answered = true;
-        if (m_delegate)
-            m_delegate->userInfoWindowClose();
-    }
-    // The list stops changing once the form goes.
-    m_infoController->volumeMountRemoveObserver();
-}
-
-void PXinputUserInfoWindowController::finish(int answer)
-{
-    if (!m_window)
-        return;
-    m_closing = true;
-    platform::ui::dialogs().stopModal(m_window, answer);
-    if (m_window->isVisible())
-        m_window->hide();
-    m_closing = false;
+    if (m_delegate)
+        m_delegate->userInfoWindowClose();
 }
 
 void PXinputUserInfoWindowController::confirm()
 {
-    if (m_answered || !m_window)
+    if (answered() || !m_window)
         return;
     userinfo::Entry typed;
     typed.companyName = m_companyNameField->text();
@@ -227,8 +175,6 @@ void PXinputUserInfoWindowController::confirm()
     m_infoController->PC_Type = QString::number(entry.pcType);
     userinfo::storeRunSettings(entry, *fileName, userinfo::selectedVolumesSetting(*m_infoController));
 
-    m_answered = true;
-    m_infoController->volumeMountRemoveObserver();
-    finish(platform::ui::kModalResponseOK);
+    confirmed();
     m_delegate->didConfirmWithInfoController(m_infoController.get());
 }

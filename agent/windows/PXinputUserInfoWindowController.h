@@ -12,6 +12,7 @@
 // The logic lives in UserInfoForm.h (pure functions) and VolumeTableModel.h; this class
 // only wires the widgets to them.
 #include "agent/PXInputUserInfoController.h"
+#include "agent/windows/InfoFormWindow.h"
 
 #include <QDialog>
 #include <QObject>
@@ -39,7 +40,7 @@ public:
     virtual void userInfoWindowClose() = 0;
 };
 
-class PXinputUserInfoWindowController : public QObject, public PXInputUserInfoControllerDelegate {
+class PXinputUserInfoWindowController : public InfoFormWindow, public PXInputUserInfoControllerDelegate {
     Q_OBJECT
 public:
     // Builds the window (not shown) with the info controller for the computer's name.
@@ -52,20 +53,14 @@ public:
                                     QWidget* parent = nullptr);
     ~PXinputUserInfoWindowController() override;
 
-    // Runs the form application-modal through the dialog service; answers
-    // platform::ui::kModalResponseOK when confirmed, kModalResponseCancel otherwise.
-    int runModal();
-
-    // The form's window; its fields carry object names ("companyNameField",
+    // The form's window (window()); its fields carry object names ("companyNameField",
     // "userNameField", "computerNameField", "fileNameField", "volumeTable",
     // "PCTypeMatrix" buttons "pcType0"/"pcType1", "confirmButton", "cancelButton").
-    QWidget* window() const;
     PXInputUserInfoController* infoController() const { return m_infoController.get(); }
     VolumeTableModel* volumeModel() const { return m_volumeModel; }
     PXinputUserInfoWindowControllerDelegate* delegate() const { return m_delegate; }
 
-    // The button actions.
-    void cancel();
+    // The confirm button (cancel() is the cancel button).
     void confirm();
     // Closes the window as the close button does (acts as cancel unless confirmed).
     void close();
@@ -76,19 +71,14 @@ public:
 private:
     void buildWindow(QWidget* parent);
     void windowDidLoad();
-    void windowWillClose();
-    void finish(int answer);
+    void tellCancelled() override;
 
     PXinputUserInfoWindowControllerDelegate* m_delegate = nullptr;
-    std::unique_ptr<PXInputUserInfoController> m_infoController;
     VolumeTableModel* m_volumeModel = nullptr; // child of this object
-    QPointer<QDialog> m_window; // owned unless its parent window took it with it
     QLineEdit* m_computerNameField = nullptr;
     QLineEdit* m_companyNameField = nullptr;
     QLineEdit* m_userNameField = nullptr;
     QLineEdit* m_fileNameField = nullptr;
     QButtonGroup* m_PCTypeMatrix = nullptr;
     QTableView* m_volumeTable = nullptr;
-    bool m_answered = false; // confirm or cancel already told the delegate
-    bool m_closing = false;
 };

@@ -8,6 +8,15 @@
 
 namespace platform::ui {
 
+void readOnlyRows(QTableView* view)
+{
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->verticalHeader()->hide();
+    view->setWordWrap(false);
+}
+
 void sortOnHeaderClick(QTableView* view)
 {
     // No indicator yet: enabling sorting then sorts nothing (column -1).

@@ -4,6 +4,7 @@
 #include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
+#include "FakeVolumes.h"
 #include "InspectFixture.h"
 
 #include <QCoreApplication>
@@ -37,24 +38,7 @@ protected:
         settings->removeObjectForKey(QStringLiteral("selectedFolderInfo"));
         settings->removeObjectForKey(QStringLiteral("detailSearch"));
         // The start-up volume is always there.
-        addVolume(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false});
-    }
-
-    struct Flags {
-        bool removable, writable, unmountable;
-    };
-    // A mounted volume with its file-system information (type as the kernel names it).
-    void addVolume(const QString& rootPath, const QString& linuxType, Flags f)
-    {
-        mounts->mount({rootPath, rootPath == QLatin1String("/") ? QStringLiteral("Startup") : rootPath.section(QLatin1Char('/'), -1),
-                       linuxType, "/dev/fake"});
-        VolumeInfo info;
-        info.mountPoint = rootPath;
-        info.fileSystemType = platform::describeFileSystem(linuxType);
-        info.removable = f.removable;
-        info.writable = f.writable;
-        info.unmountable = f.unmountable;
-        infos->add(info);
+        volumes.add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false});
     }
 
     static QStringList paths(const PXInputUserInfoController& c)
@@ -73,10 +57,7 @@ protected:
     }
 
     PXUserDefaults* settings = nullptr;
-    std::shared_ptr<platform::FakeMountedVolumeSource> mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    std::shared_ptr<platform::FakeVolumeInfoSource> infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::ScopedMountedVolumeSource scopedMounts{mounts};
-    platform::ScopedVolumeInfoSource scopedInfos{infos};
+    inspecttest::FakeVolumes volumes;
 };
 
 } // namespace
@@ -86,7 +67,7 @@ TEST_F(VolumeListTest, WhichVolumesJoinTheList)
     struct Case {
         const char* mountPoint;
         const char* type;
-        Flags flags;
+        inspecttest::FakeVolumes::Flags flags;
         bool joins;
     };
     const Case cases[] = {
@@ -102,24 +83,24 @@ TEST_F(VolumeListTest, WhichVolumesJoinTheList)
     };
     QStringList expected{QStringLiteral("/")};
     for (const Case& c : cases) {
-        addVolume(QString::fromLatin1(c.mountPoint), QString::fromLatin1(c.type), c.flags);
+        volumes.add(QString::fromLatin1(c.mountPoint), QString::fromLatin1(c.type), c.flags);
         if (c.joins)
             expected << QString::fromLatin1(c.mountPoint);
     }
     // A volume whose information cannot be read is left out.
-    mounts->mount({QStringLiteral("/srv/gone"), QStringLiteral("gone"), QStringLiteral("ext4"), "/dev/fake"});
+    volumes.mounts->mount({QStringLiteral("/srv/gone"), QStringLiteral("gone"), QStringLiteral("ext4"), "/dev/fake"});
 
     PXInputUserInfoController c(QStringLiteral("host"));
     EXPECT_EQ(paths(c), expected);
     EXPECT_EQ(c.computerName(), QStringLiteral("host"));
-    EXPECT_EQ(c.volumeNameWithIndex(0), QStringLiteral("Startup"));
+    EXPECT_EQ(c.volumeNameWithIndex(0), QStringLiteral("Macintosh HD"));
     EXPECT_EQ(c.volumePathURLWithIndex(1), QUrl::fromLocalFile(QStringLiteral("/srv/data")));
 }
 
 TEST_F(VolumeListTest, FirstTicksFollowTheStoredFoldersAndThePrecisionOption)
 {
-    addVolume(QStringLiteral("/media/usb"), QStringLiteral("vfat"), {true, true, true});
-    addVolume(QStringLiteral("/media/cam"), QStringLiteral("vfat"), {true, true, true});
+    volumes.add(QStringLiteral("/media/usb"), QStringLiteral("vfat"), {true, true, true});
+    volumes.add(QStringLiteral("/media/cam"), QStringLiteral("vfat"), {true, true, true});
 
     struct Case {
         std::optional<QStringList> folders;
@@ -150,8 +131,8 @@ TEST_F(VolumeListTest, FirstTicksFollowTheStoredFoldersAndThePrecisionOption)
 
 TEST_F(VolumeListTest, MountsAndUnmountsKeepTicksWithTheirVolumes)
 {
-    addVolume(QStringLiteral("/media/usb"), QStringLiteral("vfat"), {true, true, true});
-    addVolume(QStringLiteral("/media/cam"), QStringLiteral("vfat"), {true, true, true});
+    volumes.add(QStringLiteral("/media/usb"), QStringLiteral("vfat"), {true, true, true});
+    volumes.add(QStringLiteral("/media/cam"), QStringLiteral("vfat"), {true, true, true});
     PXInputUserInfoController c{QString()};
     RecordingDelegate delegate;
     c.setDelegate(&delegate);
@@ -161,7 +142,7 @@ TEST_F(VolumeListTest, MountsAndUnmountsKeepTicksWithTheirVolumes)
     c.setSelectVolume(true, 2); // /media/cam
 
     // A mounted volume joins unticked at the end, without the join filter.
-    mounts->mount({QStringLiteral("/mnt/smb"), QStringLiteral("share"), QStringLiteral("cifs"), "//srv/share"});
+    volumes.mounts->mount({QStringLiteral("/mnt/smb"), QStringLiteral("share"), QStringLiteral("cifs"), "//srv/share"});
     c.pollVolumes();
     EXPECT_EQ(paths(c), (QStringList{QStringLiteral("/"), QStringLiteral("/media/usb"), QStringLiteral("/media/cam"),
                                      QStringLiteral("/mnt/smb")}));
@@ -170,24 +151,24 @@ TEST_F(VolumeListTest, MountsAndUnmountsKeepTicksWithTheirVolumes)
     EXPECT_EQ(delegate.calls, 1);
 
     // The volume before the ticked one goes: the tick stays with /media/cam.
-    mounts->unmount(QStringLiteral("/media/usb"));
+    volumes.mounts->unmount(QStringLiteral("/media/usb"));
     c.pollVolumes();
     EXPECT_EQ(paths(c), (QStringList{QStringLiteral("/"), QStringLiteral("/media/cam"), QStringLiteral("/mnt/smb")}));
     EXPECT_EQ(ticked(c), QStringList{QStringLiteral("/media/cam")});
     EXPECT_EQ(delegate.calls, 2);
 
     // A volume that never joined the list goes: the list stays, the delegate is told.
-    addVolume(QStringLiteral("/srv/ro"), QStringLiteral("ext4"), {false, false, false});
+    volumes.add(QStringLiteral("/srv/ro"), QStringLiteral("ext4"), {false, false, false});
     c.pollVolumes();
     EXPECT_EQ(delegate.calls, 3);
-    mounts->unmount(QStringLiteral("/srv/ro"));
-    mounts->unmount(QStringLiteral("/srv/ro-never"));
+    volumes.mounts->unmount(QStringLiteral("/srv/ro"));
+    volumes.mounts->unmount(QStringLiteral("/srv/ro-never"));
     c.pollVolumes();
     EXPECT_EQ(delegate.calls, 4);
 
     // After the observers are removed nothing changes any more.
     c.volumeMountRemoveObserver();
-    mounts->unmount(QStringLiteral("/media/cam"));
+    volumes.mounts->unmount(QStringLiteral("/media/cam"));
     c.pollVolumes();
     EXPECT_EQ(paths(c).size(), 3);
     EXPECT_EQ(delegate.calls, 4);
@@ -200,7 +181,7 @@ TEST_F(VolumeListTest, TheTimerTellsTheDelegateOnTheGuiThread)
     RecordingDelegate delegate;
     c->setDelegate(&delegate);
 
-    std::thread other([&] { addVolume(QStringLiteral("/media/usb"), QStringLiteral("vfat"), {true, true, true}); });
+    std::thread other([&] { volumes.add(QStringLiteral("/media/usb"), QStringLiteral("vfat"), {true, true, true}); });
     other.join();
     QElapsedTimer timer;
     timer.start();
@@ -212,7 +193,7 @@ TEST_F(VolumeListTest, TheTimerTellsTheDelegateOnTheGuiThread)
 
     // Gone with its controller: no timer left to call a dead delegate.
     c.reset();
-    mounts->unmount(QStringLiteral("/media/usb"));
+    volumes.mounts->unmount(QStringLiteral("/media/usb"));
     inspecttest::spin(1500);
     EXPECT_EQ(delegate.calls, 1);
 }

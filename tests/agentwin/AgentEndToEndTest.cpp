@@ -3,6 +3,7 @@
 // forced run from "runWithForceInspect"; a run stopped with the space bar; and the
 // form's ways out, which never leave a copyright-holder selection behind.
 #include "AgentTestSupport.h"
+#include "agent/FakeVolumes.h"
 
 #include "agent/windows/KeyDownWindow.h"
 #include "agent/windows/PXMainView.h"
@@ -77,14 +78,9 @@ protected:
             "#CHECKLIST_END\n").arg(kVersion));
 
         // The machine as the form sees it: the start-up volume and the fixture volume.
-        auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-        mounts->mount({QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("ext4"), QByteArray("/dev/vda1")});
-        mounts->mount({m_volume, QStringLiteral("맥디스크"), QStringLiteral("hfsplus"), QByteArray("/dev/sdb2")});
-        m_mounts.emplace(mounts);
-        auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
-        infos->add({true, QStringLiteral("/"), QStringLiteral("apfs"), false, true, false});
-        infos->add({true, m_volume, QStringLiteral("hfs"), false, true, false});
-        m_infos.emplace(infos);
+        m_volumes.emplace();
+        m_volumes->add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false}, QStringLiteral("/"));
+        m_volumes->add(m_volume, QStringLiteral("hfsplus"), {false, true, false}, QStringLiteral("맥디스크"));
     }
 
     PXAppDelegateServices services(std::function<void(int)> hook = {})
@@ -119,8 +115,7 @@ protected:
 
     QTemporaryDir m_volumeDir;
     QString m_volume;
-    std::optional<platform::ScopedMountedVolumeSource> m_mounts;
-    std::optional<platform::ScopedVolumeInfoSource> m_infos;
+    std::optional<inspecttest::FakeVolumes> m_volumes;
     ScriptedDialogService dialogs;
     Recorded rec;
 };

@@ -14,6 +14,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/Log.h"
 #include "platform/UserAccount.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/LoopbackHttpServer.h"
@@ -223,6 +224,34 @@ TEST_F(AgentDelegate, StartWithoutChecklistAsksToUpdateThenStoresTheOptions)
     EXPECT_EQ(s->stringForKey(QStringLiteral("selecteSearch")), QStringLiteral("0"));
     EXPECT_EQ(d->options().back(OptionButtonsModel::Start), OptionButtonsModel::blue());
     EXPECT_EQ(run.started, 0);
+}
+
+// Nothing in the agent calls it; offered as it stands.
+TEST_F(AgentDelegate, AskingToUpdateAMissingChecklist)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    rec = {};
+    const auto question = [](int answer) {
+        return alertWith(QStringLiteral("체크리스트 파일을 업데이트 하시겠습니까?"), answer,
+                         {QStringLiteral("확인"), QStringLiteral("취소")}, platform::ui::AlertStyle::Critical);
+    };
+    platform::LogCapture log;
+    dialogs.expectAlert(question(platform::ui::kAlertSecondButtonReturn));
+    d->init_isChecklistFileExist();
+    EXPECT_EQ(rec.downloads, 0);
+    EXPECT_FALSE(log.contains(QStringLiteral("업데이트를 진행합니다.")));
+
+    dialogs.expectAlert(question(platform::ui::kAlertFirstButtonReturn));
+    d->init_isChecklistFileExist();
+    EXPECT_EQ(rec.downloads, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("업데이트를 진행합니다.")));
+
+    // With the checklist there, nothing is asked.
+    writeMainChecklist(QStringLiteral("20240301120000"));
+    d->init_isChecklistFileExist();
+    EXPECT_EQ(rec.downloads, 1);
+    EXPECT_EQ(dialogs.pendingExpectations(), 0);
 }
 
 TEST_F(AgentDelegate, InformationWindowFromTheMenu)

@@ -158,6 +158,15 @@ TEST_F(ResultWindowTest, DeleteRemovesExactlyTheSelectedRowsOnYes)
     EXPECT_EQ(products(window.resultArray()),
               (QStringList{QStringLiteral("앱0"), QStringLiteral("앱2"), QStringLiteral("앱4")}));
     EXPECT_TRUE(window.saveButton()->isEnabled());
+
+    // With no row selected "예" removes nothing but still offers the save again.
+    ASSERT_TRUE(saveThroughButton());
+    ASSERT_FALSE(window.saveButton()->isEnabled());
+    window.table()->clearSelection();
+    dialogs.expectAlert(QStringLiteral("삭제하시겠습니까?"), platform::ui::kAlertFirstButtonReturn);
+    window.removeButton()->click();
+    EXPECT_EQ(window.resultArray().size(), 3);
+    EXPECT_TRUE(window.saveButton()->isEnabled());
 }
 
 TEST_F(ResultWindowTest, SaveWritesTheRowsAndTheStoredUserInformation)

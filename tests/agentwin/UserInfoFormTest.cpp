@@ -3,6 +3,7 @@
 // it stores, every way out other than confirm acting as cancel, and mounts while it is
 // open. Volumes come from fake sources.
 #include "AgentTestSupport.h"
+#include "agent/FakeVolumes.h"
 
 #include "agent/windows/PXinputUserInfoWindowController.h"
 #include "agent/windows/UserInfoForm.h"
@@ -50,27 +51,11 @@ protected:
         settings = inspecttest::settings();
         for (const QString& key : kRunKeys + QStringList{QStringLiteral("selectedFolderInfo"), QStringLiteral("detailSearch")})
             settings->removeObjectForKey(key);
-        addVolume(QStringLiteral("/"), {false, true, false});
-        addVolume(QStringLiteral("/media/usb"), {true, true, true});
+        volumes.add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false});
+        volumes.add(QStringLiteral("/media/usb"), QStringLiteral("ext4"), {true, true, true});
     }
     void TearDown() override { QDir(settings->HRFFolderPath()).removeRecursively(); QDir().mkpath(settings->HRFFolderPath()); }
 
-    struct Flags {
-        bool removable, writable, unmountable;
-    };
-    void addVolume(const QString& root, Flags f)
-    {
-        mounts->mount({root, root == QLatin1String("/") ? QStringLiteral("Macintosh HD") : root.section(QLatin1Char('/'), -1),
-                       QStringLiteral("ext4"), "/dev/fake"});
-        platform::VolumeInfo info;
-        info.found = true;
-        info.mountPoint = root;
-        info.fileSystemType = QStringLiteral("apfs");
-        info.removable = f.removable;
-        info.writable = f.writable;
-        info.unmountable = f.unmountable;
-        infos->add(info);
-    }
     std::unique_ptr<PXinputUserInfoWindowController> makeForm()
     {
         return std::make_unique<PXinputUserInfoWindowController>(
@@ -102,10 +87,7 @@ protected:
     }
 
     PXUserDefaults* settings = nullptr;
-    std::shared_ptr<platform::FakeMountedVolumeSource> mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    std::shared_ptr<platform::FakeVolumeInfoSource> infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::ScopedMountedVolumeSource scopedMounts{mounts};
-    platform::ScopedVolumeInfoSource scopedInfos{infos};
+    inspecttest::FakeVolumes volumes;
     ScriptedDialogService dialogs;
     RecordingDelegate delegate;
 };
@@ -330,21 +312,21 @@ TEST_F(UserInfoFormTest, VolumesMountedAndUnmountedWhileOpenShowInTheTable)
     platform::LogCapture log;
     QAbstractItemModelTester tester(form->volumeModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
     ASSERT_EQ(form->volumeModel()->rowCount(), 2);
-    addVolume(QStringLiteral("/media/cam"), {true, true, true});
+    volumes.add(QStringLiteral("/media/cam"), QStringLiteral("ext4"), {true, true, true});
     form->infoController()->pollVolumes();
     ASSERT_EQ(form->volumeModel()->rowCount(), 3);
     const QModelIndex added = form->volumeModel()->index(2, 0);
     EXPECT_EQ(added.data().toString(), QStringLiteral("cam"));
     EXPECT_EQ(added.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
-    mounts->unmount(QStringLiteral("/media/usb"));
+    volumes.mounts->unmount(QStringLiteral("/media/usb"));
     form->infoController()->pollVolumes();
     ASSERT_EQ(form->volumeModel()->rowCount(), 2);
     EXPECT_EQ(form->volumeModel()->index(1, 0).data().toString(), QStringLiteral("cam"));
 
     // After the form closed the list no longer changes under the table.
     form->cancel();
-    addVolume(QStringLiteral("/media/late"), {true, true, true});
+    volumes.add(QStringLiteral("/media/late"), QStringLiteral("ext4"), {true, true, true});
     form->infoController()->pollVolumes();
     EXPECT_EQ(form->volumeModel()->rowCount(), 2);
     EXPECT_FALSE(log.contains(QStringLiteral("FAIL!"))) << log.messages().join(QLatin1Char('\n')).toStdString();

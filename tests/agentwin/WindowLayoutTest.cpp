@@ -5,6 +5,7 @@
 #include "agent/windows/PXResultWindowController.h"
 #include "agent/windows/PXinputUserInfoWindowController.h"
 #include "WindowShots.h"
+#include "agent/FakeVolumes.h"
 #include "agent/InspectFixture.h"
 #include "data/HistoryLogger.h"
 #include "platform/MountedVolumes.h"
@@ -55,20 +56,9 @@ PXResultController sampleRow(int i)
 
 TEST(WindowLayout, UserInformationForm)
 {
-    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::ScopedMountedVolumeSource scopedMounts(mounts);
-    platform::ScopedVolumeInfoSource scopedInfos(infos);
-    for (const auto& [root, name] : {std::pair{"/", "Macintosh HD"}, std::pair{"/media/usb", "외장 디스크"}}) {
-        mounts->mount({QString::fromUtf8(root), QString::fromUtf8(name), QStringLiteral("ext4"), "/dev/fake"});
-        platform::VolumeInfo info;
-        info.found = true;
-        info.mountPoint = QString::fromUtf8(root);
-        info.fileSystemType = QStringLiteral("apfs");
-        info.removable = QString::fromUtf8(root) != QLatin1String("/");
-        info.writable = true;
-        infos->add(info);
-    }
+    inspecttest::FakeVolumes volumes;
+    volumes.add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false});
+    volumes.add(QStringLiteral("/media/usb"), QStringLiteral("ext4"), {true, true, false}, QStringLiteral("외장 디스크"));
     inspecttest::settings()->setObject(QStringLiteral("총무팀"), QStringLiteral("companyName"));
     NoDelegate delegate;
     PXinputUserInfoWindowController form(&delegate, std::make_unique<PXInputUserInfoController>(QStringLiteral("맥북-01")));
