@@ -7,7 +7,7 @@
 #include "data/PXUserDefaults.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "support/FakeVolumes.h"
+#include "agent/FakeVolumes.h"
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -35,7 +35,7 @@ protected:
         settings->removeObjectForKey(QStringLiteral("detailSearch"));
         root = dir.path() + QStringLiteral("/vol");
         fixtures::makeDirs(root);
-        disks.addLocalDisk(root, QStringLiteral("디스크"));
+        disks.add(root, QStringLiteral("ext4"), {false, true, false}, QStringLiteral("디스크"));
     }
 
     std::unique_ptr<PXInputUserInfoController> volumes(bool ticked = true)
@@ -75,7 +75,7 @@ protected:
 
     QTemporaryDir dir;
     QString root;
-    fixtures::FakeVolumes disks;
+    inspecttest::FakeVolumes disks;
 };
 
 void type(QWidget& window, const QString& text)
@@ -176,7 +176,7 @@ TEST_F(SearchWindowsTest, FileSearchDoesNotEnterAnotherVolumeMountedInsideTheTic
     // its mount point is listed, what lies below it is not, unless it is ticked itself.
     fixtures::writeFile(root + QStringLiteral("/top.txt"), 1);
     fixtures::writeFile(root + QStringLiteral("/inner/below.txt"), 1);
-    disks.addLocalDisk(root + QStringLiteral("/inner"), QStringLiteral("안쪽"), "/dev/fake2");
+    disks.add(root + QStringLiteral("/inner"), QStringLiteral("ext4"), {false, true, false}, QStringLiteral("안쪽"));
     for (const bool innerTicked : {false, true}) {
         SCOPED_TRACE(innerTicked ? "inner volume ticked too" : "outer volume only");
         ScriptedDialogService scripted;

@@ -14,7 +14,7 @@
 #include "platform/MountedVolumes.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "support/FakeVolumes.h"
+#include "agent/FakeVolumes.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -112,7 +112,7 @@ struct SampleDisk {
                                                "'CFBundleShortVersionString': '12.0.1', "
                                                "'NSHumanReadableCopyright': '(주)한글과컴퓨터'}")}});
         fixtures::writeFile(root + QStringLiteral("/Applications/한글.app/Contents/MacOS/Hwp"), 40000);
-        disks.addLocalDisk(root, QStringLiteral("Macintosh HD"));
+        disks.add(root, QStringLiteral("ext4"), {false, true, false}, QStringLiteral("Macintosh HD"));
     }
     std::unique_ptr<PXInputUserInfoController> ticked() const
     {
@@ -123,7 +123,7 @@ struct SampleDisk {
     }
     QTemporaryDir dir;
     QString root;
-    fixtures::FakeVolumes disks;
+    inspecttest::FakeVolumes disks;
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "platform/SettingsDomain.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ListTableModel.h"
-#include "support/FakeVolumes.h"
+#include "agent/FakeVolumes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -168,8 +168,8 @@ int main(int argc, char** argv)
     std::printf("generated %d files in %.0f ms\n", files, double(t.elapsed()));
 
     // The generated tree is the only volume in the list.
-    fixtures::FakeVolumes disks;
-    disks.addLocalDisk(root, QStringLiteral("Bench"), "/dev/bench");
+    inspecttest::FakeVolumes disks;
+    disks.add(root, QStringLiteral("ext4"), {false, true, false}, QStringLiteral("Bench"));
     QuietDialogs quiet;
     platform::ui::setDialogService(&quiet);
 
