@@ -220,25 +220,6 @@ TEST_F(SearchWindowsTest, PseudoProgressClimbsToNinetyFivePercentAndWaits)
     EXPECT_EQ(bar->maximum(), 1000);
 }
 
-TEST_F(SearchWindowsTest, ClosingAFileSearchStopsAndJoinsItsWorker)
-{
-    manyFiles(40, 50);
-    ScriptedDialogService scripted;
-    auto w = std::make_unique<PXFileSearchWindowController>(volumes());
-    w->show();
-    type(*w, QStringLiteral("*"));
-    w->search();
-    w->close();
-    EXPECT_FALSE(w->workerRunning());
-    EXPECT_FALSE(w->isSearching());
-    // What the worker posted before it stopped reaches a closed window or nothing: no
-    // alert on a closed window, nothing touched after it is gone.
-    QCoreApplication::processEvents();
-    w.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(scripted.shownMessages().isEmpty());
-}
-
 TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
 {
     const QStringList paths{root + QStringLiteral("/b/zeta"), root + QStringLiteral("/a/Beta"),
@@ -359,19 +340,47 @@ TEST_F(SearchWindowsTest, AppListStopThenRestartFillsTheListOnce)
     w.close();
 }
 
-TEST_F(SearchWindowsTest, ClosingTheAppListStopsAndJoinsItsWorker)
+TEST_F(SearchWindowsTest, ClosingAWindowWhileItsWorkerRunsStopsAndJoinsIt)
 {
+    manyFiles(40, 50);
     writeBundles(root, 12);
-    ScriptedDialogService scripted;
-    auto w = std::make_unique<PXAppScrutorController>(volumes());
-    w->show();
-    w->ScrutorStart();
-    w->close();
-    EXPECT_FALSE(w->workerRunning());
-    QCoreApplication::processEvents();
-    w.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(scripted.shownMessages().isEmpty());
+    const struct {
+        const char* window;
+        std::function<std::unique_ptr<VolumeListWindow>(std::unique_ptr<PXInputUserInfoController>)> start;
+    } cases[] = {
+        {"file search",
+         [](std::unique_ptr<PXInputUserInfoController> info) -> std::unique_ptr<VolumeListWindow> {
+             auto w = std::make_unique<PXFileSearchWindowController>(std::move(info));
+             w->show();
+             type(*w, QStringLiteral("*"));
+             w->search();
+             return w;
+         }},
+        {"application-list test",
+         [](std::unique_ptr<PXInputUserInfoController> info) -> std::unique_ptr<VolumeListWindow> {
+             auto w = std::make_unique<PXAppScrutorController>(std::move(info));
+             w->show();
+             w->ScrutorStart();
+             return w;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ScriptedDialogService scripted;
+        std::unique_ptr<VolumeListWindow> w = c.start(volumes());
+        w->close();
+        EXPECT_FALSE(w->workerRunning());
+        if (auto* search = qobject_cast<PXFileSearchWindowController*>(w.get())) {
+            EXPECT_FALSE(search->isSearching());
+            EXPECT_EQ(buttonTitle(*search), QStringLiteral("검색"));
+        }
+        // What the worker posted before it stopped reaches a closed window or nothing: no
+        // alert on a closed window, nothing touched after it is gone.
+        QCoreApplication::processEvents();
+        w.reset();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(scripted.shownMessages().isEmpty());
+    }
 }
 
 TEST_F(SearchWindowsTest, TheEntryPointsRunTheirWindowsUntilClosedWhileTheyWork)
