@@ -1,6 +1,8 @@
 // The progress display: the stopwatch text, the option word of the history, the
 // sequence of one run reported from a worker thread (order kept, percentage only
 // rising, start and end lines), and the stop actions that only ask.
+#include "AgentTestSupport.h"
+
 #include "agent/PXInspectController.h"
 #include "agent/windows/KeyDownWindow.h"
 #include "agent/windows/PXProcessWindowController.h"
@@ -24,6 +26,8 @@
 #include <atomic>
 #include <thread>
 
+using agentwintest::spinUntil;
+
 namespace {
 
 // A steady clock the test moves by hand.
@@ -36,16 +40,6 @@ struct ManualClock {
     }
     void advance(qint64 by) { ms->fetch_add(by); }
 };
-
-// Runs the event loop until `done` holds or 20 seconds passed.
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class RecordingDelegate : public PXProcessWindowControllerDelegate {
 public:
