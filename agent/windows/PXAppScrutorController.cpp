@@ -1,14 +1,11 @@
 #include "agent/windows/PXAppScrutorController.h"
 
 #include "agent/windows/ToolWindows.h"
-#include "platform/Application.h"
 #include "platform/Log.h"
-#include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ListTableModel.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,25 +34,10 @@ PXAppScrutorResultModel* makeResultModel(QObject* parent)
 // ---- window ---------------------------------------------------------------------------
 
 PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoController> info, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName()))
+    : VolumeListWindow(std::move(info), QStringLiteral("volumeTable"), QStringLiteral("디스크"), parent)
 {
     setObjectName(QStringLiteral("PXAppScrutorController"));
     setWindowTitle(QStringLiteral("응용 프로그램 목록 테스트"));
-    m_infoController->setDelegate(this);
-
-    m_volumes = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::NameWithCheckBox, {},
-                                                 QStringLiteral("디스크"), this);
-    m_volumes->onTickChanged = [this](int row, bool ticked) {
-        if (row < int(m_infoController->countOfVolumes()))
-            m_infoController->setSelectVolume(ticked, (unsigned long)row);
-    };
-    m_volumeTable = new QTableView(this);
-    m_volumeTable->setObjectName(QStringLiteral("volumeTable"));
-    m_volumeTable->setModel(m_volumes);
-    m_volumeTable->horizontalHeader()->setStretchLastSection(true);
-    m_volumeTable->verticalHeader()->hide();
-    m_volumeTable->setFixedWidth(200);
 
     m_applicationRBtn = new QRadioButton(QStringLiteral("응용 프로그램 폴더"), this);
     m_applicationRBtn->setObjectName(QStringLiteral("applicationRBtn"));
@@ -108,30 +90,14 @@ PXAppScrutorController::PXAppScrutorController(std::unique_ptr<PXInputUserInfoCo
     right->addLayout(controls);
     right->addWidget(m_table, 1);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_volumeTable);
+    layout->addWidget(volumeTable());
     layout->addLayout(right, 1);
     resize(1100, 600);
-
-    reloadVolumes();
 }
 
 PXAppScrutorController::~PXAppScrutorController()
 {
     stopAndJoin();
-    m_infoController->volumeMountRemoveObserver();
-}
-
-void PXAppScrutorController::didVolumeValueChanged()
-{
-    reloadVolumes();
-}
-
-void PXAppScrutorController::reloadVolumes()
-{
-    QList<platform::ui::CheckItem> rows;
-    for (unsigned long i = 0; i < m_infoController->countOfVolumes(); ++i)
-        rows.append({m_infoController->volumeNameWithIndex(i), m_infoController->volumeSelected(i)});
-    m_volumes->setRows(rows);
 }
 
 QString PXAppScrutorController::countText() const
@@ -144,10 +110,7 @@ void PXAppScrutorController::ScrutorStart()
     m_isRun = true;
     m_results->setRows({});
     m_countLb->setText(QStringLiteral("Count : 0"));
-    QStringList volumes;
-    for (const PXVolumeInfoController& v : m_infoController->selectedVolumes())
-        volumes << v.volumePathString;
-    startInspect(agent::applist::listingScopes(volumes, m_allProgramesRBtn->isChecked()));
+    startInspect(agent::applist::listingScopes(tickedVolumePaths(), m_allProgramesRBtn->isChecked()));
 }
 
 void PXAppScrutorController::ScrutorStop()
@@ -184,18 +147,6 @@ void PXAppScrutorController::finishedAlert(bool finished)
                             {QStringLiteral("확인")}},
                            this);
     emit listingEnded(finished);
-}
-
-void PXAppScrutorController::stopAndJoin()
-{
-    m_worker.requestStop();
-    m_worker.join();
-}
-
-void PXAppScrutorController::closeEvent(QCloseEvent* event)
-{
-    stopAndJoin();
-    QWidget::closeEvent(event);
 }
 
 int agent::runAppListTest(QWidget* parent)

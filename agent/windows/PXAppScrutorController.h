@@ -4,11 +4,8 @@
 // counts them. The query and the reading run on a worker the window owns, so the window
 // answers throughout; closing it stops and joins the worker, and a new start ignores
 // whatever an earlier listing still posts.
-#include "agent/PXInputUserInfoController.h"
 #include "agent/windows/PXAppScrutorModel.h"
-#include "platform/Worker.h"
-
-#include <QWidget>
+#include "agent/windows/VolumeListWindow.h"
 
 #include <memory>
 
@@ -17,7 +14,6 @@ class QRadioButton;
 class QTableView;
 
 namespace platform::ui {
-class CheckListModel;
 template <typename Row>
 class ListTableModel;
 }
@@ -29,41 +25,29 @@ struct PXAppScrutorRow {
 };
 using PXAppScrutorResultModel = platform::ui::ListTableModel<PXAppScrutorRow>;
 
-class PXAppScrutorController : public QWidget, public PXInputUserInfoControllerDelegate {
+class PXAppScrutorController : public VolumeListWindow {
     Q_OBJECT
 public:
     explicit PXAppScrutorController(std::unique_ptr<PXInputUserInfoController> info = nullptr,
                                     QWidget* parent = nullptr);
     ~PXAppScrutorController() override;
 
-    void didVolumeValueChanged() override;
-
     void ScrutorStart();
     void ScrutorStop();
 
     bool isRun() const { return m_isRun; }
-    bool workerRunning() const { return m_worker.isRunning(); }
     PXAppScrutorResultModel* results() const { return m_results; }
-    PXInputUserInfoController* infoController() const { return m_infoController.get(); }
     QString countText() const;
 
 signals:
     // A listing ended, after its alert (tests wait on it).
     void listingEnded(bool finished);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void reloadVolumes();
     void startInspect(const QStringList& scopes);
     void resultTableReload(const QList<PXAppScrutorResult>& results);
     void finishedAlert(bool finished);
-    void stopAndJoin();
 
-    std::unique_ptr<PXInputUserInfoController> m_infoController;
-    QTableView* m_volumeTable = nullptr;
-    platform::ui::CheckListModel* m_volumes = nullptr;
     QTableView* m_table = nullptr;
     PXAppScrutorResultModel* m_results = nullptr;
     QRadioButton* m_applicationRBtn = nullptr;
@@ -71,7 +55,4 @@ private:
     QWidget* m_countBackView = nullptr;
     QLabel* m_countLb = nullptr;
     bool m_isRun = false;
-
-    // Last member: stopped and joined before anything it posts to goes away.
-    platform::Worker m_worker{this};
 };

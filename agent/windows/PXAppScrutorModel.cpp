@@ -58,7 +58,8 @@ PXAppScrutorResult getFileInfo(const platform::MetadataItem& item)
 
 QString columnValue(const PXAppScrutorResult& r, qsizetype row, int column)
 {
-    switch (column) {
+    // A column the table does not hold (no position) shows what position 0 shows.
+    switch (column < 0 ? 0 : column) {
     case 0: return QString::asprintf("%03lld", static_cast<long long>(row + 1));
     case 1: return QFileInfo(r.exeFile).suffix();
     case 2: return r.exeFile;

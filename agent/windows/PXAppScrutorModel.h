@@ -42,7 +42,8 @@ QString getFileSize(double size);
 PXAppScrutorResult getFileInfo(const platform::MetadataItem& item);
 
 // The result table's text of a column position: 0 the row number from 1 as "%03d",
-// 1 the extension of exeFile, 2 exeFile, 3 fileSize, ... 9 filePath; nothing else.
+// 1 the extension of exeFile, 2 exeFile, 3 fileSize, ... 9 filePath; nothing for a
+// position beyond; no position (negative) counts as 0.
 QString columnValue(const PXAppScrutorResult& result, qsizetype row, int column);
 
 // Runs the bundle query over `scopes` and hands each record to `sink` in the query's

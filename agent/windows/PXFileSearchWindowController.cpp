@@ -2,16 +2,15 @@
 
 #include "agent/windows/PXFileSearchModel.h"
 #include "data/HtmlExport.h"
-#include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ExportPanel.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/TableViews.h"
 #include "platform/ui/Reveal.h"
 #include "agent/windows/ToolWindows.h"
 
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -53,30 +52,14 @@ PXFileSearchResultModel* makeResultModel(QObject* parent)
 
 PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInputUserInfoController> info,
                                                            QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      m_infoController(info ? std::move(info) : std::make_unique<PXInputUserInfoController>(platform::computerName()))
+    : VolumeListWindow(std::move(info), QStringLiteral("hddListView"), QStringLiteral("검색할 디스크"), parent)
 {
     setObjectName(QStringLiteral("PXFileSearchWindowController"));
     setWindowTitle(QStringLiteral("파일 검색"));
-    m_infoController->setDelegate(this);
 
     const QOperatingSystemVersion os = QOperatingSystemVersion::current();
     qCInfo(lcAgent).noquote() << QStringLiteral("OS Version:%1.%2.%3")
                                      .arg(os.majorVersion()).arg(os.minorVersion()).arg(os.microVersion());
-
-    m_volumes = new platform::ui::CheckListModel(platform::ui::CheckListModel::Layout::NameWithCheckBox, {},
-                                                 QStringLiteral("검색할 디스크"), this);
-    m_volumes->onTickChanged = [this](int row, bool ticked) {
-        if (row < int(m_infoController->countOfVolumes()))
-            m_infoController->setSelectVolume(ticked, (unsigned long)row);
-    };
-    m_hddListView = new QTableView(this);
-    m_hddListView->setObjectName(QStringLiteral("hddListView"));
-    m_hddListView->setModel(m_volumes);
-    m_hddListView->horizontalHeader()->setStretchLastSection(true);
-    m_hddListView->verticalHeader()->hide();
-    m_hddListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_hddListView->setFixedWidth(200);
 
     m_inputTextField = new QLineEdit(this);
     m_inputTextField->setObjectName(QStringLiteral("inputTextField"));
@@ -131,30 +114,14 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     right->addWidget(m_searchResultListView, 1);
     right->addLayout(bottomRow);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_hddListView);
+    layout->addWidget(volumeTable());
     layout->addLayout(right, 1);
     resize(900, 560);
-
-    reloadVolumes();
 }
 
 PXFileSearchWindowController::~PXFileSearchWindowController()
 {
     stopAndJoin();
-    m_infoController->volumeMountRemoveObserver();
-}
-
-void PXFileSearchWindowController::didVolumeValueChanged()
-{
-    reloadVolumes();
-}
-
-void PXFileSearchWindowController::reloadVolumes()
-{
-    QList<platform::ui::CheckItem> rows;
-    for (unsigned long i = 0; i < m_infoController->countOfVolumes(); ++i)
-        rows.append({m_infoController->volumeNameWithIndex(i), m_infoController->volumeSelected(i)});
-    m_volumes->setRows(rows);
 }
 
 void PXFileSearchWindowController::search()
@@ -172,14 +139,14 @@ void PXFileSearchWindowController::search()
                              this, [this](int) { m_inputTextField->setFocus(); });
         return;
     }
-    const QList<PXVolumeInfoController> volumes = m_infoController->selectedVolumes();
+    const QStringList volumes = tickedVolumePaths();
     if (volumes.isEmpty()) {
         dialogs().beginSheet({QStringLiteral("검색할 디스크를 선택해 주세요."), {}, platform::ui::AlertStyle::Warning,
                               {QStringLiteral("확인")}},
                              this, [this](int) {
-                                 m_hddListView->setFocus();
-                                 if (m_volumes->rowCount() > 0)
-                                     m_hddListView->selectRow(0);
+                                 volumeTable()->setFocus();
+                                 if (volumeModel()->rowCount() > 0)
+                                     volumeTable()->selectRow(0);
                              });
         return;
     }
@@ -191,11 +158,7 @@ void PXFileSearchWindowController::search()
     m_progressBar->setValue(0);
     m_timer->start();
     m_results->setRows({});
-
-    QStringList paths;
-    for (const PXVolumeInfoController& v : volumes)
-        paths << v.volumePathString;
-    startWorker(paths, m_scanString);
+    startWorker(volumes, m_scanString);
 }
 
 void PXFileSearchWindowController::startWorker(const QStringList& volumes, const QString& scanString)
@@ -260,22 +223,14 @@ void PXFileSearchWindowController::progressing()
         m_objectCount += 1;
 }
 
-void PXFileSearchWindowController::stopAndJoin()
+void PXFileSearchWindowController::workerJoined()
 {
-    m_worker.requestStop();
-    m_worker.join();
     m_exportWorker.join();
     if (m_isSearching) {
         m_isSearching = false;
         m_searchBtn->setText(QStringLiteral("검색"));
     }
     m_timer->stop();
-}
-
-void PXFileSearchWindowController::closeEvent(QCloseEvent* event)
-{
-    stopAndJoin();
-    QWidget::closeEvent(event);
 }
 
 void PXFileSearchWindowController::showInFinder()
@@ -300,13 +255,7 @@ void PXFileSearchWindowController::saveExcel()
                              this, [](int) {});
         return;
     }
-    platform::ui::OpenPanel panel;
-    panel.title = QStringLiteral("Save");
-    panel.prompt = QStringLiteral("Save");
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.canCreateDirectories = true;
-    dialogs().beginOpenPanel(panel, this, [this](const QStringList& chosen) {
+    dialogs().beginOpenPanel(platform::ui::exportFolderPanel(), this, [this](const QStringList& chosen) {
         if (!chosen.isEmpty())
             writeExport(chosen.first());
     });

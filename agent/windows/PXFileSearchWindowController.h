@@ -3,11 +3,7 @@
 // the volumes and lists the matches; the list sorts by column, reveals its files and
 // exports as a spreadsheet. The walk runs on a worker the window owns: closing the
 // window stops and joins it, and a newer search ignores what an older one still posts.
-#include "agent/PXInputUserInfoController.h"
-#include "platform/Worker.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "agent/windows/VolumeListWindow.h"
 
 #include <memory>
 
@@ -18,7 +14,6 @@ class QTableView;
 class QTimer;
 
 namespace platform::ui {
-class CheckListModel;
 template <typename Row>
 class ListTableModel;
 }
@@ -27,15 +22,12 @@ class ListTableModel;
 // the list itself, so the export follows the order shown.
 using PXFileSearchResultModel = platform::ui::ListTableModel<QString>;
 
-class PXFileSearchWindowController : public QWidget, public PXInputUserInfoControllerDelegate {
+class PXFileSearchWindowController : public VolumeListWindow {
     Q_OBJECT
 public:
-    // `info`: the volume list; the system's when null (tests pass one over fake volumes).
     explicit PXFileSearchWindowController(std::unique_ptr<PXInputUserInfoController> info = nullptr,
                                           QWidget* parent = nullptr);
     ~PXFileSearchWindowController() override;
-
-    void didVolumeValueChanged() override;
 
     // The search button: starts a search, or asks the running one to stop.
     void search();
@@ -44,9 +36,7 @@ public:
     void progressing();
 
     bool isSearching() const { return m_isSearching; }
-    bool workerRunning() const { return m_worker.isRunning(); }
     PXFileSearchResultModel* results() const { return m_results; }
-    PXInputUserInfoController* infoController() const { return m_infoController.get(); }
 
 signals:
     // A search ended, stopped or finished (tests and the benchmark wait on it).
@@ -54,19 +44,12 @@ signals:
     // An export was written (true) or failed (false).
     void exportEnded(bool saved);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void reloadVolumes();
     void startWorker(const QStringList& volumes, const QString& scanString);
     void workerEnded(bool finished, double seconds);
     void writeExport(const QString& folder);
-    void stopAndJoin();
+    void workerJoined() override;
 
-    std::unique_ptr<PXInputUserInfoController> m_infoController;
-    QTableView* m_hddListView = nullptr;
-    platform::ui::CheckListModel* m_volumes = nullptr;
     QTableView* m_searchResultListView = nullptr;
     QLineEdit* m_inputTextField = nullptr;
     QPushButton* m_searchBtn = nullptr;
@@ -78,7 +61,6 @@ private:
     QString m_scanString;
     bool m_isSearching = false;
 
-    // Last members: stopped and joined before anything they post to goes away.
+    // Last member: joined before anything it posts to goes away.
     platform::Worker m_exportWorker{this};
-    platform::Worker m_worker{this};
 };

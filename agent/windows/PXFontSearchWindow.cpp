@@ -3,6 +3,7 @@
 #include "agent/windows/UserInfoForm.h"
 #include "data/Logger.h"
 #include "data/PXUserDefaults.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserAccount.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include <dirent.h>
@@ -26,23 +26,6 @@
 namespace {
 
 const QString kOk = QStringLiteral("확인");
-
-// Every way the window closes reaches the controller before the window goes.
-class FontSearchDialog : public QDialog {
-public:
-    FontSearchDialog(QWidget* parent, std::function<void()> willClose) : QDialog(parent), m_willClose(std::move(willClose))
-    {
-    }
-    void done(int result) override
-    {
-        if (m_willClose)
-            m_willClose();
-        QDialog::done(result);
-    }
-
-private:
-    std::function<void()> m_willClose;
-};
 
 bool isRegularFile(const QString& path)
 {
@@ -80,55 +63,29 @@ QStringList fontsearch::documentList(const QString& path)
 }
 
 PXFontSearchWindow::PXFontSearchWindow(PXFontSearchWindowControllerDelegate* delegate, QWidget* parent)
-    : PXFontSearchWindow(delegate, std::make_unique<PXInputUserInfoController>(QSysInfo::machineHostName()), parent)
+    : PXFontSearchWindow(delegate, std::make_unique<PXInputUserInfoController>(platform::computerName()), parent)
 {
 }
 
 PXFontSearchWindow::PXFontSearchWindow(PXFontSearchWindowControllerDelegate* delegate,
                                        std::unique_ptr<PXInputUserInfoController> infoController, QWidget* parent)
-    : m_delegate(delegate), m_infoController(std::move(infoController))
+    : InfoFormWindow(std::move(infoController)), m_delegate(delegate)
 {
     m_infoController->setDelegate(this);
     buildWindow(parent);
     windowDidLoad();
 }
 
-PXFontSearchWindow::~PXFontSearchWindow()
-{
-    m_closing = true;
-    if (m_infoController)
-        m_infoController->volumeMountRemoveObserver();
-    delete m_window;
-}
-
-QWidget* PXFontSearchWindow::window() const
-{
-    return m_window;
-}
-
-int PXFontSearchWindow::runModal()
-{
-    return platform::ui::dialogs().runModalWindow(m_window, platform::ui::kModalResponseCancel);
-}
+PXFontSearchWindow::~PXFontSearchWindow() = default;
 
 void PXFontSearchWindow::buildWindow(QWidget* parent)
 {
-    auto* dialog = new FontSearchDialog(parent, [this] { windowWillClose(); });
-    m_window = dialog;
-    dialog->setObjectName(QStringLiteral("PXFontSearchWindow"));
-    dialog->setWindowTitle(QStringLiteral("문서 폰트 검색"));
-
-    auto field = [dialog](const char* name) {
-        auto* edit = new QLineEdit(dialog);
-        edit->setObjectName(QLatin1String(name));
-        edit->setMinimumWidth(240);
-        return edit;
-    };
-    m_computerNameField = field("computerNameField");
-    m_companyNameField = field("companyNameField");
-    m_userNameField = field("userNameField");
-    m_fileNameField = field("fileNameField");
-    m_filePathField = field("filePathField");
+    QDialog* dialog = makeWindow(parent, QStringLiteral("PXFontSearchWindow"), QStringLiteral("문서 폰트 검색"));
+    m_computerNameField = makeField("computerNameField");
+    m_companyNameField = makeField("companyNameField");
+    m_userNameField = makeField("userNameField");
+    m_fileNameField = makeField("fileNameField");
+    m_filePathField = makeField("filePathField");
 
     m_fileOrDirectory = new QButtonGroup(dialog);
     m_fileOrDirectory->setObjectName(QStringLiteral("fileOrDirectory"));
@@ -217,7 +174,7 @@ void PXFontSearchWindow::alert(const QString& message)
 
 void PXFontSearchWindow::confirm()
 {
-    if (m_answered || !m_window || !m_infoController)
+    if (answered() || !m_window || !m_infoController)
         return;
     userinfo::Entry typed;
     typed.companyName = m_companyNameField->text();
@@ -267,37 +224,15 @@ void PXFontSearchWindow::confirm()
     settings->setObject(files, QStringLiteral("files"));
     settings->synchronize();
 
-    m_answered = true;
-    m_infoController->volumeMountRemoveObserver();
     m_infoController->setDelegate(nullptr);
-    finish(platform::ui::kModalResponseOK);
+    confirmed();
     m_delegate->didConfirmWithSearchInfo(std::move(m_infoController));
 }
 
-void PXFontSearchWindow::cancel()
+void PXFontSearchWindow::tellCancelled()
 {
-    windowWillClose();
-    finish(platform::ui::kModalResponseCancel);
-}
-
-void PXFontSearchWindow::windowWillClose()
-{
-    if (m_closing || m_answered)
-        return;
-    m_answered = true;
     if (m_delegate)
         m_delegate->fontSearchWindowClose();
-}
-
-void PXFontSearchWindow::finish(int answer)
-{
-    if (!m_window)
-        return;
-    m_closing = true;
-    platform::ui::dialogs().stopModal(m_window, answer);
-    if (m_window->isVisible())
-        m_window->hide();
-    m_closing = false;
 }
 
 int agent::runFontSearch(QWidget* parent, PXFontSearchWindowControllerDelegate* delegate)

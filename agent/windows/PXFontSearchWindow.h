@@ -9,17 +9,15 @@
 //     PXFontSearchWindow w(delegate, parentWindow);
 //     w.runModal(); // kModalResponseOK once handed over, kModalResponseCancel otherwise
 #include "agent/PXInputUserInfoController.h"
+#include "agent/windows/InfoFormWindow.h"
 #include "agent/windows/ToolWindows.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class QButtonGroup;
-class QDialog;
 class QLineEdit;
 class QWidget;
 
@@ -33,7 +31,7 @@ QStringList documentList(const QString& path);
 
 } // namespace fontsearch
 
-class PXFontSearchWindow : public QObject, public PXInputUserInfoControllerDelegate {
+class PXFontSearchWindow : public InfoFormWindow, public PXInputUserInfoControllerDelegate {
     Q_OBJECT
 public:
     // `delegate` is not owned and must outlive the window.
@@ -42,40 +40,31 @@ public:
                        std::unique_ptr<PXInputUserInfoController> infoController, QWidget* parent = nullptr);
     ~PXFontSearchWindow() override;
 
-    int runModal();
-
-    // Fields by object name: "computerNameField", "companyNameField", "userNameField",
-    // "fileNameField", "filePathField"; choice buttons "fileOrDirectory0" (a document)
-    // and "fileOrDirectory1" (a folder); buttons "openDocumentButton", "confirmButton",
-    // "cancelButton".
-    QWidget* window() const;
+    // window(): fields by object name: "computerNameField", "companyNameField",
+    // "userNameField", "fileNameField", "filePathField"; choice buttons
+    // "fileOrDirectory0" (a document) and "fileOrDirectory1" (a folder); buttons
+    // "openDocumentButton", "confirmButton", "cancelButton" (cancel()).
     // Null once handed to the delegate.
     PXInputUserInfoController* infoController() const { return m_infoController.get(); }
     PXFontSearchWindowControllerDelegate* delegate() const { return m_delegate; }
 
     void openDocument();
     void confirm();
-    void cancel();
 
     void didVolumeValueChanged() override {}
 
 private:
     void buildWindow(QWidget* parent);
     void windowDidLoad();
-    void windowWillClose();
-    void finish(int answer);
+    void tellCancelled() override;
     bool folderChosen() const;
     void alert(const QString& message);
 
     PXFontSearchWindowControllerDelegate* m_delegate = nullptr;
-    std::unique_ptr<PXInputUserInfoController> m_infoController;
-    QPointer<QDialog> m_window;
     QLineEdit* m_computerNameField = nullptr;
     QLineEdit* m_companyNameField = nullptr;
     QLineEdit* m_userNameField = nullptr;
     QLineEdit* m_fileNameField = nullptr;
     QLineEdit* m_filePathField = nullptr;
     QButtonGroup* m_fileOrDirectory = nullptr;
-    bool m_answered = false;
-    bool m_closing = false;
 };

@@ -105,35 +105,42 @@ void PXSelectSearchModel::copyrightSearch(const QString& filter)
     }
 }
 
+namespace {
+
+// Takes the ticked rows out of `rows`, answering their names in row order.
+QStringList takeTicked(QList<PXSelectSearchModel::Row>& rows)
+{
+    QStringList names;
+    QList<PXSelectSearchModel::Row> kept;
+    for (const PXSelectSearchModel::Row& r : std::as_const(rows)) {
+        if (r.tick)
+            names << r.name;
+        else
+            kept.append(r);
+    }
+    rows = kept;
+    return names;
+}
+
+} // namespace
+
 void PXSelectSearchModel::addCompany()
 {
-    QList<Row> kept;
-    for (const Row& r : std::as_const(m_available)) {
-        if (!r.tick) {
-            kept.append(r);
-            continue;
-        }
-        m_chosen.append({r.name, false});
-        m_unfiltered.removeAll(r.name);
+    for (const QString& name : takeTicked(m_available)) {
+        m_chosen.append({name, false});
+        m_unfiltered.removeAll(name);
     }
-    m_available = kept;
     sortByOrderRule(m_chosen);
     sortByOrderRule(m_unfiltered);
 }
 
 void PXSelectSearchModel::removeCompany()
 {
-    QList<Row> kept;
-    for (const Row& r : std::as_const(m_chosen)) {
-        if (!r.tick) {
-            kept.append(r);
-            continue;
-        }
-        m_available.append({r.name, false});
-        if (!m_unfiltered.contains(r.name))
-            m_unfiltered.append(r.name);
+    for (const QString& name : takeTicked(m_chosen)) {
+        m_available.append({name, false});
+        if (!m_unfiltered.contains(name))
+            m_unfiltered.append(name);
     }
-    m_chosen = kept;
     const QStringList chosen = chosenNames();
     const auto shown = [this](const QString& name) {
         return std::any_of(m_available.cbegin(), m_available.cend(), [&](const Row& r) { return r.name == name; });

@@ -1,11 +1,13 @@
 #include "agent/windows/PXUserCheckListWindwoControllerWindowController.h"
 
+#include "agent/windows/ClosingDialog.h"
 #include "agent/windows/ToolWindows.h"
 #include "data/CommonLib.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/ExportPanel.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -25,21 +27,6 @@ namespace {
 
 const QString kOk = QStringLiteral("확인");
 const QString kSaveFailed = QStringLiteral("저장하지 못했습니다.");
-
-// A window whose every way out reaches its controller first.
-class ClosingDialog : public QDialog {
-public:
-    ClosingDialog(QWidget* parent, std::function<void()> willClose) : QDialog(parent), m_willClose(std::move(willClose)) {}
-    void done(int result) override
-    {
-        if (m_willClose)
-            m_willClose();
-        QDialog::done(result);
-    }
-
-private:
-    std::function<void()> m_willClose;
-};
 
 // The table offers a copy for every drop and hands dropped file paths on. The
 // viewport's drag events are taken before the view's own drop handling sees them.
@@ -405,17 +392,11 @@ void PXUserCheckListWindwoControllerWindowController::excelSaveButton()
         alert(QStringLiteral("저장할 내용이 없습니다."), true);
         return;
     }
-    platform::ui::OpenPanel panel;
-    panel.title = QStringLiteral("Save");
-    panel.prompt = QStringLiteral("Save");
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.canCreateDirectories = true;
     UserCheckListModel list;
     list.entries() = m_model->rows();
     const HtmlExport sheet = list.exportSheet();
     QPointer<QDialog> window = m_window;
-    platform::ui::dialogs().beginOpenPanel(panel, m_window, [window, sheet](const QStringList& chosen) {
+    platform::ui::dialogs().beginOpenPanel(platform::ui::exportFolderPanel(), m_window, [window, sheet](const QStringList& chosen) {
         if (chosen.isEmpty() || !window)
             return;
         const QString path = HtmlExport::fileName(chosen.first(), UserCheckListModel::exportTitle(), platform::Clock::now());

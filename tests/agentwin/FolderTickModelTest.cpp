@@ -77,6 +77,22 @@ protected:
         return m;
     }
 
+    // The disk and its Users folder expanded, as a user opens them.
+    struct OpenUsers {
+        PXFolderInfo* disk;
+        PXFolderInfo* users;
+        PXFolderInfo* kim;
+        PXFolderInfo* lee;
+    };
+    static OpenUsers openUsers(FolderTickModel& m)
+    {
+        PXFolderInfo* disk = m.roots()[0].get();
+        m.expand(disk);
+        PXFolderInfo* users = child(disk, QStringLiteral("Users"));
+        m.expand(users);
+        return {disk, users, child(users, QStringLiteral("kim")), child(users, QStringLiteral("lee"))};
+    }
+
     static PXFolderInfo* child(PXFolderInfo* node, const QString& name)
     {
         for (PXFolderInfo* c : node->subFolders())
@@ -134,12 +150,7 @@ TEST_F(FolderTickModelTest, FirstUseIncludesApplicationsAndUsersAndExpansionTick
 TEST_F(FolderTickModelTest, TickAndUntickBelowAnIncludedFolder)
 {
     auto m = make(QStringList{p("Users")}, QStringList{p("Users/kim")});
-    PXFolderInfo* disk = m->roots()[0].get();
-    m->expand(disk);
-    PXFolderInfo* users = child(disk, QStringLiteral("Users"));
-    m->expand(users);
-    PXFolderInfo* kim = child(users, QStringLiteral("kim"));
-    PXFolderInfo* lee = child(users, QStringLiteral("lee"));
+    const auto [disk, users, kim, lee] = openUsers(*m);
     EXPECT_EQ(kim->mmCheckState(), QStringLiteral("0")); // excluded wins over the included parent
 
     // Ticking a folder whose parent is included: include unchanged, out of the exclude set.
@@ -205,12 +216,7 @@ TEST_F(FolderTickModelTest, UntickingAnIncludedFolderDropsEverythingBelowIt)
 TEST_F(FolderTickModelTest, ATickOnAnExpandedFolderCarriesThroughTheVisibleSubtree)
 {
     auto m = make(QStringList{});
-    PXFolderInfo* disk = m->roots()[0].get();
-    m->expand(disk);
-    PXFolderInfo* users = child(disk, QStringLiteral("Users"));
-    m->expand(users);
-    PXFolderInfo* kim = child(users, QStringLiteral("kim"));
-    PXFolderInfo* lee = child(users, QStringLiteral("lee"));
+    const auto [disk, users, kim, lee] = openUsers(*m);
     m->expand(kim);
 
     m->tick(users, true);

@@ -113,6 +113,37 @@ TEST_F(FontSearchWindowTest, DocumentListHoldsRegularHwpAndPdfFilesOfOneLevel)
     EXPECT_TRUE(fontsearch::documentList(empty).isEmpty());
 }
 
+TEST_F(FontSearchWindowTest, ThePanelOffersDocumentsOrFoldersAsTheChoiceSays)
+{
+    // Column 0: the document types; column 1: folders only, of any name. The chosen path
+    // goes into the field as it stands.
+    const struct {
+        bool folder;
+        QStringList fileTypes;
+        bool files, folders;
+        QString chosen;
+    } cases[] = {
+        {false, {"hwp", "pdf"}, true, false, dir.filePath(QStringLiteral("보고서 %41.hwp"))},
+        {true, {}, false, true, dir.filePath(QStringLiteral("문서"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder ? "folder" : "document");
+        auto w = make();
+        fill(*w, QString(), QString(), QString(), QString(), c.folder);
+        dialogs.expectOpenPanel({c.chosen}, platform::ui::Modality::Sheet);
+        const qsizetype before = dialogs.shown().size();
+        w->openDocument();
+        dialogs.settle();
+        ASSERT_EQ(dialogs.shown().size(), before + 1);
+        const platform::ui::ShownDialog& panel = dialogs.shown().last();
+        EXPECT_EQ(panel.directory, settings->defaultPath());
+        EXPECT_EQ(panel.fileTypes, c.fileTypes);
+        EXPECT_EQ(panel.canChooseFiles, c.files);
+        EXPECT_EQ(panel.canChooseDirectories, c.folders);
+        EXPECT_EQ(field(*w, "filePathField")->text(), c.chosen);
+    }
+}
+
 TEST_F(FontSearchWindowTest, TheOverwriteQuestionComesBeforeTheMissingNames)
 {
     // The file of the name with an empty company part exists: asked first, then refused.

@@ -3,11 +3,11 @@
 // Volumes come from fake sources over fixture folders.
 #include "agent/windows/PXAppScrutorController.h"
 #include "agent/windows/PXFileSearchWindowController.h"
+#include "agent/windows/ToolWindows.h"
 #include "data/PXUserDefaults.h"
-#include "platform/MountedVolumes.h"
-#include "platform/VolumeInfo.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "agent/FakeVolumes.h"
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using platform::ui::ScriptedDialogService;
@@ -34,13 +35,7 @@ protected:
         settings->removeObjectForKey(QStringLiteral("detailSearch"));
         root = dir.path() + QStringLiteral("/vol");
         fixtures::makeDirs(root);
-        mounts->mount({root, QStringLiteral("디스크"), QStringLiteral("ext4"), "/dev/fake"});
-        platform::VolumeInfo info;
-        info.found = true;
-        info.mountPoint = root;
-        info.fileSystemType = QStringLiteral("apfs");
-        info.writable = true;
-        infos->add(info);
+        disks.add(root, QStringLiteral("ext4"), {false, true, false}, QStringLiteral("디스크"));
     }
 
     std::unique_ptr<PXInputUserInfoController> volumes(bool ticked = true)
@@ -59,12 +54,28 @@ protected:
                 fixtures::writeFile(QStringLiteral("%1/d%2/f%3.txt").arg(root).arg(f, 3, 10, QLatin1Char('0')).arg(i), 0);
     }
 
+    // A "*" search over many files, asked to stop as soon as it has started (after its
+    // first rows reached the list when `firstRows`); answers the rows shown at the stop.
+    QStringList startAndStop(PXFileSearchWindowController& w, ScriptedDialogService& scripted, bool firstRows)
+    {
+        w.show();
+        w.findChild<QLineEdit*>(QStringLiteral("inputTextField"))->setText(QStringLiteral("*"));
+        scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+        w.search();
+        // A fast machine may finish the walk before its first rows are shown: then there
+        // is nothing left to stop.
+        if (firstRows)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.results()->rowCount() > 0 || !w.isSearching(); }, 60000));
+        const QStringList shown = w.results()->rows();
+        if (w.isSearching())
+            w.search();
+        EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("searchBtn"))->text(), QStringLiteral("검색"));
+        return shown;
+    }
+
     QTemporaryDir dir;
     QString root;
-    std::shared_ptr<platform::FakeMountedVolumeSource> mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    std::shared_ptr<platform::FakeVolumeInfoSource> infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::ScopedMountedVolumeSource scopedMounts{mounts};
-    platform::ScopedVolumeInfoSource scopedInfos{infos};
+    inspecttest::FakeVolumes disks;
 };
 
 void type(QWidget& window, const QString& text)
@@ -124,13 +135,8 @@ TEST_F(SearchWindowsTest, FileSearchStopThenRestartFillsTheListOnce)
     manyFiles(40, 50);
     ScriptedDialogService scripted;
     PXFileSearchWindowController w(volumes());
-    w.show();
-    type(w, QStringLiteral("*"));
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
-    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
-    w.search(); // start
-    w.search(); // stop
-    EXPECT_EQ(buttonTitle(w), QStringLiteral("검색"));
+    startAndStop(w, scripted, false);
     w.search(); // start again at once, the first worker perhaps still running
     ASSERT_TRUE(ended.wait(60000));
     scripted.settle();
@@ -146,36 +152,72 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     manyFiles(60, 50);
     ScriptedDialogService scripted;
     PXFileSearchWindowController w(volumes());
-    w.show();
-    type(w, QStringLiteral("*"));
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
-    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
-    w.search();
-    w.search();
-    ASSERT_TRUE(ended.wait(60000));
+    const QStringList shown = startAndStop(w, scripted, true);
+    ASSERT_FALSE(shown.isEmpty());
+    if (ended.isEmpty()) // unless it ended while its first rows were awaited
+        ASSERT_TRUE(ended.wait(60000));
+    ASSERT_EQ(ended.size(), 1);
     scripted.settle();
-    EXPECT_LE(w.results()->rows().size(), 60 + 60 * 50);
+    // The rows listed before the stop stay, in their places; a stopped walk lists no
+    // entry twice and never more than the tree holds.
+    const QStringList rows = w.results()->rows();
+    EXPECT_EQ(rows.mid(0, shown.size()), shown);
+    EXPECT_LE(rows.size(), 60 + 60 * 50);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
     EXPECT_FALSE(w.workerRunning());
+    EXPECT_FALSE(w.isSearching());
     w.close();
 }
 
-TEST_F(SearchWindowsTest, ClosingAFileSearchStopsAndJoinsItsWorker)
+TEST_F(SearchWindowsTest, FileSearchDoesNotEnterAnotherVolumeMountedInsideTheTickedOne)
 {
-    manyFiles(40, 50);
-    ScriptedDialogService scripted;
-    auto w = std::make_unique<PXFileSearchWindowController>(volumes());
-    w->show();
-    type(*w, QStringLiteral("*"));
-    w->search();
-    w->close();
-    EXPECT_FALSE(w->workerRunning());
-    EXPECT_FALSE(w->isSearching());
-    // What the worker posted before it stopped reaches a closed window or nothing: no
-    // alert on a closed window, nothing touched after it is gone.
-    QCoreApplication::processEvents();
-    w.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(scripted.shownMessages().isEmpty());
+    // The mount table (a fake one here) says a second volume is mounted inside the first:
+    // its mount point is listed, what lies below it is not, unless it is ticked itself.
+    fixtures::writeFile(root + QStringLiteral("/top.txt"), 1);
+    fixtures::writeFile(root + QStringLiteral("/inner/below.txt"), 1);
+    disks.add(root + QStringLiteral("/inner"), QStringLiteral("ext4"), {false, true, false}, QStringLiteral("안쪽"));
+    for (const bool innerTicked : {false, true}) {
+        SCOPED_TRACE(innerTicked ? "inner volume ticked too" : "outer volume only");
+        ScriptedDialogService scripted;
+        auto info = volumes(false);
+        ASSERT_EQ(info->countOfVolumes(), 2ul);
+        for (unsigned long i = 0; i < info->countOfVolumes(); ++i)
+            info->setSelectVolume(info->volumePathStringWithIndex(i) == root || innerTicked, i);
+        PXFileSearchWindowController w(std::move(info));
+        w.show();
+        type(w, QStringLiteral("*"));
+        QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
+        scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+        w.search();
+        ASSERT_TRUE(ended.wait(60000));
+        scripted.settle();
+        QStringList expected{root + QStringLiteral("/inner"), root + QStringLiteral("/top.txt")};
+        if (innerTicked)
+            expected << root + QStringLiteral("/inner/below.txt");
+        EXPECT_EQ(w.results()->rows(), expected);
+        w.close();
+    }
+}
+
+TEST_F(SearchWindowsTest, PseudoProgressClimbsToNinetyFivePercentAndWaits)
+{
+    PXFileSearchWindowController w(volumes());
+    auto* bar = w.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    // The bar shows the counter before each step: 0, then 1, then up by 5 to 901, then
+    // up by 1 to 950, where it stays (230 ticks of half a second: about two minutes).
+    QList<int> shown;
+    for (int tick = 0; tick < 300; ++tick) {
+        w.progressing();
+        shown << bar->value();
+    }
+    const struct {
+        int tick;
+        int value;
+    } cases[] = {{0, 0}, {1, 1}, {2, 6}, {180, 896}, {181, 901}, {182, 902}, {229, 949}, {230, 950}, {299, 950}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shown.at(c.tick), c.value) << "tick " << c.tick;
+    EXPECT_EQ(bar->maximum(), 1000);
 }
 
 TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
@@ -298,19 +340,91 @@ TEST_F(SearchWindowsTest, AppListStopThenRestartFillsTheListOnce)
     w.close();
 }
 
-TEST_F(SearchWindowsTest, ClosingTheAppListStopsAndJoinsItsWorker)
+TEST_F(SearchWindowsTest, ClosingAWindowWhileItsWorkerRunsStopsAndJoinsIt)
 {
+    manyFiles(40, 50);
     writeBundles(root, 12);
-    ScriptedDialogService scripted;
-    auto w = std::make_unique<PXAppScrutorController>(volumes());
-    w->show();
-    w->ScrutorStart();
-    w->close();
-    EXPECT_FALSE(w->workerRunning());
-    QCoreApplication::processEvents();
-    w.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(scripted.shownMessages().isEmpty());
+    const struct {
+        const char* window;
+        std::function<std::unique_ptr<VolumeListWindow>(std::unique_ptr<PXInputUserInfoController>)> start;
+    } cases[] = {
+        {"file search",
+         [](std::unique_ptr<PXInputUserInfoController> info) -> std::unique_ptr<VolumeListWindow> {
+             auto w = std::make_unique<PXFileSearchWindowController>(std::move(info));
+             w->show();
+             type(*w, QStringLiteral("*"));
+             w->search();
+             return w;
+         }},
+        {"application-list test",
+         [](std::unique_ptr<PXInputUserInfoController> info) -> std::unique_ptr<VolumeListWindow> {
+             auto w = std::make_unique<PXAppScrutorController>(std::move(info));
+             w->show();
+             w->ScrutorStart();
+             return w;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ScriptedDialogService scripted;
+        std::unique_ptr<VolumeListWindow> w = c.start(volumes());
+        w->close();
+        EXPECT_FALSE(w->workerRunning());
+        if (auto* search = qobject_cast<PXFileSearchWindowController*>(w.get())) {
+            EXPECT_FALSE(search->isSearching());
+            EXPECT_EQ(buttonTitle(*search), QStringLiteral("검색"));
+        }
+        // What the worker posted before it stopped reaches a closed window or nothing: no
+        // alert on a closed window, nothing touched after it is gone.
+        QCoreApplication::processEvents();
+        w.reset();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(scripted.shownMessages().isEmpty());
+    }
+}
+
+TEST_F(SearchWindowsTest, TheEntryPointsRunTheirWindowsUntilClosedWhileTheyWork)
+{
+    manyFiles(40, 50);
+    writeBundles(root, 12);
+    // Each window is closed by its close button while its worker runs: the run ends as a
+    // cancel, and nothing the worker still posts reaches the window once it is gone.
+    const struct {
+        const char* window;
+        std::function<int(QWidget*)> run;
+        std::function<void(QWidget*)> start;
+    } cases[] = {
+        {"PXFileSearchWindowController", [](QWidget* parent) { return agent::runFileSearch(parent); },
+         [](QWidget* w) {
+             auto* volumes = w->findChild<QTableView*>(QStringLiteral("hddListView"))->model();
+             volumes->setData(volumes->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+             type(*w, QStringLiteral("*"));
+             platform::ui::clickChild(w, QStringLiteral("searchBtn"));
+         }},
+        {"PXAppScrutorController", [](QWidget* parent) { return agent::runAppListTest(parent); },
+         [](QWidget* w) {
+             auto* volumes = w->findChild<QTableView*>(QStringLiteral("volumeTable"))->model();
+             volumes->setData(volumes->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+             platform::ui::clickChild(w, QStringLiteral("startButton"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ScriptedDialogService scripted;
+        bool joined = false;
+        scripted.expectModalWindow(QString::fromLatin1(c.window), [&](QWidget* w) {
+            auto* window = qobject_cast<VolumeListWindow*>(w);
+            EXPECT_NE(window, nullptr);
+            c.start(w);
+            w->close();
+            joined = window && !window->workerRunning();
+            return platform::ui::kModalResponseOK;
+        });
+        EXPECT_EQ(c.run(nullptr), platform::ui::kModalResponseCancel);
+        EXPECT_TRUE(joined);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(scripted.shownMessages().isEmpty()) << scripted.shownMessages().join('|').toStdString();
+    }
 }
 
 #include "SearchWindowsTest.moc"

@@ -8,11 +8,10 @@
 #include "agent/windows/PXFileSearchModel.h"
 #include "agent/windows/PXFileSearchWindowController.h"
 #include "data/PXUserDefaults.h"
-#include "platform/MountedVolumes.h"
 #include "platform/SettingsDomain.h"
-#include "platform/VolumeInfo.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ListTableModel.h"
+#include "agent/FakeVolumes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -169,17 +168,8 @@ int main(int argc, char** argv)
     std::printf("generated %d files in %.0f ms\n", files, double(t.elapsed()));
 
     // The generated tree is the only volume in the list.
-    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    mounts->mount({root, QStringLiteral("Bench"), QStringLiteral("ext4"), "/dev/bench"});
-    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    platform::VolumeInfo info;
-    info.found = true;
-    info.mountPoint = root;
-    info.fileSystemType = QStringLiteral("apfs");
-    info.writable = true;
-    infos->add(info);
-    platform::ScopedMountedVolumeSource scopedMounts(mounts);
-    platform::ScopedVolumeInfoSource scopedInfos(infos);
+    inspecttest::FakeVolumes disks;
+    disks.add(root, QStringLiteral("ext4"), {false, true, false}, QStringLiteral("Bench"));
     QuietDialogs quiet;
     platform::ui::setDialogService(&quiet);
 
