@@ -21,7 +21,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,7 +30,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <memory>
+#include <thread>
 
 class TestHttpServer {
 public:
@@ -90,26 +92,33 @@ public:
             if (keyFile.open(QIODevice::ReadOnly))
                 m_key = QSslKey(&keyFile, QSsl::Rsa);
         }
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(m_context, [this] {
+        // A plain thread, joined in the destructor: a QThread's wait() returns before the
+        // thread has run its thread-local destructors, where OpenSSL frees its per-thread
+        // state; a test program ending in that gap reports it as leaked.
+        std::promise<void> ready;
+        m_thread = std::thread([this, &ready] {
+            QEventLoop loop; // gives this thread its event dispatcher first
+            m_context = new QObject;
             m_server = new Listener(this);
             m_server->setParent(m_context);
             if (m_server->listen(QHostAddress::LocalHost, 0))
                 m_port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
+            m_loop = &loop;
+            ready.set_value();
+            loop.exec();
+            // Sockets and the listener are children of the context: they die here.
+            delete m_context;
+        });
+        ready.get_future().wait();
     }
 
     ~TestHttpServer()
     {
-        // Sockets and the listener are children of the context; it dies on its thread.
         QMetaObject::invokeMethod(m_context, [this] {
             m_server->close();
-            m_context->deleteLater();
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+            m_loop->quit();
+        });
+        m_thread.join();
     }
 
     TestHttpServer(const TestHttpServer&) = delete;
@@ -292,7 +301,8 @@ private:
     Scheme m_scheme;
     QSslCertificate m_certificate;
     QSslKey m_key;
-    QThread m_thread;
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;  // the server thread's
     QObject* m_context = nullptr;  // lives on the server thread
     Listener* m_server = nullptr;  // server thread
     quint16 m_port = 0;
