@@ -281,8 +281,12 @@ QString UpdateWindowController::addressFor(int type) const
         return {};
     const TypeInfo& t = kTypes[type];
     if (type == VersionFile) {
-        const QString fallback = QStringLiteral("http://") + serverAddresses::fallbackDownloadHost(*m_settings)
-            + QStringLiteral("/cmmn/download.nis?type=file&filename=");
+        // Port 8080 of the fallback host, unless the setting names its own port.
+        QString host = serverAddresses::fallbackDownloadHost(*m_settings);
+        if (QUrl(QStringLiteral("http://") + host).port() < 0)
+            host += QStringLiteral(":8080");
+        const QString fallback =
+            QStringLiteral("http://") + host + QStringLiteral("/cmmn/download.nis?type=file&filename=");
         return fallback + QFileInfo((m_settings->*t.path)()).fileName();
     }
     if (m_isWebScrutor) {

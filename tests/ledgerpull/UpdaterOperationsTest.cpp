@@ -52,6 +52,18 @@ protected:
 
 } // namespace
 
+TEST_F(UpdaterOperations, VersionFileAddressIsPort8080OfTheFallbackHostUnlessItNamesAPort)
+{
+    settings->setObject(QStringLiteral("download.example"), serverAddresses::fallbackDownloadHostKey());
+    EXPECT_EQ(updater.addressFor(ledgerpull::UpdateWindowController::VersionFile),
+              QStringLiteral("http://download.example:8080/cmmn/download.nis?type=file&filename=ver.dat"));
+    // Server mode changes nothing for the version file.
+    updater.isWebScrutorCheck();
+    settings->setObject(QStringLiteral("127.0.0.1:4321"), serverAddresses::fallbackDownloadHostKey());
+    EXPECT_EQ(updater.addressFor(ledgerpull::UpdateWindowController::VersionFile),
+              QStringLiteral("http://127.0.0.1:4321/cmmn/download.nis?type=file&filename=ver.dat"));
+}
+
 TEST_F(UpdaterOperations, VersionFileIsWrittenWholeOnlyFromAUsableAnswer)
 {
     Reply truncated = Reply::ok("20250101000000\r\n");
