@@ -6,6 +6,7 @@
 #include "data/PXUserDefaults.h"
 #include "data/ServerAddresses.h"
 #include "platform/Delay.h"
+#include "platform/Log.h"
 #include "support/DownloadFixtures.h"
 #include "support/TestHttpServer.h"
 
@@ -138,4 +139,54 @@ TEST_F(UpdaterOperations, WindowsPackageListGivesUpOnAHangAfterItsShortTimeOut)
     EXPECT_TRUE(error->startsWith(QStringLiteral("Error(-1001)"))) << error->toStdString();
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldPackage());
+}
+
+TEST_F(UpdaterOperations, ListServerRequestsAreLoggedWithTheirTypesLine)
+{
+    settings->setObject(server.hostPort(), serverAddresses::listServerHostKey());
+    struct Case {
+        int type;
+        QByteArray target;
+        Database db;
+        QString line;
+    };
+    const Case cases[] = {
+        {1, "/scrutor/download/list/check/mac/", kCheckListDb, QStringLiteral("체크리스트 : ")},
+        {2, "/scrutor/download/list/package/mac/", kPackageDb, QStringLiteral("패키지 : ")},
+        {3, "/scrutor/download/list/filter/mac/", kFilterDb, QStringLiteral("필터 : ")},
+        {4, "/scrutor/download/list/user/mac/", kUserCheckListDb, QStringLiteral("유저 체크리스트 : ")},
+        {5, "/scrutor/download/list/font/mac/", kFontListDb, QStringLiteral("폰트리스트 : ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        server.script(c.target, {Reply::ok(validBody(c.db.kind))});
+        platform::LogCapture log;
+        EXPECT_FALSE(updater.downloadKeyFile(c.type));
+        EXPECT_EQ(log.count(c.line + QStringLiteral("http://") + server.hostPort() + QString::fromLatin1(c.target)), 1);
+        EXPECT_EQ(readAll((settings->*c.db.path)()), validBody(c.db.kind));
+    }
+
+    // The version file has no log line.
+    server.script(kVersionTarget, {Reply::ok("20250101000000\r\n")});
+    platform::LogCapture log;
+    EXPECT_FALSE(updater.downloadKeyFile(ledgerpull::UpdateWindowController::VersionFile));
+    EXPECT_FALSE(log.contains(server.hostPort()));
+}
+
+TEST_F(UpdaterOperations, ServerModeLogsOnlyTheMainChecklistRequest)
+{
+    settings->setObject(server.hostPort(), QStringLiteral("WebScrutorIPAddress"));
+    updater.isWebScrutorCheck();
+    const QByteArray base = "/cmmn/download.nis?type=keyfile&filename=";
+    server.script(base + "macchecklist.dat", {Reply::ok(validBody(DataFileKind::CheckList))});
+    server.script(base + "macpcklist.dat", {Reply::ok(validBody(DataFileKind::Package))});
+    platform::LogCapture log;
+    EXPECT_FALSE(updater.downloadKeyFile(1));
+    EXPECT_FALSE(updater.downloadKeyFile(2));
+    EXPECT_EQ(log.count(QStringLiteral("WebScrutor : http://") + server.hostPort() + QString::fromLatin1(base)
+                        + QStringLiteral("macchecklist.dat")),
+              1);
+    EXPECT_EQ(log.count(QStringLiteral("WebScrutor : ")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("체크리스트 : ")));
+    EXPECT_FALSE(log.contains(QStringLiteral("패키지 : ")));
 }
