@@ -8,6 +8,8 @@
 // HTTPS uses the throw-away certificates of tests/fixtures/tls (tools/make-test-certs.sh):
 // "server" is signed by the test authority "ca.pem", "untrusted" by nobody a test trusts.
 #include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -30,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -119,6 +122,7 @@ public:
             m_loop->quit();
         });
         m_thread.join();
+        awaitNetworkThreadsGone();
     }
 
     TestHttpServer(const TestHttpServer&) = delete;
@@ -163,6 +167,28 @@ public:
         for (const Request& r : requests())
             out.append(r.target());
         return out;
+    }
+
+    // Waits (at most 10 s) until no thread of Qt's network access is left. A client's
+    // manager stops its thread and waits for it, but that wait, like the server's would,
+    // returns before the thread has run OpenSSL's per-thread clean-up: a test program
+    // ending then reports that state as leaked. Its thread cannot be joined, so the
+    // server, which outlives the clients of a test, waits here until the thread is gone.
+    static void awaitNetworkThreadsGone()
+    {
+        const auto anyLeft = [] {
+            const QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess"))
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (anyLeft() && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     // A port of 127.0.0.1 on which nobody listens: connecting is refused.
