@@ -8,30 +8,8 @@
 
 QString HtmlExport::escape(const QString& value)
 {
-    QString out;
-    out.reserve(value.size() + value.size() / 8);
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    // Qt escapes &, <, > and "; the apostrophe is ours.
+    return value.toHtmlEscaped().replace(u'\'', QLatin1String("&#39;"));
 }
 
 QString HtmlExport::escapeKeepingBreaks(const QString& value)

@@ -30,29 +30,30 @@ std::optional<DataFileKind> dataFileKindForName(const QString& fileName)
     return std::nullopt;
 }
 
+namespace {
+
+template <typename DataFile>
+bool opensAs(const QString& path)
+{
+    DataFile f;
+    return f.openWithFileName(path, true);
+}
+
+} // namespace
+
 bool isValidDataFile(const QString& path, DataFileKind kind)
 {
     switch (kind) {
-    case DataFileKind::CheckList: {
-        FileCheckList f;
-        return f.openWithFileName(path, true);
-    }
-    case DataFileKind::UserCheckList: {
-        FileUserCheckList f;
-        return f.openWithFileName(path, true);
-    }
-    case DataFileKind::FontList: {
-        FileFontList f;
-        return f.openWithFileName(path, true);
-    }
-    case DataFileKind::Filter: {
-        FileFilter f;
-        return f.openWithFileName(path, true);
-    }
-    case DataFileKind::Package: {
-        FilePackage f;
-        return f.openWithFileName(path, true);
-    }
+    case DataFileKind::CheckList:
+        return opensAs<FileCheckList>(path);
+    case DataFileKind::UserCheckList:
+        return opensAs<FileUserCheckList>(path);
+    case DataFileKind::FontList:
+        return opensAs<FileFontList>(path);
+    case DataFileKind::Filter:
+        return opensAs<FileFilter>(path);
+    case DataFileKind::Package:
+        return opensAs<FilePackage>(path);
     }
     return false;
 }

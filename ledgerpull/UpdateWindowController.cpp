@@ -44,8 +44,6 @@ const TypeInfo kTypes[] = {
 };
 constexpr int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
 
-const QString kOk = QStringLiteral("확인");
-
 // A body with no data-file class (the version file) is still written whole or not at all.
 bool writeWhole(const QString& path, const QByteArray& body, QString* why)
 {
@@ -94,26 +92,11 @@ void UpdateWindowController::applyTestHooks(const LedgerpullTestHooks& hooks)
     }
 }
 
-QLabel* UpdateWindowController::statusTextField() const
-{
-    return m_window ? m_window->statusTextField() : nullptr;
-}
-
-QProgressBar* UpdateWindowController::downloadProgressBar() const
-{
-    return m_window ? m_window->downloadProgressBar() : nullptr;
-}
-
 qint64 UpdateWindowController::showWindow()
 {
     if (!m_settings) // created through `init`: the bundle's accessor leaves the flag off
         m_settings = PXUserDefaults::standardUserDefaultsWithisKivoVer(false);
-    if (!m_window) {
-        m_window = std::make_unique<platform::ui::UpdateWindow>();
-        m_window->setObjectName(QStringLiteral("UpdateWindowController"));
-        QObject::connect(m_window.get(), &platform::ui::UpdateWindow::windowWillClose, m_window.get(),
-                         [this] { windowWillClose(); });
-    }
+    ensureWindow();
     m_session = std::make_unique<QObject>();
     m_worker = std::make_unique<platform::Worker>(m_session.get());
     m_cancel = std::make_unique<platform::DownloadCancel>();
@@ -125,13 +108,7 @@ qint64 UpdateWindowController::showWindow()
         m_startTimer.start(platform::delayMs(10s));
     } else {
         post([this] {
-            platform::ui::Alert alert;
-            alert.message = QStringLiteral("인터넷 연결 오류");
-            alert.informativeText =
-                QStringLiteral("인터넷 연결 상태를 확인해 주세요.\n※체크리스트를 다운로드 하시려면 인터넷 환경을 확인하세요.");
-            alert.style = platform::ui::AlertStyle::Warning;
-            alert.buttons = {kOk};
-            platform::ui::dialogs().runAlert(alert, m_window.get());
+            platform::ui::dialogs().runAlert(platform::ui::noConnectionAlert(), m_window.get());
             closeWindow();
         });
     }
@@ -176,26 +153,6 @@ void UpdateWindowController::closeWindow()
         if (m_window)
             m_window->close();
     });
-}
-
-bool UpdateWindowController::isNetworkEnable() const
-{
-    return platform::isInternetReachable();
-}
-
-void UpdateWindowController::errorAlert(const QString& code)
-{
-    platform::ui::Alert alert;
-    alert.message = QStringLiteral("Scrutor");
-    alert.style = platform::ui::AlertStyle::Warning;
-    alert.buttons = {kOk};
-    if (code == QLatin1String("DOWNLOAD_FAIL"))
-        alert.informativeText = QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다.");
-    else if (code == QLatin1String("DB_LATEST_VERSION"))
-        alert.informativeText = QStringLiteral("이미 최신버전을 사용중입니다.\n업데이트 할 항목이 없습니다.");
-    else if (code == QLatin1String("DOWNLOAD_DONE"))
-        alert.informativeText = QStringLiteral("업데이트가 완료되었습니다.");
-    platform::ui::dialogs().runAlert(alert, m_window.get());
 }
 
 void UpdateWindowController::startWorker()
@@ -281,8 +238,12 @@ QString UpdateWindowController::addressFor(int type) const
         return {};
     const TypeInfo& t = kTypes[type];
     if (type == VersionFile) {
-        const QString fallback = QStringLiteral("http://") + serverAddresses::fallbackDownloadHost(*m_settings)
-            + QStringLiteral("/cmmn/download.nis?type=file&filename=");
+        // Port 8080 of the fallback host, unless the setting names its own port.
+        QString host = serverAddresses::fallbackDownloadHost(*m_settings);
+        if (QUrl(QStringLiteral("http://") + host).port() < 0)
+            host += QStringLiteral(":8080");
+        const QString fallback =
+            QStringLiteral("http://") + host + QStringLiteral("/cmmn/download.nis?type=file&filename=");
         return fallback + QFileInfo((m_settings->*t.path)()).fileName();
     }
     if (m_isWebScrutor) {

@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/Delay.h"
 #include "platform/Log.h"
-#include "platform/Reachability.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/UpdateWindow.h"
 
@@ -19,7 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kOk = QStringLiteral("확인");
 const QString kDownloadPath = QStringLiteral("/cmmn/download.nis?type=file&filename=");
 
 } // namespace
@@ -45,12 +43,7 @@ qint64 UpdateWindowController::showWindow()
 {
     if (!m_settings)
         m_settings = PXUserDefaults::standardUserDefaults();
-    if (!m_window) {
-        m_window = std::make_unique<platform::ui::UpdateWindow>(m_parent);
-        m_window->setObjectName(QStringLiteral("UpdateWindowController"));
-        QObject::connect(m_window.get(), &platform::ui::UpdateWindow::windowWillClose, m_window.get(),
-                         [this] { windowWillClose(); });
-    }
+    ensureWindow(m_parent);
     if (!m_download) {
         m_download = std::make_unique<platform::Download>();
         QObject::connect(m_download.get(), &platform::Download::finished, m_download.get(),
@@ -71,13 +64,7 @@ qint64 UpdateWindowController::showWindow()
         QTimer::singleShot(0, m_window.get(), [this] {
             if (!m_window->isVisible())
                 return;
-            platform::ui::Alert alert;
-            alert.message = QStringLiteral("인터넷 연결 오류");
-            alert.informativeText =
-                QStringLiteral("인터넷 연결 상태를 확인해 주세요.\n※체크리스트를 다운로드 하시려면 인터넷 환경을 확인하세요.");
-            alert.style = platform::ui::AlertStyle::Warning;
-            alert.buttons = {kOk};
-            platform::ui::dialogs().runAlert(alert, m_window.get());
+            platform::ui::dialogs().runAlert(platform::ui::noConnectionAlert(), m_window.get());
         });
     }
 
@@ -87,7 +74,7 @@ qint64 UpdateWindowController::showWindow()
     m_bRun = false;
     m_download->abort();
     m_window->hide();
-    return m_updateStatus;
+    return m_updateStatus.load();
 }
 
 void UpdateWindowController::setWindowCloseButtonStatus(bool enabled)
@@ -125,7 +112,7 @@ void UpdateWindowController::windowDidLoad()
 
 void UpdateWindowController::windowWillClose()
 {
-    if (m_bRun && m_updateStatus == kUpdateStatusNotRun) {
+    if (m_bRun && m_updateStatus.load() == kUpdateStatusNotRun) {
         m_bRun = false;
         m_updateStatus = kUpdateStatusStopped;
     }
@@ -136,26 +123,6 @@ void UpdateWindowController::closeWindow()
 {
     if (m_window)
         m_window->close();
-}
-
-bool UpdateWindowController::isNetworkEnable() const
-{
-    return platform::isInternetReachable();
-}
-
-void UpdateWindowController::errorAlert(const QString& code)
-{
-    platform::ui::Alert alert;
-    alert.message = QStringLiteral("Scrutor");
-    alert.style = platform::ui::AlertStyle::Warning;
-    alert.buttons = {kOk};
-    if (code == QLatin1String("DOWNLOAD_FAIL"))
-        alert.informativeText = QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다.");
-    else if (code == QLatin1String("DB_LATEST_VERSION"))
-        alert.informativeText = QStringLiteral("이미 최신버전을 사용중입니다.\n업데이트 할 항목이 없습니다.");
-    else if (code == QLatin1String("DOWNLOAD_DONE"))
-        alert.informativeText = QStringLiteral("업데이트가 완료되었습니다.");
-    platform::ui::dialogs().runAlert(alert, m_window.get());
 }
 
 void UpdateWindowController::start(int stage, const QString& url)

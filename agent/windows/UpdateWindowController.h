@@ -8,7 +8,7 @@
 //
 // Use: UpdateWindowController c; c.initWithIsKivo(true); c.setDelegate(this); c.showWindow();
 #include "platform/Download.h"
-#include "platform/LedgerpullProtocol.h"
+#include "platform/ui/UpdateWindow.h"
 
 #include <QPointer>
 #include <QString>
@@ -19,51 +19,37 @@
 class PXUserDefaults;
 class QWidget;
 
-namespace platform::ui {
-class UpdateWindow;
-}
-
-class UpdateWindowController final : public LedgerpullProtocol {
+class UpdateWindowController final : public platform::ui::UpdaterBase {
 public:
     static constexpr int kEntries = 5;
 
     // `init` / `initWithWindow`: `parent` (optional) is the window it stays above.
     explicit UpdateWindowController(QWidget* parent = nullptr);
     ~UpdateWindowController() override;
-    UpdateWindowController(const UpdateWindowController&) = delete;
-    UpdateWindowController& operator=(const UpdateWindowController&) = delete;
 
     // ---- LedgerpullProtocol -------------------------------------------------------
     void initWithIsKivo(bool isKivo) override;
     qint64 showWindow() override;
-    void isWebScrutorCheck() override { m_isWebScrutor = true; }
-    void setDelegate(void* delegate) override { m_delegate = delegate; }
-    void* delegate() const override { return m_delegate; }
-    qint64 updateStatus() const override { return m_updateStatus; }
-    bool isListVersion() const override { return m_isListVersion; }
-    bool isWebScrutor() const override { return m_isWebScrutor; }
     const void* settingsObject() const override { return m_settings; }
 
     // ---- its own operations -------------------------------------------------------
     void setWindowCloseButtonStatus(bool enabled);
     void windowDidLoad();
-    void windowWillClose();
+    void windowWillClose() override;
     // Closes the window and ends the modal run at once.
     void closeWindow();
     // Starts the download of list entry `index`.
     void download_file(int index);
-    // The bundle's alert of a code; nothing in the agent calls it.
-    void errorAlert(const QString& code);
+    // errorAlert (the bundle's alert of a code) comes with the base; nothing in the
+    // agent calls it.
     // Starts the first download, the Windows package list.
     void downloadWindowsKeyFiles();
-    bool isNetworkEnable() const;
 
     const QStringList& arr_filename() const { return m_arrFilename; }
     const QStringList& arr_filepath() const { return m_arrFilepath; }
     const QStringList& arr_url() const { return m_arrUrl; }
     const QStringList& arr_progress() const { return m_arrProgress; }
     const QStringList& arr_completed() const { return m_arrCompleted; }
-    platform::ui::UpdateWindow* window() const { return m_window.get(); }
 
 private:
     void start(int stage, const QString& url);
@@ -77,17 +63,12 @@ private:
 
     static constexpr int kWindowsPackageStage = -1;
 
-    qint64 m_updateStatus = kUpdateStatusNotRun;
-    void* m_delegate = nullptr;
-    std::unique_ptr<platform::ui::UpdateWindow> m_window;
     bool m_bRun = false;
     QStringList m_arrFilename;
     QStringList m_arrFilepath;
     QStringList m_arrUrl;
     QStringList m_arrProgress;
     QStringList m_arrCompleted;
-    bool m_isListVersion = false;
-    bool m_isWebScrutor = false; // kept, never read
 
     QPointer<QWidget> m_parent;
     PXUserDefaults* m_settings = nullptr;

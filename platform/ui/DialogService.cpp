@@ -173,22 +173,27 @@ QString nameFilterFor(const QStringList& fileTypes)
     return patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(u' '));
 }
 
+namespace {
+
+// Runs `call` on the GUI thread later, unless `parent` is destroyed first.
+void postAnswer(QWidget* parent, std::function<void()> call)
+{
+    QObject* context = parent ? static_cast<QObject*>(parent) : qApp;
+    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+}
+
+} // namespace
+
 void DialogService::beginOpenPanel(const OpenPanel& panel, QWidget* parent,
                                    std::function<void(const QStringList&)> completion)
 {
-    const QStringList paths = runOpenPanel(panel, parent);
-    QObject* context = parent ? static_cast<QObject*>(parent) : qApp;
-    QMetaObject::invokeMethod(context, [paths, completion = std::move(completion)] { completion(paths); },
-                              Qt::QueuedConnection);
+    postAnswer(parent, [paths = runOpenPanel(panel, parent), completion = std::move(completion)] { completion(paths); });
 }
 
 void DialogService::beginSavePanel(const SavePanel& panel, QWidget* parent,
                                    std::function<void(const QString&)> completion)
 {
-    const QString path = runSavePanel(panel, parent);
-    QObject* context = parent ? static_cast<QObject*>(parent) : qApp;
-    QMetaObject::invokeMethod(context, [path, completion = std::move(completion)] { completion(path); },
-                              Qt::QueuedConnection);
+    postAnswer(parent, [path = runSavePanel(panel, parent), completion = std::move(completion)] { completion(path); });
 }
 
 int QtDialogService::runAlert(const Alert& alert, QWidget* parent)
@@ -218,10 +223,13 @@ void QtDialogService::beginSheet(const Alert& alert, QWidget* parent, std::funct
     box->open(); // window-modal on its parent
 }
 
-QStringList QtDialogService::runOpenPanel(const OpenPanel& panel, QWidget* parent)
+namespace {
+
+// Runs a panel application-modal; the paths chosen, empty when cancelled.
+QStringList execPanel(PanelDialog* panel)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
-    QPointer<PanelDialog> dlg = makeOpenDialog(panel, parent);
+    QPointer<PanelDialog> dlg = panel;
     dlg->exec();
     if (!dlg)
         return {};
@@ -230,40 +238,42 @@ QStringList QtDialogService::runOpenPanel(const OpenPanel& panel, QWidget* paren
     return paths;
 }
 
+// Opens a panel window-modal on its parent; `chosen` gets its paths once it is answered.
+void openPanelSheet(PanelDialog* dlg, std::function<void(const QStringList&)> chosen)
+{
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, chosen = std::move(chosen)] { chosen(dlg->chosen()); });
+    dlg->open();
+}
+
+} // namespace
+
+QStringList QtDialogService::runOpenPanel(const OpenPanel& panel, QWidget* parent)
+{
+    return execPanel(makeOpenDialog(panel, parent));
+}
+
 QString QtDialogService::runSavePanel(const SavePanel& panel, QWidget* parent)
 {
-    Q_ASSERT(QThread::currentThread() == qApp->thread());
-    QPointer<PanelDialog> dlg = makeSaveDialog(panel, parent);
-    dlg->exec();
-    if (!dlg)
-        return {};
-    const QStringList paths = dlg->chosen();
-    delete dlg.data();
-    return paths.value(0);
+    return execPanel(makeSaveDialog(panel, parent)).value(0);
 }
 
 void QtDialogService::beginOpenPanel(const OpenPanel& panel, QWidget* parent,
                                      std::function<void(const QStringList&)> completion)
 {
-    PanelDialog* dlg = makeOpenDialog(panel, parent);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, completion = std::move(completion)] {
+    openPanelSheet(makeOpenDialog(panel, parent), [completion = std::move(completion)](const QStringList& paths) {
         if (completion)
-            completion(dlg->chosen());
+            completion(paths);
     });
-    dlg->open();
 }
 
 void QtDialogService::beginSavePanel(const SavePanel& panel, QWidget* parent,
                                      std::function<void(const QString&)> completion)
 {
-    PanelDialog* dlg = makeSaveDialog(panel, parent);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dlg, &QDialog::finished, dlg, [dlg, completion = std::move(completion)] {
+    openPanelSheet(makeSaveDialog(panel, parent), [completion = std::move(completion)](const QStringList& paths) {
         if (completion)
-            completion(dlg->chosen().value(0));
+            completion(paths.value(0));
     });
-    dlg->open();
 }
 
 int QtDialogService::runModalWindow(QWidget* window, int closeAnswer)

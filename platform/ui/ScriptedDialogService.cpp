@@ -196,14 +196,21 @@ QStringList ScriptedDialogService::answerPanel(ShownDialog shown)
 }
 
 namespace {
-ShownDialog shownOpen(const OpenPanel& p, Modality m)
+// What open and save panels have in common.
+template <typename Panel>
+ShownDialog shownPanel(ShownDialog::Kind kind, const Panel& p, Modality m)
 {
     ShownDialog s;
-    s.kind = ShownDialog::Kind::OpenPanel;
+    s.kind = kind;
     s.modality = m;
     s.title = p.title;
     s.directory = p.directory;
     s.fileTypes = p.fileTypes;
+    return s;
+}
+ShownDialog shownOpen(const OpenPanel& p, Modality m)
+{
+    ShownDialog s = shownPanel(ShownDialog::Kind::OpenPanel, p, m);
     s.allowsMultipleSelection = p.allowsMultipleSelection;
     s.canChooseFiles = p.canChooseFiles;
     s.canChooseDirectories = p.canChooseDirectories;
@@ -211,13 +218,8 @@ ShownDialog shownOpen(const OpenPanel& p, Modality m)
 }
 ShownDialog shownSave(const SavePanel& p, Modality m)
 {
-    ShownDialog s;
-    s.kind = ShownDialog::Kind::SavePanel;
-    s.modality = m;
-    s.title = p.title;
-    s.directory = p.directory;
+    ShownDialog s = shownPanel(ShownDialog::Kind::SavePanel, p, m);
     s.fileName = p.fileName;
-    s.fileTypes = p.fileTypes;
     return s;
 }
 } // namespace

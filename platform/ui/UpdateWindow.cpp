@@ -1,5 +1,7 @@
 #include "platform/ui/UpdateWindow.h"
 
+#include "platform/Reachability.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -101,6 +103,67 @@ void UpdateWindow::closeEvent(QCloseEvent* event)
     }
     event->accept();
     emit windowWillClose();
+}
+
+namespace {
+const QString kOk = QStringLiteral("확인");
+}
+
+Alert updateCodeAlert(const QString& code)
+{
+    Alert alert;
+    alert.message = QStringLiteral("Scrutor");
+    alert.style = AlertStyle::Warning;
+    alert.buttons = {kOk};
+    if (code == QLatin1String("DOWNLOAD_FAIL"))
+        alert.informativeText = QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다.");
+    else if (code == QLatin1String("DB_LATEST_VERSION"))
+        alert.informativeText = QStringLiteral("이미 최신버전을 사용중입니다.\n업데이트 할 항목이 없습니다.");
+    else if (code == QLatin1String("DOWNLOAD_DONE"))
+        alert.informativeText = QStringLiteral("업데이트가 완료되었습니다.");
+    return alert;
+}
+
+Alert noConnectionAlert()
+{
+    Alert alert;
+    alert.message = QStringLiteral("인터넷 연결 오류");
+    alert.informativeText =
+        QStringLiteral("인터넷 연결 상태를 확인해 주세요.\n※체크리스트를 다운로드 하시려면 인터넷 환경을 확인하세요.");
+    alert.style = AlertStyle::Warning;
+    alert.buttons = {kOk};
+    return alert;
+}
+
+void UpdaterBase::errorAlert(const QString& code)
+{
+    dialogs().runAlert(updateCodeAlert(code), m_window.get());
+}
+
+bool UpdaterBase::isNetworkEnable() const
+{
+    return platform::isInternetReachable();
+}
+
+QLabel* UpdaterBase::statusTextField() const
+{
+    return m_window ? m_window->statusTextField() : nullptr;
+}
+
+QProgressBar* UpdaterBase::downloadProgressBar() const
+{
+    return m_window ? m_window->downloadProgressBar() : nullptr;
+}
+
+UpdateWindow& UpdaterBase::ensureWindow(QWidget* parent)
+{
+    if (!m_window) {
+        m_window = std::make_unique<UpdateWindow>(parent);
+        // Named as the controller, as tests and the dialog service find it.
+        m_window->setObjectName(QStringLiteral("UpdateWindowController"));
+        QObject::connect(m_window.get(), &UpdateWindow::windowWillClose, m_window.get(), [this] { windowWillClose(); });
+    }
+    return *m_window;
 }
 
 } // namespace platform::ui

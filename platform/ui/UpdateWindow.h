@@ -3,7 +3,18 @@
 // line, one progress bar and the window's close button. The controllers drive it; it
 // holds no logic. While its close button is disabled the window refuses to close,
 // whatever asks (the close button, Esc, the window manager).
+//
+// UpdaterBase holds what the two updaters share beside the window: the protocol's
+// plain state and accessors, the window's creation and the alerts. Each updater keeps
+// its own run (a worker with retries in the bundle, replies on the GUI thread in the
+// agent).
+#include "platform/LedgerpullProtocol.h"
+#include "platform/ui/DialogService.h"
+
 #include <QWidget>
+
+#include <atomic>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -46,6 +57,50 @@ private:
     QLabel* m_status;
     QProgressBar* m_progress;
     bool m_closeEnabled = true;
+};
+
+// The alert of a code: "DOWNLOAD_FAIL", "DB_LATEST_VERSION" or "DOWNLOAD_DONE"; any
+// other code has no text.
+Alert updateCodeAlert(const QString& code);
+// The alert shown when no Internet connection is found.
+Alert noConnectionAlert();
+
+class UpdaterBase : public LedgerpullProtocol {
+public:
+    UpdaterBase(const UpdaterBase&) = delete;
+    UpdaterBase& operator=(const UpdaterBase&) = delete;
+
+    void isWebScrutorCheck() override { m_isWebScrutor = true; }
+    void setDelegate(void* delegate) override { m_delegate = delegate; }
+    void* delegate() const override { return m_delegate; }
+    qint64 updateStatus() const override { return m_updateStatus.load(); }
+    bool isListVersion() const override { return m_isListVersion; }
+    bool isWebScrutor() const override { return m_isWebScrutor; }
+
+    void setIsListVersion(bool on) { m_isListVersion = on; }
+    void setIsWebScrutor(bool on) { m_isWebScrutor = on; }
+    // The window is closing; the updater decides what that means for its run.
+    virtual void windowWillClose() = 0;
+    // The alert of `code` on the window (GUI thread).
+    void errorAlert(const QString& code);
+    bool isNetworkEnable() const;
+
+    UpdateWindow* window() const { return m_window.get(); }
+    QLabel* statusTextField() const;
+    QProgressBar* downloadProgressBar() const;
+
+protected:
+    UpdaterBase() = default;
+    // Creates the window on first use, above `parent`, and calls windowWillClose()
+    // whenever it closes.
+    UpdateWindow& ensureWindow(QWidget* parent = nullptr);
+
+    // Written by the GUI thread and, in the bundle, by its worker.
+    std::atomic<qint64> m_updateStatus{kUpdateStatusNotRun};
+    void* m_delegate = nullptr; // not owned, never called
+    std::unique_ptr<UpdateWindow> m_window;
+    bool m_isListVersion = false;
+    bool m_isWebScrutor = false;
 };
 
 } // namespace platform::ui

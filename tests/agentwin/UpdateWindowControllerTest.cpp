@@ -31,19 +31,9 @@ namespace {
 
 const QByteArray kBase = "/cmmn/download.nis?type=file&filename=";
 
-struct Entry {
-    const char* name;
-    DataFileKind kind;
-    QString (PXUserDefaults::*path)() const;
-};
+using Entry = Database;
 // The five entries, in download order.
-const Entry kEntries[] = {
-    {"macchecklist.dat", DataFileKind::CheckList, &PXUserDefaults::checkListFilePath},
-    {"userchecklist.dat", DataFileKind::UserCheckList, &PXUserDefaults::userCheckListFilePath},
-    {"fontchecklist.dat", DataFileKind::FontList, &PXUserDefaults::fontListFilePath},
-    {"macfilterlist.dat", DataFileKind::Filter, &PXUserDefaults::filterFilePath},
-    {"macpcklist.dat", DataFileKind::Package, &PXUserDefaults::packageFilePath},
-};
+const Entry kEntries[] = {kCheckListDb, kUserCheckListDb, kFontListDb, kFilterDb, kPackageDb};
 
 QByteArray oldBody(DataFileKind kind) { return validBody(kind, QStringLiteral("20200101000000")); }
 QByteArray newBody(DataFileKind kind) { return validBody(kind, QStringLiteral("20250101000000")); }
@@ -78,7 +68,7 @@ protected:
         server.script(targetOf("macpcklist.dat"), {Reply::ok(windowsPackage(), "macpcklist.dat"),
                                                    Reply::ok(newBody(DataFileKind::Package), "macpcklist.dat")});
         for (int i = 0; i < 4; ++i)
-            server.script(targetOf(kEntries[i].name), {Reply::ok(newBody(kEntries[i].kind), kEntries[i].name)});
+            server.script(targetOf(kEntries[i].fileName), {Reply::ok(newBody(kEntries[i].kind), kEntries[i].fileName)});
         if (!swapped.isEmpty())
             server.script(swapped, replies);
     }
@@ -136,7 +126,7 @@ TEST_F(AgentDownloader, CompleteRunStoresEverythingAndClosesItself)
 
     EXPECT_EQ(readAll(settings->windowPackageFilePath()), windowsPackage());
     for (const Entry& e : kEntries)
-        EXPECT_EQ(fileOf(e), newBody(e.kind)) << e.name;
+        EXPECT_EQ(fileOf(e), newBody(e.kind)) << e.fileName;
     EXPECT_EQ(server.targets(), (QList<QByteArray>{targetOf("macpcklist.dat"), targetOf("macchecklist.dat"),
                                                    targetOf("userchecklist.dat"), targetOf("fontchecklist.dat"),
                                                    targetOf("macfilterlist.dat"), targetOf("macpcklist.dat")}));
@@ -223,14 +213,14 @@ TEST_F(AgentDownloader, UnusableFirstBodyKeepsPackageDatAndTheRunGoesOn)
         SetUp();
         server.script(targetOf("macpcklist.dat"), {Reply::ok(body), Reply::ok(newBody(DataFileKind::Package), "macpcklist.dat")});
         for (int i = 0; i < 4; ++i)
-            server.script(targetOf(kEntries[i].name), {Reply::ok(newBody(kEntries[i].kind), kEntries[i].name)});
+            server.script(targetOf(kEntries[i].fileName), {Reply::ok(newBody(kEntries[i].kind), kEntries[i].fileName)});
         platform::LogCapture log;
         UpdateWindowController c;
         EXPECT_EQ(run(c, {}, false), kUpdateStatusStopped);
         EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldBody(DataFileKind::Package));
         EXPECT_TRUE(log.contains(QStringLiteral("package.dat kept: %1 bytes received").arg(body.size())));
         for (const Entry& e : kEntries)
-            EXPECT_EQ(fileOf(e), newBody(e.kind)) << e.name;
+            EXPECT_EQ(fileOf(e), newBody(e.kind)) << e.fileName;
     }
 }
 

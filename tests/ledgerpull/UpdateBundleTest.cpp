@@ -31,19 +31,21 @@ using Reply = TestHttpServer::Reply;
 namespace {
 
 const QString kPlugin = QStringLiteral(SCRUTOR_LEDGERPULL_PLUGIN);
+// The texts of the bundle's alerts at the end of a run.
+const QString kDone = QStringLiteral("업데이트가 완료되었습니다.");
+const QString kFailed = QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다.");
 
-struct Db {
+// A database with its path on the list server.
+struct Db : Database {
     QByteArray listPath;
-    DataFileKind kind;
-    QString (PXUserDefaults::*path)() const;
 };
 // The order in which the bundle downloads them.
 const Db kDbs[] = {
-    {"/scrutor/download/list/check/mac/", DataFileKind::CheckList, &PXUserDefaults::checkListFilePath},
-    {"/scrutor/download/list/package/mac/", DataFileKind::Package, &PXUserDefaults::packageFilePath},
-    {"/scrutor/download/list/filter/mac/", DataFileKind::Filter, &PXUserDefaults::filterFilePath},
-    {"/scrutor/download/list/user/mac/", DataFileKind::UserCheckList, &PXUserDefaults::userCheckListFilePath},
-    {"/scrutor/download/list/font/mac/", DataFileKind::FontList, &PXUserDefaults::fontListFilePath},
+    {kCheckListDb, "/scrutor/download/list/check/mac/"},
+    {kPackageDb, "/scrutor/download/list/package/mac/"},
+    {kFilterDb, "/scrutor/download/list/filter/mac/"},
+    {kUserCheckListDb, "/scrutor/download/list/user/mac/"},
+    {kFontListDb, "/scrutor/download/list/font/mac/"},
 };
 
 QByteArray oldBody(const Db& db) { return validBody(db.kind, QStringLiteral("20200101000000")); }
@@ -108,6 +110,13 @@ protected:
         });
     }
 
+    // The window runs until it has gone; the run ends with the bundle's alert `text`.
+    void expectRunEndingWith(const QString& text)
+    {
+        expectWindow();
+        expectBundleAlert(text);
+    }
+
     void expectBundleAlert(const QString& text)
     {
         ExpectedAlert a;
@@ -140,8 +149,7 @@ protected:
 TEST_F(UpdateBundle, CompleteRunReplacesAllFiveInOrder)
 {
     scriptAll();
-    expectWindow();
-    expectBundleAlert(QStringLiteral("업데이트가 완료되었습니다."));
+    expectRunEndingWith(kDone);
     LedgerpullProtocol& u = open();
     EXPECT_EQ(u.updateStatus(), kUpdateStatusNotRun);
     EXPECT_EQ(u.showWindow(), kUpdateStatusDone);
@@ -173,8 +181,7 @@ TEST_F(UpdateBundle, FourFailuresThenSuccessStillSucceeds)
     scriptAll();
     server.script(kDbs[0].listPath, {Reply::withStatus(404), Reply::withStatus(404), Reply::withStatus(404),
                                      Reply::withStatus(404), Reply::ok(newBody(kDbs[0]))});
-    expectWindow();
-    expectBundleAlert(QStringLiteral("업데이트가 완료되었습니다."));
+    expectRunEndingWith(kDone);
     EXPECT_EQ(open().showWindow(), kUpdateStatusDone);
     EXPECT_EQ(server.targets().count(kDbs[0].listPath), 5);
     for (const Db& db : kDbs)
@@ -185,8 +192,7 @@ TEST_F(UpdateBundle, FiveFailuresEndTheRunKeepingEarlierTypesReplaced)
 {
     scriptAll();
     server.script(kDbs[2].listPath, {Reply::withStatus(404)});
-    expectWindow();
-    expectBundleAlert(QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다."));
+    expectRunEndingWith(kFailed);
     EXPECT_EQ(open().showWindow(), kUpdateStatusFailed);
 
     EXPECT_EQ(fileOf(kDbs[0]), newBody(kDbs[0]));
@@ -219,8 +225,7 @@ TEST_F(UpdateBundle, UnusableBodiesNeverReplaceTheFile)
         SetUp();
         scriptAll();
         server.script(kDbs[1].listPath, {c.reply});
-        expectWindow();
-        expectBundleAlert(QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다."));
+        expectRunEndingWith(kFailed);
         EXPECT_EQ(open().showWindow(), kUpdateStatusFailed);
         EXPECT_EQ(fileOf(kDbs[0]), newBody(kDbs[0]));
         EXPECT_EQ(fileOf(kDbs[1]), oldBody(kDbs[1]));
@@ -233,8 +238,7 @@ TEST_F(UpdateBundle, HangingServerTimesOutAndFails)
 {
     scriptAll();
     server.script(kDbs[0].listPath, {Reply::hanging()});
-    expectWindow();
-    expectBundleAlert(QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다."));
+    expectRunEndingWith(kFailed);
     EXPECT_EQ(open(shortWaits(200ms)).showWindow(), kUpdateStatusFailed);
     EXPECT_EQ(server.targets().count(kDbs[0].listPath), 5);
     EXPECT_EQ(fileOf(kDbs[0]), oldBody(kDbs[0]));
@@ -246,8 +250,7 @@ TEST_F(UpdateBundle, ReadOnlyDataFolderIsAFailure)
     if (!readOnly.active())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     scriptAll();
-    expectWindow();
-    expectBundleAlert(QStringLiteral("DB 업데이트 도중 오류가 발생하였습니다."));
+    expectRunEndingWith(kFailed);
     EXPECT_EQ(open().showWindow(), kUpdateStatusFailed);
     EXPECT_EQ(server.targets().count(kDbs[0].listPath), 5);
     for (const Db& db : kDbs)
@@ -273,8 +276,7 @@ TEST_F(UpdateBundle, NoNetworkSendsNothingAndReturnsNotRun)
 TEST_F(UpdateBundle, UnknownReachabilityCountsAsReachable)
 {
     scriptAll();
-    expectWindow();
-    expectBundleAlert(QStringLiteral("업데이트가 완료되었습니다."));
+    expectRunEndingWith(kDone);
     EXPECT_EQ(open(shortWaits(), platform::Reachability::Unknown).showWindow(), kUpdateStatusDone);
 }
 
@@ -325,8 +327,7 @@ TEST_F(UpdateBundle, ServerModeAsksTheServerAddressForEachFile)
         server.script(target, {Reply::ok(newBody(kDbs[i]))});
         expected.append(target);
     }
-    expectWindow();
-    expectBundleAlert(QStringLiteral("업데이트가 완료되었습니다."));
+    expectRunEndingWith(kDone);
     LedgerpullProtocol& u = open();
     u.isWebScrutorCheck();
     EXPECT_TRUE(u.isWebScrutor());

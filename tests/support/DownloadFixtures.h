@@ -1,7 +1,8 @@
 #pragma once
-// What the downloader tests serve and check: a valid body of each reference database,
+// What the downloader tests serve and check: the five reference databases, a valid body of each,
 // bodies that must never replace one, a folder nobody can write into (also as root),
 // and a file-size limit that makes every write fail like a full disk.
+#include "data/PXUserDefaults.h"
 #include "data/ValidatedReplace.h"
 #include "support/SectionFixture.h"
 
@@ -21,6 +22,20 @@
 #include <unistd.h>
 
 namespace downloadfixture {
+
+// A reference database as the downloaders store it: its file name, its kind and the
+// settings' path of its data file.
+struct Database {
+    const char* fileName;
+    DataFileKind kind;
+    QString (PXUserDefaults::*path)() const;
+};
+inline const Database kCheckListDb{"macchecklist.dat", DataFileKind::CheckList, &PXUserDefaults::checkListFilePath};
+inline const Database kUserCheckListDb{"userchecklist.dat", DataFileKind::UserCheckList,
+                                       &PXUserDefaults::userCheckListFilePath};
+inline const Database kFontListDb{"fontchecklist.dat", DataFileKind::FontList, &PXUserDefaults::fontListFilePath};
+inline const Database kFilterDb{"macfilterlist.dat", DataFileKind::Filter, &PXUserDefaults::filterFilePath};
+inline const Database kPackageDb{"macpcklist.dat", DataFileKind::Package, &PXUserDefaults::packageFilePath};
 
 // A small valid file of `kind` whose header "Version" is `version`.
 inline QByteArray validBody(DataFileKind kind, const QString& version = QStringLiteral("20240102030405"))

@@ -8,6 +8,8 @@
 // HTTPS uses the throw-away certificates of tests/fixtures/tls (tools/make-test-certs.sh):
 // "server" is signed by the test authority "ca.pem", "untrusted" by nobody a test trusts.
 #include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -21,7 +23,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,7 +32,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 class TestHttpServer {
 public:
@@ -90,26 +95,34 @@ public:
             if (keyFile.open(QIODevice::ReadOnly))
                 m_key = QSslKey(&keyFile, QSsl::Rsa);
         }
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(m_context, [this] {
+        // A plain thread, joined in the destructor: a QThread's wait() returns before the
+        // thread has run its thread-local destructors, where OpenSSL frees its per-thread
+        // state; a test program ending in that gap reports it as leaked.
+        std::promise<void> ready;
+        m_thread = std::thread([this, &ready] {
+            QEventLoop loop; // gives this thread its event dispatcher first
+            m_context = new QObject;
             m_server = new Listener(this);
             m_server->setParent(m_context);
             if (m_server->listen(QHostAddress::LocalHost, 0))
                 m_port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
+            m_loop = &loop;
+            ready.set_value();
+            loop.exec();
+            // Sockets and the listener are children of the context: they die here.
+            delete m_context;
+        });
+        ready.get_future().wait();
     }
 
     ~TestHttpServer()
     {
-        // Sockets and the listener are children of the context; it dies on its thread.
         QMetaObject::invokeMethod(m_context, [this] {
             m_server->close();
-            m_context->deleteLater();
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+            m_loop->quit();
+        });
+        m_thread.join();
+        awaitNetworkThreadsGone();
     }
 
     TestHttpServer(const TestHttpServer&) = delete;
@@ -154,6 +167,28 @@ public:
         for (const Request& r : requests())
             out.append(r.target());
         return out;
+    }
+
+    // Waits (at most 10 s) until no thread of Qt's network access is left. A client's
+    // manager stops its thread and waits for it, but that wait, like the server's would,
+    // returns before the thread has run OpenSSL's per-thread clean-up: a test program
+    // ending then reports that state as leaked. Its thread cannot be joined, so the
+    // server, which outlives the clients of a test, waits here until the thread is gone.
+    static void awaitNetworkThreadsGone()
+    {
+        const auto anyLeft = [] {
+            const QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess"))
+                    return true;
+            }
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (anyLeft() && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     // A port of 127.0.0.1 on which nobody listens: connecting is refused.
@@ -292,7 +327,8 @@ private:
     Scheme m_scheme;
     QSslCertificate m_certificate;
     QSslKey m_key;
-    QThread m_thread;
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;  // the server thread's
     QObject* m_context = nullptr;  // lives on the server thread
     Listener* m_server = nullptr;  // server thread
     quint16 m_port = 0;
