@@ -155,18 +155,25 @@ void makeFolderIfMissing(const QString& path)
 
 // ---- write-back -------------------------------------------------------------------
 // Changes one key in the copy and the same key in the domain. An invalid value removes it.
-void changeKey(const QString& key, const QVariant& value)
+// Writes back only the keys given, in one locked cycle; an invalid value removes its key.
+void changeKeys(QVariantMap changes)
 {
     QMutexLocker lock(&g_copyMutex);
-    if (value.isValid())
-        g_copy.insert(key, value);
-    else
-        g_copy.remove(key);
-    QVariantMap changes{{key, value}};
-    if (g_defaultPathPending && key != kDefaultPath)
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value().isValid())
+            g_copy.insert(it.key(), it.value());
+        else
+            g_copy.remove(it.key());
+    }
+    if (g_defaultPathPending && !changes.contains(kDefaultPath))
         changes.insert(kDefaultPath, g_copy.value(kDefaultPath));
     if (platform::SettingsDomain(PXUserDefaults::domainName()).update(changes))
         g_defaultPathPending = false;
+}
+
+void changeKey(const QString& key, const QVariant& value)
+{
+    changeKeys(QVariantMap{{key, value}});
 }
 
 QVariant copyValue(const QString& key)
@@ -643,6 +650,11 @@ QVariant PXUserDefaults::objectForKey(const QString& key) const
 void PXUserDefaults::setObject(const QVariant& value, const QString& key)
 {
     changeKey(key, value);
+}
+
+void PXUserDefaults::setObjects(const QVariantMap& values)
+{
+    changeKeys(values);
 }
 
 void PXUserDefaults::removeObjectForKey(const QString& key)

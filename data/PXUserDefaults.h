@@ -98,6 +98,9 @@ public:
     // An invalid QVariant stands for "absent".
     QVariant objectForKey(const QString& key) const;
     void setObject(const QVariant& value, const QString& key); // an absent value removes the key
+    // Several keys in one write of the domain (one disk sync on the GUI thread, not one
+    // per key); only these keys are written back.
+    void setObjects(const QVariantMap& values);
     void removeObjectForKey(const QString& key);
     // Key-value access, the same as objectForKey / setObject.
     QVariant valueForKey(const QString& key) const { return objectForKey(key); }

@@ -367,9 +367,11 @@ void PXAppDelegate::checkStart()
             return;
         ledgerpullShare();
     }
-    const QMap<QString, QString> texts = m_options.runOptionTexts();
-    for (auto it = texts.begin(); it != texts.end(); ++it)
-        s->setObject(it.value(), it.key());
+    QVariantMap texts;
+    const QMap<QString, QString> options = m_options.runOptionTexts();
+    for (auto it = options.begin(); it != options.end(); ++it)
+        texts.insert(it.key(), it.value());
+    s->setObjects(texts);
     s->synchronize();
 
     m_runStartedByConfirm = false;

@@ -79,12 +79,12 @@ QStringList selectedVolumesSetting(const PXInputUserInfoController& info)
 void storeRunSettings(const Entry& entry, const QString& fileName, const QStringList& selectedVolumes)
 {
     PXUserDefaults* d = PXUserDefaults::standardUserDefaults();
-    d->setObject(entry.userName, QStringLiteral("userName"));
-    d->setObject(entry.companyName, QStringLiteral("companyName"));
-    d->setObject(entry.computerName, QStringLiteral("computerName"));
-    d->setObject(QString::number(entry.pcType), QStringLiteral("pcType"));
-    d->setObject(fileName, QStringLiteral("fileName"));
-    d->setObject(selectedVolumes, QStringLiteral("selectedVolumes"));
+    d->setObjects({{QStringLiteral("userName"), entry.userName},
+                   {QStringLiteral("companyName"), entry.companyName},
+                   {QStringLiteral("computerName"), entry.computerName},
+                   {QStringLiteral("pcType"), QString::number(entry.pcType)},
+                   {QStringLiteral("fileName"), fileName},
+                   {QStringLiteral("selectedVolumes"), selectedVolumes}});
     d->synchronize();
 }
 

@@ -446,6 +446,27 @@ TEST_F(PXUserDefaultsTest, AnotherProcessChangeSurvivesOurNextChange)
     EXPECT_EQ(m.value("selectedVolumes").toStringList(), QStringList{"/"});
 }
 
+// The form stores a run's keys together: one write, still only those keys, and an
+// absent value removes its key.
+TEST_F(PXUserDefaultsTest, SeveralKeysInOneWriteLeaveTheOthers)
+{
+    ASSERT_TRUE(domain().update({{"searchFont", false}, {"fileName", "old.hrf"}}));
+    PXUserDefaults* agent = PXUserDefaults::standardUserDefaults();
+    ASSERT_TRUE(domain().setValue("searchFont", true)); // another process
+    agent->setObjects({{"userName", QStringLiteral("김")},
+                       {"selectedVolumes", QStringList{"/", "/media/x"}},
+                       {"fileName", QVariant()}});
+
+    EXPECT_EQ(agent->stringForKey("userName"), QStringLiteral("김"));
+    EXPECT_FALSE(agent->objectForKey("fileName").isValid());
+    const QVariantMap m = domain().readAll();
+    EXPECT_TRUE(m.value("searchFont").toBool());
+    EXPECT_EQ(m.value("userName").toString(), QStringLiteral("김"));
+    EXPECT_EQ(m.value("selectedVolumes").toStringList(), (QStringList{"/", "/media/x"}));
+    EXPECT_FALSE(m.contains("fileName"));
+    EXPECT_EQ(m.value("DefaultPath").toString(), agent->defaultPath());
+}
+
 TEST_F(PXUserDefaultsTest, RemovingAKeyRemovesItFromCopyAndDomain)
 {
     ASSERT_TRUE(domain().update({{"selectedFolderInfo", QStringList{"/a"}}, {"keep", 1}}));
