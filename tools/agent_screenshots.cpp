@@ -6,14 +6,14 @@
 //   xvfb-run -a agent_screenshots <output folder>
 //
 // Alerts are answered with their first button; the form is filled and confirmed.
+#include "agent/FakeVolumes.h"
 #include "agent/windows/PXAppDelegate.h"
 #include "agent/windows/KeyDownWindow.h"
 #include "agent/windows/PXMainView.h"
 #include "data/FileCheckList.h"
 #include "data/PXUserDefaults.h"
-#include "platform/MountedVolumes.h"
-#include "platform/VolumeInfo.h"
 #include "platform/ui/DialogService.h"
+#include "support/PrivateHome.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -117,12 +117,7 @@ int main(int argc, char** argv)
     QDir home(QDir::temp().filePath(QStringLiteral("scrutor-screenshots")));
     home.removeRecursively();
     QDir().mkpath(home.path());
-    const QByteArray h = home.path().toUtf8();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
-    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
+    testsupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -151,14 +146,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    mounts->mount({QStringLiteral("/"), QStringLiteral("Macintosh HD"), QStringLiteral("ext4"), QByteArray("/dev/vda1")});
-    mounts->mount({volume, QStringLiteral("샘플디스크"), QStringLiteral("hfsplus"), QByteArray("/dev/sdb2")});
-    platform::ScopedMountedVolumeSource scopedMounts(mounts);
-    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    infos->add({true, QStringLiteral("/"), QStringLiteral("apfs"), false, true, false});
-    infos->add({true, volume, QStringLiteral("hfs"), false, true, false});
-    platform::ScopedVolumeInfoSource scopedInfos(infos);
+    inspecttest::FakeVolumes disks;
+    disks.add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false}, QStringLiteral("Macintosh HD"));
+    disks.add(volume, QStringLiteral("hfsplus"), {false, true, false}, QStringLiteral("샘플디스크"));
 
     AutoDialogs dialogs;
     dialogs.volumeName = QStringLiteral("샘플디스크");

@@ -1,9 +1,17 @@
 #include "agent/windows/InfoFormWindow.h"
 
 #include "agent/windows/ClosingDialog.h"
+#include "data/PXUserDefaults.h"
+#include "platform/Clock.h"
+#include "platform/UserAccount.h"
 #include "platform/ui/DialogService.h"
 
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 InfoFormWindow::InfoFormWindow(std::unique_ptr<PXInputUserInfoController> infoController)
     : m_infoController(std::move(infoController))
@@ -33,6 +41,65 @@ QLineEdit* InfoFormWindow::makeField(const char* objectName)
     edit->setObjectName(QLatin1String(objectName));
     edit->setMinimumWidth(240);
     return edit;
+}
+
+QButtonGroup* InfoFormWindow::makeChoice(const QString& objectName, const QString& buttonPrefix,
+                                         const QStringList& labels)
+{
+    auto* group = new QButtonGroup(m_window);
+    group->setObjectName(objectName);
+    for (int id = 0; id < labels.size(); ++id) {
+        auto* button = new QRadioButton(labels.at(id), m_window);
+        button->setObjectName(buttonPrefix + QString::number(id));
+        group->addButton(button, id);
+    }
+    if (QAbstractButton* first = group->button(0))
+        first->setChecked(true);
+    return group;
+}
+
+QHBoxLayout* InfoFormWindow::makeButtonRow()
+{
+    auto* confirmButton = new QPushButton(QStringLiteral("확인"), m_window);
+    confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    confirmButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("취소"), m_window);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(confirmButton, &QPushButton::clicked, this, &InfoFormWindow::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &InfoFormWindow::cancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(confirmButton);
+    return buttons;
+}
+
+void InfoFormWindow::fillDateAndUser()
+{
+    m_fileNameField->setText(platform::Clock::now().toString(QStringLiteral("yyyyMMdd")));
+    const QString fullName = platform::fullUserName();
+    if (!fullName.isEmpty())
+        m_userNameField->setText(fullName);
+}
+
+userinfo::Entry InfoFormWindow::typedEntry() const
+{
+    userinfo::Entry typed;
+    typed.companyName = m_companyNameField->text();
+    typed.userName = m_userNameField->text();
+    typed.computerName = m_computerNameField->text();
+    typed.fileNamePart = m_fileNameField->text();
+    return typed;
+}
+
+bool InfoFormWindow::mayReplaceResultFile(const QString& fileName)
+{
+    if (!QFileInfo::exists(PXUserDefaults::standardUserDefaults()->HRFFolderPath() + QLatin1Char('/') + fileName))
+        return true;
+    platform::ui::Alert alert;
+    alert.message = userinfo::overwriteQuestion(fileName);
+    alert.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
+    return platform::ui::dialogs().runAlert(alert, m_window) == platform::ui::kAlertFirstButtonReturn;
 }
 
 int InfoFormWindow::runModal()

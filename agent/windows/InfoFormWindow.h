@@ -6,7 +6,9 @@
 //
 // A form derives from it, builds its widgets on makeWindow()'s window, tells its
 // delegate about a cancel in tellCancelled(), and ends a confirm with confirmed().
+// The fields every form has (computer, company, user, file name) live here.
 #include "agent/PXInputUserInfoController.h"
+#include "agent/windows/UserInfoForm.h"
 
 #include <QDialog>
 #include <QObject>
@@ -14,6 +16,8 @@
 
 #include <memory>
 
+class QButtonGroup;
+class QHBoxLayout;
 class QLineEdit;
 
 class InfoFormWindow : public QObject {
@@ -28,6 +32,8 @@ public:
 
     // The cancel button: tells the cancel (once) and ends the modal run.
     void cancel();
+    // The confirm button.
+    virtual void confirm() = 0;
 
 protected:
     // `infoController` must not be null.
@@ -37,6 +43,18 @@ protected:
     QDialog* makeWindow(QWidget* parent, const QString& objectName, const QString& title);
     // A text field of the window.
     QLineEdit* makeField(const char* objectName);
+    // A group of radio buttons named objectName and buttonPrefix0, buttonPrefix1, ...
+    // with the labels' ids in order; the first is checked.
+    QButtonGroup* makeChoice(const QString& objectName, const QString& buttonPrefix, const QStringList& labels);
+    // The row of "취소" (cancel()) and the default "확인" (confirm()), right-aligned.
+    QHBoxLayout* makeButtonRow();
+    // Today's date in the file-name field, the account's full name (if any) in the user field.
+    void fillDateAndUser();
+    // The four common fields as typed.
+    userinfo::Entry typedEntry() const;
+    // Whether the run may save under fileName: no such result file yet, or the person
+    // agreed to replace it.
+    bool mayReplaceResultFile(const QString& fileName);
 
     // A way out other than confirm, told once.
     virtual void tellCancelled() = 0;
@@ -48,6 +66,10 @@ protected:
 
     std::unique_ptr<PXInputUserInfoController> m_infoController;
     QPointer<QDialog> m_window; // owned unless its parent window took it with it
+    QLineEdit* m_computerNameField = nullptr;
+    QLineEdit* m_companyNameField = nullptr;
+    QLineEdit* m_userNameField = nullptr;
+    QLineEdit* m_fileNameField = nullptr;
 
 private:
     void windowWillClose();

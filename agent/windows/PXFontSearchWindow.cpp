@@ -87,22 +87,15 @@ void PXFontSearchWindow::buildWindow(QWidget* parent)
     m_fileNameField = makeField("fileNameField");
     m_filePathField = makeField("filePathField");
 
-    m_fileOrDirectory = new QButtonGroup(dialog);
-    m_fileOrDirectory->setObjectName(QStringLiteral("fileOrDirectory"));
-    auto* file = new QRadioButton(QStringLiteral("파일"), dialog);
-    file->setObjectName(QStringLiteral("fileOrDirectory0"));
-    auto* folder = new QRadioButton(QStringLiteral("폴더"), dialog);
-    folder->setObjectName(QStringLiteral("fileOrDirectory1"));
-    m_fileOrDirectory->addButton(file, 0);
-    m_fileOrDirectory->addButton(folder, 1);
-    file->setChecked(true);
+    m_fileOrDirectory = makeChoice(QStringLiteral("fileOrDirectory"), QStringLiteral("fileOrDirectory"),
+                                   {QStringLiteral("파일"), QStringLiteral("폴더")});
 
     auto* browse = new QPushButton(QStringLiteral("찾아보기..."), dialog);
     browse->setObjectName(QStringLiteral("openDocumentButton"));
     connect(browse, &QPushButton::clicked, this, &PXFontSearchWindow::openDocument);
     auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(file);
-    pathRow->addWidget(folder);
+    pathRow->addWidget(m_fileOrDirectory->button(0));
+    pathRow->addWidget(m_fileOrDirectory->button(1));
     pathRow->addWidget(m_filePathField, 1);
     pathRow->addWidget(browse);
 
@@ -113,30 +106,15 @@ void PXFontSearchWindow::buildWindow(QWidget* parent)
     form->addRow(QStringLiteral("사용자명"), m_userNameField);
     form->addRow(QStringLiteral("파일명"), m_fileNameField);
 
-    auto* confirmButton = new QPushButton(QStringLiteral("확인"), dialog);
-    confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    confirmButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("취소"), dialog);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(confirmButton, &QPushButton::clicked, this, &PXFontSearchWindow::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &PXFontSearchWindow::cancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(confirmButton);
-
     auto* column = new QVBoxLayout(dialog);
     column->addLayout(form);
-    column->addLayout(buttons);
+    column->addLayout(makeButtonRow());
 }
 
 void PXFontSearchWindow::windowDidLoad()
 {
     m_filePathField->setFocus();
-    m_fileNameField->setText(platform::Clock::now().toString(QStringLiteral("yyyyMMdd")));
-    const QString fullName = platform::fullUserName();
-    if (!fullName.isEmpty())
-        m_userNameField->setText(fullName);
+    fillDateAndUser();
 }
 
 bool PXFontSearchWindow::folderChosen() const
@@ -176,12 +154,7 @@ void PXFontSearchWindow::confirm()
 {
     if (answered() || !m_window || !m_infoController)
         return;
-    userinfo::Entry typed;
-    typed.companyName = m_companyNameField->text();
-    typed.userName = m_userNameField->text();
-    typed.computerName = m_computerNameField->text();
-    typed.fileNamePart = m_fileNameField->text();
-    const userinfo::Entry entry = userinfo::cleaned(typed);
+    const userinfo::Entry entry = userinfo::cleaned(typedEntry());
 
     // The name asked about is the name the run saves under.
     const std::optional<QString> fileName = userinfo::resultFileName(entry);
@@ -189,14 +162,8 @@ void PXFontSearchWindow::confirm()
         qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("no usable result file name"));
         return;
     }
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
-    if (QFileInfo::exists(QStringLiteral("%1/%2").arg(settings->HRFFolderPath(), *fileName))) {
-        platform::ui::Alert a;
-        a.message = userinfo::overwriteQuestion(*fileName);
-        a.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
-        if (platform::ui::dialogs().runAlert(a, m_window) != platform::ui::kAlertFirstButtonReturn)
-            return;
-    }
+    if (!mayReplaceResultFile(*fileName))
+        return;
     if (entry.computerName.isEmpty())
         return alert(QStringLiteral("컴퓨터명을 입력하세요"));
     if (entry.companyName.isEmpty())
@@ -207,6 +174,7 @@ void PXFontSearchWindow::confirm()
         return;
 
     userinfo::storeLogFields(*Logger::sharedInstance(), entry, *fileName);
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
     m_infoController->userName = entry.userName;
     m_infoController->companyName = entry.companyName;
     m_infoController->fileName = *fileName;

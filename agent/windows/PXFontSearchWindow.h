@@ -49,7 +49,7 @@ public:
     PXFontSearchWindowControllerDelegate* delegate() const { return m_delegate; }
 
     void openDocument();
-    void confirm();
+    void confirm() override;
 
     void didVolumeValueChanged() override {}
 
@@ -61,10 +61,6 @@ private:
     void alert(const QString& message);
 
     PXFontSearchWindowControllerDelegate* m_delegate = nullptr;
-    QLineEdit* m_computerNameField = nullptr;
-    QLineEdit* m_companyNameField = nullptr;
-    QLineEdit* m_userNameField = nullptr;
-    QLineEdit* m_fileNameField = nullptr;
     QLineEdit* m_filePathField = nullptr;
     QButtonGroup* m_fileOrDirectory = nullptr;
 };

@@ -51,18 +51,11 @@ void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
     m_computerNameField = makeField("computerNameField");
     m_fileNameField = makeField("fileNameField");
 
-    m_PCTypeMatrix = new QButtonGroup(dialog);
-    m_PCTypeMatrix->setObjectName(QStringLiteral("PCTypeMatrix"));
-    auto* brand = new QRadioButton(QStringLiteral("브랜드"), dialog);
-    brand->setObjectName(QStringLiteral("pcType0"));
-    auto* assembled = new QRadioButton(QStringLiteral("조립"), dialog);
-    assembled->setObjectName(QStringLiteral("pcType1"));
-    m_PCTypeMatrix->addButton(brand, 0);
-    m_PCTypeMatrix->addButton(assembled, 1);
-    brand->setChecked(true);
+    m_PCTypeMatrix = makeChoice(QStringLiteral("PCTypeMatrix"), QStringLiteral("pcType"),
+                                {QStringLiteral("브랜드"), QStringLiteral("조립")});
     auto* pcTypes = new QHBoxLayout;
-    pcTypes->addWidget(brand);
-    pcTypes->addWidget(assembled);
+    pcTypes->addWidget(m_PCTypeMatrix->button(0));
+    pcTypes->addWidget(m_PCTypeMatrix->button(1));
     pcTypes->addStretch(1);
 
     m_volumeTable = new QTableView(dialog);
@@ -81,35 +74,20 @@ void PXinputUserInfoWindowController::buildWindow(QWidget* parent)
     form->addRow(QStringLiteral("PC 구분"), pcTypes);
     form->addRow(QStringLiteral("파일명"), m_fileNameField);
 
-    auto* confirmButton = new QPushButton(QStringLiteral("확인"), dialog);
-    confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    confirmButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("취소"), dialog);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(confirmButton, &QPushButton::clicked, this, &PXinputUserInfoWindowController::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &PXinputUserInfoWindowController::cancel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(confirmButton);
-
     auto* column = new QVBoxLayout(dialog);
     column->addLayout(form);
     column->addWidget(new QLabel(QStringLiteral("점검 디스크"), dialog));
     column->addWidget(m_volumeTable, 1);
-    column->addLayout(buttons);
+    column->addLayout(makeButtonRow());
 }
 
 void PXinputUserInfoWindowController::windowDidLoad()
 {
-    m_fileNameField->setText(platform::Clock::now().toString(QStringLiteral("yyyyMMdd")));
     m_computerNameField->setText(m_infoController->computerName());
     if (const std::optional<QString> company =
             PXUserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("companyName")))
         m_companyNameField->setText(*company);
-    const QString fullName = platform::fullUserName();
-    if (!fullName.isEmpty())
-        m_userNameField->setText(fullName);
+    fillDateAndUser();
 }
 
 void PXinputUserInfoWindowController::didVolumeValueChanged()
@@ -136,20 +114,15 @@ void PXinputUserInfoWindowController::confirm()
 {
     if (answered() || !m_window)
         return;
-    userinfo::Entry typed;
-    typed.companyName = m_companyNameField->text();
-    typed.userName = m_userNameField->text();
-    typed.computerName = m_computerNameField->text();
-    typed.fileNamePart = m_fileNameField->text();
+    userinfo::Entry typed = typedEntry();
     typed.pcType = qMax(0, m_PCTypeMatrix->checkedId());
     const userinfo::Entry entry = userinfo::cleaned(typed);
 
-    auto& dialogs = platform::ui::dialogs();
     if (const std::optional<QString> missing = userinfo::missingEntryAlert(entry, !m_infoController->selectedVolumes().isEmpty())) {
         platform::ui::Alert alert;
         alert.message = *missing;
         alert.buttons = {QStringLiteral("확인")};
-        dialogs.runAlert(alert, m_window);
+        platform::ui::dialogs().runAlert(alert, m_window);
         return;
     }
     const std::optional<QString> fileName = userinfo::resultFileName(entry);
@@ -157,14 +130,8 @@ void PXinputUserInfoWindowController::confirm()
         qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("no usable result file name"));
         return;
     }
-    const QString fullPath = PXUserDefaults::standardUserDefaults()->HRFFolderPath() + QLatin1Char('/') + *fileName;
-    if (QFileInfo::exists(fullPath)) {
-        platform::ui::Alert alert;
-        alert.message = userinfo::overwriteQuestion(*fileName);
-        alert.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
-        if (dialogs.runAlert(alert, m_window) != platform::ui::kAlertFirstButtonReturn)
-            return;
-    }
+    if (!mayReplaceResultFile(*fileName))
+        return;
     if (!m_delegate)
         return;
 

@@ -61,7 +61,7 @@ public:
     PXinputUserInfoWindowControllerDelegate* delegate() const { return m_delegate; }
 
     // The confirm button (cancel() is the cancel button).
-    void confirm();
+    void confirm() override;
     // Closes the window as the close button does (acts as cancel unless confirmed).
     void close();
 
@@ -75,10 +75,6 @@ private:
 
     PXinputUserInfoWindowControllerDelegate* m_delegate = nullptr;
     VolumeTableModel* m_volumeModel = nullptr; // child of this object
-    QLineEdit* m_computerNameField = nullptr;
-    QLineEdit* m_companyNameField = nullptr;
-    QLineEdit* m_userNameField = nullptr;
-    QLineEdit* m_fileNameField = nullptr;
     QButtonGroup* m_PCTypeMatrix = nullptr;
     QTableView* m_volumeTable = nullptr;
 };

@@ -2,7 +2,7 @@
 // a loopback server (plain HTTP in place of HTTPS), time-out included.
 #include "agent/windows/ChecklistDateCheck.h"
 #include "platform/Log.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,7 +82,7 @@ TEST(ChecklistDateCheck, RequestGoesToTheChecklistServerOverHttps)
 }
 
 // One request against the loopback server; answers whether `newer` ran.
-bool ask(const LoopbackHttpServer& server, int timeoutMs = 10000)
+bool ask(const TestHttpServer& server, int timeoutMs = 10000)
 {
     ChecklistDateCheck check;
     check.setTimeoutForTesting(timeoutMs);
@@ -94,7 +94,7 @@ bool ask(const LoopbackHttpServer& server, int timeoutMs = 10000)
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit); // watchdog only
     bool newer = false;
-    check.start(QUrl(server.url() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { newer = true; });
+    check.start(QUrl(server.baseUrl() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { newer = true; });
     if (!finished)
         loop.exec();
     EXPECT_TRUE(finished);
@@ -103,28 +103,30 @@ bool ask(const LoopbackHttpServer& server, int timeoutMs = 10000)
 
 TEST(ChecklistDateCheck, LoopbackNewerDateRunsTheAlertAndSendsThePath)
 {
-    LoopbackHttpServer server({200, R"({"DATE":"20250101000000"})"});
+    TestHttpServer server;
+    server.setFallback(TestHttpServer::Reply::ok(R"({"DATE":"20250101000000"})"));
     ASSERT_TRUE(server.isListening());
     EXPECT_TRUE(ask(server));
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(server.requests().first().startsWith("GET /cmmn/checklistDate.nis?CHECKLIST_TYPE=4 HTTP/1.1"));
+    EXPECT_TRUE(server.requests().first().head.startsWith("GET /cmmn/checklistDate.nis?CHECKLIST_TYPE=4 HTTP/1.1"));
 }
 
 TEST(ChecklistDateCheck, LoopbackFailuresAreIgnored)
 {
-    for (const LoopbackHttpServer::Response& response :
-         {LoopbackHttpServer::Response{500, R"({"DATE":"20250101000000"})"},
-          LoopbackHttpServer::Response{200, ""}, LoopbackHttpServer::Response{200, R"([1,2])"},
-          LoopbackHttpServer::Response{200, R"({"DATE":20250101000000})"},
-          LoopbackHttpServer::Response{200, R"({"DATE":"20240301120000"})"}}) {
-        LoopbackHttpServer server(response);
-        EXPECT_FALSE(ask(server)) << response.body.constData();
+    for (const TestHttpServer::Reply& reply :
+         {TestHttpServer::Reply::withStatus(500, R"({"DATE":"20250101000000"})"), TestHttpServer::Reply::ok(""),
+          TestHttpServer::Reply::ok(R"([1,2])"), TestHttpServer::Reply::ok(R"({"DATE":20250101000000})"),
+          TestHttpServer::Reply::ok(R"({"DATE":"20240301120000"})")}) {
+        TestHttpServer server;
+        server.setFallback(reply);
+        EXPECT_FALSE(ask(server)) << reply.body.constData();
     }
 }
 
 TEST(ChecklistDateCheck, LoopbackTimeOutIsLoggedAndIgnored)
 {
-    LoopbackHttpServer server({200, {}, true});
+    TestHttpServer server;
+    server.setFallback(TestHttpServer::Reply::hanging());
     platform::LogCapture log;
     QElapsedTimer timer;
     timer.start();

@@ -17,7 +17,7 @@
 #include "platform/Log.h"
 #include "platform/UserAccount.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -167,10 +167,11 @@ TEST_P(AgentDelegateDate, ChecklistDateAtLaunch)
 {
     const DateCase& c = GetParam();
     writeMainChecklist(c.fileVersion);
-    LoopbackHttpServer server({200, c.reply});
+    TestHttpServer server;
+    server.setFallback(TestHttpServer::Reply::ok(c.reply));
     ASSERT_TRUE(server.isListening());
     PXAppDelegateServices services = testServices(&run, &rec);
-    services.checklistDateUrl = [&server](const QString&) { return QUrl(server.url() + ChecklistDateCheck::kRequestPath); };
+    services.checklistDateUrl = [&server](const QString&) { return QUrl(server.baseUrl() + ChecklistDateCheck::kRequestPath); };
     if (c.alert)
         dialogs.expectAlert(QStringLiteral("[파일]-[체크리스트갱신] 메뉴에서 체크리스트 파일을 업데이트하세요."));
     PXAppDelegate d({}, services);

@@ -5,7 +5,7 @@
 #include "platform/NetworkInterfaces.h"
 #include "platform/SettingsDomain.h"
 #include "platform/VolumeInfo.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -191,7 +191,8 @@ TEST_F(HostSummaryTest, ComposedFromServicesAndInterfaces)
          ""},
         {"no interfaces at all", {}, std::nullopt, ""},
     };
-    LoopbackHttpServer echo({200, "1.2.3.4\n"});
+    TestHttpServer echo;
+    echo.setFallback(TestHttpServer::Reply::ok("1.2.3.4\n"));
     ASSERT_TRUE(echo.isListening());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +200,7 @@ TEST_F(HostSummaryTest, ComposedFromServicesAndInterfaces)
         auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
         source->interfaceList = c.interfaces;
         source->listing = c.listing;
-        PXUserDefaults* d = start(source, echo.url());
+        PXUserDefaults* d = start(source, echo.baseUrl());
         EXPECT_EQ(d->IPAddress(), c.summary);
         EXPECT_EQ(d->getIpAddress(), c.summary);
     }
@@ -235,28 +236,29 @@ TEST_F(HostSummaryTest, ExternalAddressRequestAndAnswers)
 {
     struct Case {
         const char* name;
-        LoopbackHttpServer::Response response;
+        TestHttpServer::Reply response;
         QString external;   // as the summary shows it
         const char* logged; // a fragment of the expected log line, or nullptr
     };
     const Case cases[] = {
-        {"plain answer with line end", {200, "1.2.3.4\r\n", false}, "1.2.3.4", nullptr},
-        {"answer with blanks", {200, "  203.0.113.9 \n", false}, "203.0.113.9", nullptr},
-        {"HTML page", {200, "<html><body>Your IP: 1.2.3.4</body></html>", false}, "",
+        {"plain answer with line end", TestHttpServer::Reply::ok("1.2.3.4\r\n"), "1.2.3.4", nullptr},
+        {"answer with blanks", TestHttpServer::Reply::ok("  203.0.113.9 \n"), "203.0.113.9", nullptr},
+        {"HTML page", TestHttpServer::Reply::ok("<html><body>Your IP: 1.2.3.4</body></html>"), "",
          "address-echo answer is not an IPv4 address"},
-        {"IPv6 answer", {200, "2001:db8::1\n", false}, "", "address-echo answer is not an IPv4 address"},
-        {"empty answer", {200, "", false}, "", "address-echo answer is not an IPv4 address"},
-        {"not found", {404, "1.2.3.4", false}, "", "[PXUserDefaults] sendrequest task status code: 404"},
+        {"IPv6 answer", TestHttpServer::Reply::ok("2001:db8::1\n"), "", "address-echo answer is not an IPv4 address"},
+        {"empty answer", TestHttpServer::Reply::ok(""), "", "address-echo answer is not an IPv4 address"},
+        {"not found", TestHttpServer::Reply::withStatus(404, "1.2.3.4"), "", "[PXUserDefaults] sendrequest task status code: 404"},
     };
     auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
     source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PXUserDefaults::resetForTesting();
-        LoopbackHttpServer echo(c.response);
+        TestHttpServer echo;
+        echo.setFallback(c.response);
         ASSERT_TRUE(echo.isListening());
         platform::LogCapture log;
-        PXUserDefaults* d = start(source, echo.url());
+        PXUserDefaults* d = start(source, echo.baseUrl());
         EXPECT_EQ(d->IPAddress(),
                   QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : %1<br>(*)AA:BB:CC:DD:EE:01<br>").arg(c.external));
         d->waitForOutIpRequestForTesting();
@@ -266,11 +268,11 @@ TEST_F(HostSummaryTest, ExternalAddressRequestAndAnswers)
         }
         // The answer's text never reaches the log.
         EXPECT_FALSE(log.contains(QStringLiteral("Your IP")));
-        const QList<QByteArray> requests = echo.requests();
+        const QList<TestHttpServer::Request> requests = echo.requests();
         ASSERT_EQ(requests.size(), 1);
-        EXPECT_TRUE(requests[0].startsWith("GET /ip HTTP/1.1\r\n")) << requests[0].toStdString();
-        EXPECT_TRUE(requests[0].toLower().contains("content-type: application/x-www-form-urlencoded"))
-            << requests[0].toStdString();
+        EXPECT_TRUE(requests[0].head.startsWith("GET /ip HTTP/1.1\r\n")) << requests[0].head.toStdString();
+        EXPECT_TRUE(requests[0].head.toLower().contains("content-type: application/x-www-form-urlencoded"))
+            << requests[0].head.toStdString();
     }
 }
 
@@ -279,12 +281,13 @@ TEST_F(HostSummaryTest, ExternalAddressRequestAndAnswers)
 TEST_F(HostSummaryTest, NoAnswerWithinTheTimeOut)
 {
     PXUserDefaults::setAddressTimingsForTesting(1500, 200);
-    LoopbackHttpServer silent({200, {}, true});
+    TestHttpServer silent;
+    silent.setFallback(TestHttpServer::Reply::hanging());
     ASSERT_TRUE(silent.isListening());
     auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
     source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
     platform::LogCapture log;
-    PXUserDefaults* d = start(source, silent.url());
+    PXUserDefaults* d = start(source, silent.baseUrl());
     EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
     d->waitForOutIpRequestForTesting();
     EXPECT_FALSE(d->outIpAddressForTesting().has_value());
@@ -309,8 +312,10 @@ TEST_F(HostSummaryTest, NoServiceSetSendsNothingAndDoesNotWait)
 // and an empty one (either way) sends nothing.
 TEST_F(HostSummaryTest, EchoServiceComesFromTheSettingElseTheBuiltInAddress)
 {
-    LoopbackHttpServer fromSetting({200, "1.1.1.1"});
-    LoopbackHttpServer builtIn({200, "2.2.2.2"});
+    TestHttpServer fromSetting;
+    fromSetting.setFallback(TestHttpServer::Reply::ok("1.1.1.1"));
+    TestHttpServer builtIn;
+    builtIn.setFallback(TestHttpServer::Reply::ok("2.2.2.2"));
     ASSERT_TRUE(fromSetting.isListening() && builtIn.isListening());
     struct Case {
         const char* name;
@@ -322,10 +327,10 @@ TEST_F(HostSummaryTest, EchoServiceComesFromTheSettingElseTheBuiltInAddress)
     const Case cases[] = {
         // First, before this test changes it: every test program has no built-in service.
         {"absent setting in a test program: no request", std::nullopt, std::nullopt, "", 0, 0},
-        {"setting wins", fromSetting.url(), builtIn.url(), "1.1.1.1", 1, 0},
-        {"setting with a trailing slash", fromSetting.url() + "/", builtIn.url(), "1.1.1.1", 1, 0},
-        {"absent setting: built-in address", std::nullopt, builtIn.url(), "2.2.2.2", 0, 1},
-        {"empty setting: no request", QString(), builtIn.url(), "", 0, 0},
+        {"setting wins", fromSetting.baseUrl(), builtIn.baseUrl(), "1.1.1.1", 1, 0},
+        {"setting with a trailing slash", fromSetting.baseUrl() + "/", builtIn.baseUrl(), "1.1.1.1", 1, 0},
+        {"absent setting: built-in address", std::nullopt, builtIn.baseUrl(), "2.2.2.2", 0, 1},
+        {"empty setting: no request", QString(), builtIn.baseUrl(), "", 0, 0},
         {"absent setting, no built-in address: no request", std::nullopt, QString(), "", 0, 0},
     };
     auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
@@ -362,10 +367,11 @@ TEST_F(HostSummaryTest, EchoServiceComesFromTheSettingElseTheBuiltInAddress)
 // Many threads ask at once while the background job runs: one build, one answer.
 TEST_F(HostSummaryTest, SummaryIsBuiltOnceForAllThreads)
 {
-    LoopbackHttpServer echo({200, "1.2.3.4"});
+    TestHttpServer echo;
+    echo.setFallback(TestHttpServer::Reply::ok("1.2.3.4"));
     auto source = std::make_shared<CountingSource>();
     source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
-    PXUserDefaults* d = start(source, echo.url());
+    PXUserDefaults* d = start(source, echo.baseUrl());
     QString seen[8];
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
@@ -383,9 +389,10 @@ TEST_F(HostSummaryTest, SummaryIsBuiltOnceForAllThreads)
 // Resetting while a request hangs stops it at once instead of waiting for its time-out.
 TEST_F(HostSummaryTest, StoppingAbortsARunningRequest)
 {
-    LoopbackHttpServer silent({200, {}, true});
+    TestHttpServer silent;
+    silent.setFallback(TestHttpServer::Reply::hanging());
     auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
-    start(source, silent.url());
+    start(source, silent.baseUrl());
     QElapsedTimer timer;
     timer.start();
     PXUserDefaults::resetForTesting();

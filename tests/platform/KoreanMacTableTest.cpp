@@ -2,6 +2,7 @@
 // the same answers and the same refusals over every code and over random bytes.
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
+#include "support/PocoMacKorean.h"
 
 #include <Poco/MacKoreanEncoding.h>
 
@@ -14,40 +15,12 @@ using platform::encodeKoreanMac;
 
 namespace {
 
+using testsupport::isAsciiControl;
+using testsupport::pocoDecode;
+
 const Poco::MacKoreanEncoding& poco()
 {
-    static const Poco::MacKoreanEncoding instance;
-    return instance;
-}
-
-bool isAsciiControl(uint cp)
-{
-    return cp < 0x20 || cp == 0x7F;
-}
-
-// Decoding as POCO does it: sequence length, then one query per character.
-std::optional<QString> pocoDecode(const QByteArray& bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const int n = int(bytes.size());
-    QString out;
-    for (int i = 0; i < n;) {
-        if (isAsciiControl(p[i])) {
-            out.append(QChar(p[i++]));
-            continue;
-        }
-        const int avail = std::min(n - i, 4);
-        const int len = poco().sequenceLength(p + i, avail);
-        if (len <= 0 || len > avail)
-            return std::nullopt;
-        const int cp = poco().queryConvert(p + i, len);
-        if (cp < 0)
-            return std::nullopt;
-        const char32_t c = char32_t(cp);
-        out.append(QString::fromUcs4(&c, 1));
-        i += len;
-    }
-    return out;
+    return testsupport::pocoMacKorean();
 }
 
 // POCO's bytes for one code point, or nothing.

@@ -8,6 +8,8 @@ using TestApplication = QApplication;
 #else
 using TestApplication = QCoreApplication;
 #endif
+#include "support/PrivateHome.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,12 +20,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    const QByteArray h = home.path().toUtf8();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
-    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
+    testsupport::usePrivateHome(home.path());
 #ifdef SCRUTOR_TEST_WIDGETS
     // Test discovery runs the program without CTest's environment: no display needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -12,17 +12,15 @@
 //
 // Goals: the windows add at most 20% to the run; the GUI thread never stalls more than
 // 100 ms.
-#include "BenchDatabases.h"
-#include "BenchVolume.h"
+#include "BenchRun.h"
+#include "agent/FakeVolumes.h"
+#include "support/PrivateHome.h"
 #include "agent/PXInputUserInfoController.h"
 #include "agent/PXInspectController.h"
 #include "agent/windows/PXAppDelegate.h"
 #include "agent/windows/PXMainView.h"
 #include "agent/windows/PXResultWindowController.h"
 #include "data/PXUserDefaults.h"
-#include "platform/MountedVolumes.h"
-#include "platform/SettingsDomain.h"
-#include "platform/VolumeInfo.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAbstractButton>
@@ -138,44 +136,8 @@ private:
     int m_answer = 0;
 };
 
-// The delegate of the headless run: notes how many records it was shown, nothing else.
-class ListDelegate : public PXInspectControllerDelegate {
-public:
-    void didStartInspect() override {}
-    void didUpdateInspectWithResult(const QList<PXResultController>& result) override { shown = result.size(); }
-    void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
-                                    const std::optional<QString>& path) override
-    {
-        rows = result ? result->size() : -1;
-        saved = path.has_value();
-        done = true;
-    }
-    bool isRunByForceInspect() const override { return true; }
-    bool doNotShowFinishAlert() const override { return true; }
-    PXInspectRunInput inspectRunInput() const override { return {}; }
-    void clearSearchInfo() override {}
-    void setIsRunningInspect(bool) override {}
-    void terminateApplication() override { done = true; }
-    void showAlert(const QString&, AlertStyle, std::function<void()> whenEnded) override
-    {
-        if (whenEnded)
-            whenEnded();
-    }
-
-    std::atomic<qsizetype> shown{0};
-    std::atomic<bool> done{false};
-    qsizetype rows = 0;
-    bool saved = false;
-};
-
-class QuietProgress : public PXProcessProgress {
-public:
-    void setStatusMakeReady() override {}
-    void setStatusFinishReady() override {}
-    bool setProgressMax(double) override { return true; }
-    bool setProgressCount(qint64, qint64) override { return true; }
-    void setProduct(const QString&) override {}
-};
+using benchrun::QuietDelegate;
+using benchrun::QuietProgress;
 
 struct Figures {
     double ms = 0;
@@ -187,15 +149,9 @@ struct Figures {
 
 Figures headlessRun(const QString& volume)
 {
-    PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
-    // What the windows store before a run over the bench volume.
-    s->setObject(QStringList{volume}, QStringLiteral("selectedVolumes"));
-    s->setObject(QStringLiteral("1"), QStringLiteral("detailSearch"));
-    s->setObject(QStringLiteral("0"), QStringLiteral("onlyFontSearch"));
-    s->setObject(QStringLiteral("1"), QStringLiteral("fontSearch"));
-    s->setObject(QStringLiteral("벤치_측정_headless_mac.hrf"), QStringLiteral("fileName"));
+    benchrun::selectRun(volume, QStringLiteral("벤치_측정_headless_mac.hrf"));
 
-    ListDelegate delegate;
+    QuietDelegate delegate;
     QuietProgress progress;
     Heartbeat beat;
     Figures f;
@@ -283,40 +239,23 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    const QByteArray h = home.path().toUtf8();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
-    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
+    testsupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
-    platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
-    settings->setIPAddress(QStringLiteral("bench"));
-    settings->setUseHashCode(true);
+    benchrun::quietSettings()->setUseHashCode(true);
 
     const int bundles = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int fontCount = argc > 2 ? std::atoi(argv[2]) : 2000;
     const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
     QTemporaryDir volumeDir;
-    QStringList digests;
-    if (!volumeDir.isValid() || !benchvolume::generate(volumeDir.path() + QStringLiteral("/bench"), bundles, fontCount, &digests)
-        || !benchdatabases::generateDatabases(bundles, digests)) {
-        std::fprintf(stderr, "could not generate the volume or the databases\n");
-        return 1;
-    }
     const QString volume = volumeDir.path() + QStringLiteral("/bench");
+    if (!volumeDir.isValid() || !benchrun::generateVolumeAndDatabases(volume, bundles, fontCount))
+        return 1;
 
     // The machine as the form sees it: the start-up volume and the bench volume.
-    auto mounts = std::make_shared<platform::FakeMountedVolumeSource>();
-    mounts->mount({QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("ext4"), QByteArray("/dev/root")});
-    mounts->mount({volume, QStringLiteral("bench"), QStringLiteral("hfsplus"), QByteArray("/dev/bench")});
-    platform::ScopedMountedVolumeSource scopedMounts(mounts);
-    auto infos = std::make_shared<platform::FakeVolumeInfoSource>();
-    infos->add({true, QStringLiteral("/"), QStringLiteral("apfs"), false, true, false});
-    infos->add({true, volume, QStringLiteral("hfs"), false, true, false});
-    platform::ScopedVolumeInfoSource scopedInfos(infos);
+    inspecttest::FakeVolumes disks;
+    disks.add(QStringLiteral("/"), QStringLiteral("ext4"), {false, true, false}, QStringLiteral("/"));
+    disks.add(volume, QStringLiteral("hfsplus"), {false, true, false}, QStringLiteral("bench"));
     BenchDialogs dialogs;
     platform::ui::setDialogService(&dialogs);
 

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -88,6 +89,18 @@ int main()
             return 1;
     }
 
+    // The file read whole and unscrambled, as both baselines begin.
+    const auto readUnscrambled = [&]() -> std::optional<QByteArray> {
+        QFile f(source);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = f.readAll();
+        std::reverse(bytes.begin(), bytes.end());
+        char* p = bytes.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            p[i] = char(p[i] ^ key[i % 16]);
+        return bytes;
+    };
     std::vector<double> openTimes, openBase, rawBase, saveTimes, saveBase;
     qsizetype sink = 0;
     QElapsedTimer t;
@@ -95,30 +108,20 @@ int main()
         // Bare reading: read and unscramble only.
         t.start();
         {
-            QFile f(source);
-            if (!f.open(QIODevice::ReadOnly))
+            const std::optional<QByteArray> bytes = readUnscrambled();
+            if (!bytes)
                 return 1;
-            QByteArray bytes = f.readAll();
-            std::reverse(bytes.begin(), bytes.end());
-            char* p = bytes.data();
-            for (qsizetype i = 0; i < bytes.size(); ++i)
-                p[i] = char(p[i] ^ key[i % 16]);
-            sink += bytes.size();
+            sink += bytes->size();
         }
         rawBase.push_back(t.nsecsElapsed() / 1e6);
 
         // Baseline open: read, unscramble, decode as one text.
         t.restart();
         {
-            QFile f(source);
-            if (!f.open(QIODevice::ReadOnly))
+            const std::optional<QByteArray> bytes = readUnscrambled();
+            if (!bytes)
                 return 1;
-            QByteArray bytes = f.readAll();
-            std::reverse(bytes.begin(), bytes.end());
-            char* p = bytes.data();
-            for (qsizetype i = 0; i < bytes.size(); ++i)
-                p[i] = char(p[i] ^ key[i % 16]);
-            sink += platform::decodeKoreanMac(bytes).value_or(QString()).size();
+            sink += platform::decodeKoreanMac(*bytes).value_or(QString()).size();
         }
         openBase.push_back(t.nsecsElapsed() / 1e6);
 

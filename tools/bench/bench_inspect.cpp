@@ -11,8 +11,8 @@
 //
 // Goals: the whole run within 2x the baseline; matching 10,000 applications against
 // 20,000 main-checklist records under one second.
-#include "BenchDatabases.h"
-#include "BenchVolume.h"
+#include "BenchRun.h"
+#include "support/PrivateHome.h"
 #include "agent/InspectIndex.h"
 #include "agent/PXInspectController.h"
 #include "data/FileCheckList.h"
@@ -21,7 +21,6 @@
 #include "data/PXUserDefaults.h"
 #include "platform/MetadataQuery.h"
 #include "platform/PropertyList.h"
-#include "platform/SettingsDomain.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -45,53 +44,13 @@ using benchvolume::ms;
 
 namespace {
 
-using benchdatabases::generateDatabases;
 using benchdatabases::kFilterRecords;
 using benchdatabases::kFontRecords;
 using benchdatabases::kMainRecords;
 using benchdatabases::kUserRecords;
 
-class QuietDelegate : public PXInspectControllerDelegate {
-public:
-    void didStartInspect() override {}
-    void didUpdateInspectWithResult(const QList<PXResultController>& result) override
-    {
-        QList<PXResultController> copy = result; // what the result window keeps
-        shown = copy.size();
-    }
-    void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
-                                    const std::optional<QString>& path) override
-    {
-        rows = result ? result->size() : -1;
-        saved = path.has_value();
-        done = true;
-    }
-    bool isRunByForceInspect() const override { return true; }
-    bool doNotShowFinishAlert() const override { return true; }
-    PXInspectRunInput inspectRunInput() const override { return {}; }
-    void clearSearchInfo() override {}
-    void setIsRunningInspect(bool) override {}
-    void terminateApplication() override { done = true; }
-    void showAlert(const QString&, AlertStyle, std::function<void()> whenEnded) override
-    {
-        if (whenEnded)
-            whenEnded();
-    }
-
-    std::atomic<bool> done{false};
-    qsizetype rows = 0;
-    qsizetype shown = 0;
-    bool saved = false;
-};
-
-class QuietProgress : public PXProcessProgress {
-public:
-    void setStatusMakeReady() override {}
-    void setStatusFinishReady() override {}
-    bool setProgressMax(double) override { return true; }
-    bool setProgressCount(qint64, qint64) override { return true; }
-    void setProduct(const QString&) override {}
-};
+using benchrun::QuietDelegate;
+using benchrun::QuietProgress;
 
 // An engine wired to the quiet fakes.
 struct QuietEngine {
@@ -130,37 +89,23 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    const QByteArray h = home.path().toUtf8();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
-    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (h + "/Documents").constData(), 1);
+    testsupport::usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
-    // No external-address request.
-    platform::SettingsDomain(PXUserDefaults::domainName()).setValue(PXUserDefaults::addressEchoURLKey(), QString());
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
-    settings->setIPAddress(QStringLiteral("bench"));
+    PXUserDefaults* settings = benchrun::quietSettings();
 
     const int bundles = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int fontCount = argc > 2 ? std::atoi(argv[2]) : 2000;
     QTemporaryDir volumeDir;
     QStringList digests;
-    if (!volumeDir.isValid() || !benchvolume::generate(volumeDir.path(), bundles, fontCount, &digests)
-        || !generateDatabases(bundles, digests)) {
-        std::fprintf(stderr, "could not generate the volume or the databases\n");
+    if (!volumeDir.isValid() || !benchrun::generateVolumeAndDatabases(volumeDir.path(), bundles, fontCount, &digests))
         return 1;
-    }
     const QString root = volumeDir.path();
     std::printf("volume: %d bundles (half with binary Info.plist, executables 16-64 KiB), %d font files\n", bundles, fontCount);
     std::printf("databases: main checklist %d (5%% naming an application), filter %d, user checklist %d (with SHA-1), "
                 "font checklist %d\n\n",
                 kMainRecords, kFilterRecords, kUserRecords, kFontRecords);
 
-    settings->setObject(QStringList{root}, QStringLiteral("selectedVolumes"));
-    settings->setObject(QStringLiteral("1"), QStringLiteral("detailSearch"));
-    settings->setObject(QStringLiteral("0"), QStringLiteral("onlyFontSearch"));
-    settings->setObject(QStringLiteral("1"), QStringLiteral("fontSearch"));
-    settings->setObject(QStringLiteral("bench_mac.hrf"), QStringLiteral("fileName"));
+    benchrun::selectRun(root, QStringLiteral("bench_mac.hrf"));
     settings->setUseHashCode(true);
 
     QList<MetadataPredicate> predicates{MetadataPredicate::applicationBundles()};

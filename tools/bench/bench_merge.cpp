@@ -10,7 +10,7 @@
 #include "data/FileHRF.h"
 #include "data/FileTLS.h"
 
-#include <Poco/MacKoreanEncoding.h>
+#include "support/PocoMacKorean.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,34 +99,6 @@ QByteArray scramblerKey()
     return zeros;
 }
 
-std::optional<QString> decodeAsBefore(const QByteArray& bytes)
-{
-    static const Poco::MacKoreanEncoding enc;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    QString out;
-    out.reserve(n);
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x20 || b == 0x7F) {
-            out.append(QChar(b));
-            ++i;
-            continue;
-        }
-        const int avail = int(std::min<qsizetype>(n - i, 4));
-        const int len = enc.sequenceLength(p + i, avail);
-        if (len <= 0 || len > avail)
-            return std::nullopt;
-        const int cp = enc.queryConvert(p + i, len);
-        if (cp < 0)
-            return std::nullopt;
-        const char32_t c = char32_t(cp);
-        out.append(QString::fromUcs4(&c, 1));
-        i += len;
-    }
-    return out;
-}
-
 bool readLinesAsBefore(const QString& path, QStringList& lines)
 {
     static const QByteArray key = scramblerKey();
@@ -161,7 +133,7 @@ bool readLinesAsBefore(const QString& path, QStringList& lines)
             line += c;
             continue;
         }
-        if (const auto text = decodeAsBefore(line))
+        if (const auto text = testsupport::pocoDecode(line))
             lines.append(*text);
         line.clear();
     }
