@@ -1384,18 +1384,6 @@ PXInspectController::Ending PXInspectController::documentBranch(const QStringLis
 
 // ---- end of a run ---------------------------------------------------------------------
 
-std::optional<QString> PXInspectController::safeResultFileName(const QString& name)
-{
-    QString safe = name;
-    for (QChar& c : safe) {
-        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('_');
-    }
-    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
-        return std::nullopt;
-    return safe;
-}
-
 // Saves the result file and hands its place over; answers its path when saved.
 std::optional<QString> PXInspectController::saveResult(FileHRF& hrf)
 {

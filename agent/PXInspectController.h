@@ -122,9 +122,6 @@ public:
     static QString getMacAddressInfo();
     static QString incodingForSpecialCharacter(const QString& text);
 
-    // The result file name made safe: "/", NUL and other control characters become
-    // "_"; absent when nothing usable is left ("", "." or "..").
-    static std::optional<QString> safeResultFileName(const QString& name);
     // Whether `scope` covers `path`, comparing whole path components.
     static bool scopeCovers(const QString& scope, const QString& path);
     // The items a root search keeps: those on the start-up volume (below no other

@@ -17,3 +17,15 @@ QStringList cleanFields(const QStringList& values)
         out.append(cleanField(v));
     return out;
 }
+
+std::optional<QString> safeResultFileName(const QString& name)
+{
+    QString safe = name;
+    for (QChar& c : safe) {
+        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    }
+    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
+        return std::nullopt;
+    return safe;
+}

@@ -5,5 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 QString cleanField(const QString& value);
 QStringList cleanFields(const QStringList& values);
+
+// A result file name built from typed fields, made safe to join to its folder: "/",
+// NUL and other control characters become "_"; absent when nothing usable is left
+// ("", "." or "..").
+std::optional<QString> safeResultFileName(const QString& name);

@@ -1,6 +1,6 @@
 #include "agent/windows/InfoFormWindow.h"
 
-#include "agent/windows/ClosingDialog.h"
+#include "platform/ui/ClosingDialog.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Clock.h"
 #include "platform/UserAccount.h"

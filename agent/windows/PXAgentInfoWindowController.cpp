@@ -1,6 +1,6 @@
 #include "agent/windows/PXAgentInfoWindowController.h"
 
-#include "agent/windows/FormLayout.h"
+#include "platform/ui/FormLayout.h"
 #include "data/PXUserDefaults.h"
 #include "platform/ui/DialogService.h"
 
@@ -21,7 +21,7 @@ PXAgentInfoWindowController::PXAgentInfoWindowController(QWidget* parent)
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setDefault(true);
 
-    agentwin::layOutForm(this,
+    platform::ui::layOutForm(this,
                          {{QStringLiteral("버전"), m_versionLabel},
                           {QStringLiteral("체크리스트 갱신일"), m_updatedDateLabel}},
                          {m_confirmButton});

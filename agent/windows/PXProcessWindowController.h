@@ -15,7 +15,7 @@
 //     m_progress.setLabelColor(true);
 // Destroy it only after the run thread that reports to it has ended.
 #include "agent/PXInspectControllerDelegate.h"
-#include "agent/windows/GuiCallQueue.h"
+#include "platform/GuiCallQueue.h"
 #include "agent/windows/ProgressDisplay.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "agent/windows/PXServerSettingsWindow.h"
-#include "agent/windows/FormLayout.h"
+#include "platform/ui/FormLayout.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -23,7 +23,7 @@ PXServerSettingsWindow::PXServerSettingsWindow(QWidget* parent)
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     okButton->setDefault(true);
 
-    agentwin::layOutForm(this,
+    platform::ui::layOutForm(this,
                          {{QStringLiteral("서버 주소"), webScrutorPreferenceIPAddressField},
                           {QStringLiteral("사용자명"), webScrutorPreferenceUserNameField},
                           {QStringLiteral("부서명"), webScrutorPreferenceDepartmentField}},

@@ -1,6 +1,6 @@
 #include "agent/windows/PXUserCheckListWindwoControllerWindowController.h"
 
-#include "agent/windows/ClosingDialog.h"
+#include "platform/ui/ClosingDialog.h"
 #include "agent/windows/ToolWindows.h"
 #include "data/CommonLib.h"
 #include "data/PXUserDefaults.h"

@@ -42,7 +42,7 @@ std::optional<QString> resultFileName(const Entry& entry)
 {
     // The engine saves under the stored name made safe the same way, so the name asked
     // about here is the name written.
-    return PXInspectController::safeResultFileName(
+    return safeResultFileName(
         QStringLiteral("%1_%2_%3_mac.hrf").arg(entry.companyName, entry.userName, entry.fileNamePart));
 }
 

@@ -1,6 +1,7 @@
 // The small rules the inspection engine is made of: version parts, names without
 // extension, scope coverage by whole path components, the root-search filter, the
 // result file name, the system-name table, the UTF-16 length and the size text.
+#include "data/FieldText.h"
 #include "agent/InspectIndex.h"
 #include "agent/PXInspectController.h"
 
@@ -101,7 +102,7 @@ TEST(InspectRules, ResultFileNameStaysInsideItsFolder)
         {QStringLiteral("/"), QStringLiteral("_")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PXInspectController::safeResultFileName(c.name), c.safe) << c.name.toStdString();
+        EXPECT_EQ(safeResultFileName(c.name), c.safe) << c.name.toStdString();
 }
 
 TEST(InspectRules, SystemNameTable)

@@ -9,6 +9,7 @@
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/Fixtures.h"
+#include "support/LibreOffice.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <QDir>
@@ -125,8 +126,7 @@ TEST_F(FileSearchExportTest, AlertsWhenNothingToSaveOrTheSaveFails)
 
 TEST(FileSearchExportLibreOffice, KeepsTheKoreanCells)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!libreoffice::available())
         GTEST_SKIP() << "soffice is not installed";
     QTemporaryDir dir;
     // LibreOffice's HTML import obeys the euc-kr meta element even after the UTF-16
@@ -140,13 +140,7 @@ TEST(FileSearchExportLibreOffice, KeepsTheKoreanCells)
     sheet.endTable();
     const QString xls = dir.filePath(QStringLiteral("파일검색결과_2026년03월05일07시08분09초.xls"));
     ASSERT_TRUE(sheet.save(xls));
-    const QString out = dir.filePath(QStringLiteral("csv"));
-    fixtures::runTool(soffice, {QStringLiteral("--headless"),
-                                QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                                QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                QStringLiteral("--outdir"), out, xls});
-    const QStringList lines = QString::fromUtf8(readAll(out + QStringLiteral("/파일검색결과_2026년03월05일07시08분09초.csv")))
-                                  .split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = libreoffice::csvLines(xls, dir.path()).value_or(QStringList());
     ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("파일검색결과,"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("파일명,크기,위치"))) << lines[1].toStdString();

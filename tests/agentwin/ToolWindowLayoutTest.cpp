@@ -9,7 +9,7 @@
 #include "agent/windows/PXSelectDIRWindowController.h"
 #include "agent/windows/PXSelectSearchWindowController.h"
 #include "agent/windows/PXUserCheckListWindwoControllerWindowController.h"
-#include "WindowShots.h"
+#include "support/WindowShots.h"
 #include "agent/InspectFixture.h"
 #include "platform/MountedVolumes.h"
 #include "platform/ui/ListTableModel.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using agentwintest::showAndSave;
+using windowshots::showAndSave;
 
 class NoFontDelegate : public PXFontSearchWindowControllerDelegate {
 public:

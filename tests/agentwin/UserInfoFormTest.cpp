@@ -2,6 +2,7 @@
 // the overwrite question about that same name, the settings and inspection-log fields
 // it stores, every way out other than confirm acting as cancel, and mounts while it is
 // open. Volumes come from fake sources.
+#include "data/FieldText.h"
 #include "AgentTestSupport.h"
 #include "agent/FakeVolumes.h"
 
@@ -139,7 +140,7 @@ TEST(UserInfoRules, FileNameIsTheEnginesSafeName)
         const std::optional<QString> name = userinfo::resultFileName(e);
         ASSERT_TRUE(name.has_value()) << c.name;
         EXPECT_EQ(*name, QString::fromUtf8(c.name));
-        EXPECT_EQ(PXInspectController::safeResultFileName(*name), name) << "the engine keeps the name as it is";
+        EXPECT_EQ(safeResultFileName(*name), name) << "the engine keeps the name as it is";
     }
     EXPECT_EQ(userinfo::overwriteQuestion(QStringLiteral("a_b_c_mac.hrf")),
               QStringLiteral("a_b_c_mac.hrf\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?"));

@@ -4,7 +4,7 @@
 #include "agent/windows/PXProcessWindowController.h"
 #include "agent/windows/PXResultWindowController.h"
 #include "agent/windows/PXinputUserInfoWindowController.h"
-#include "WindowShots.h"
+#include "support/WindowShots.h"
 #include "agent/FakeVolumes.h"
 #include "agent/InspectFixture.h"
 #include "data/HistoryLogger.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using agentwintest::showAndSave;
+using windowshots::showAndSave;
 
 class NoDelegate : public PXinputUserInfoWindowControllerDelegate {
 public:

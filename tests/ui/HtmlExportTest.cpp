@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 #include "support/Fixtures.h"
+#include "support/LibreOffice.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,22 +131,6 @@ TEST(HtmlExportTest, AFailedSaveIsReportedAndLeavesWhatWasThere)
     EXPECT_EQ(readAll(path), HtmlExport::encode(e.text()));
 }
 
-// LibreOffice converts an export to CSV (UTF-8); answers the lines, or skips.
-QStringList libreOfficeCsv(const QString& xls, const QString& workDir)
-{
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        return {QStringLiteral("\x01skip")};
-    const QString out = workDir + QStringLiteral("/csv");
-    fixtures::runTool(soffice, {QStringLiteral("--headless"),
-                                QStringLiteral("-env:UserInstallation=file://") + workDir + QStringLiteral("/profile"),
-                                QStringLiteral("--convert-to"),
-                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                                out, xls});
-    const QString csv = out + u'/' + QFileInfo(xls).completeBaseName() + QStringLiteral(".csv");
-    return QString::fromUtf8(readAll(csv)).split(u'\n', Qt::SkipEmptyParts);
-}
-
 TEST(HtmlExportTest, LibreOfficeReadsTheTableAndItsKoreanCells)
 {
     QTemporaryDir dir;
@@ -161,9 +146,10 @@ TEST(HtmlExportTest, LibreOfficeReadsTheTableAndItsKoreanCells)
     noMeta.endTable();
     const QString path = dir.filePath(QStringLiteral("사용자 정의 체크리스트_2026년03월05일07시08분09초.xls"));
     ASSERT_TRUE(noMeta.save(path));
-    const QStringList lines = libreOfficeCsv(path, dir.path());
-    if (lines.value(0) == QStringLiteral("\x01skip"))
+    const std::optional<QStringList> read = libreoffice::csvLines(path, dir.path());
+    if (!read)
         GTEST_SKIP() << "soffice is not installed";
+    const QStringList& lines = *read;
     ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("사용자 정의 체크리스트,,,,,,,"));
     EXPECT_EQ(lines[1], kChecklistHeaders.join(u','));

@@ -12,6 +12,7 @@
 //
 // Goals: the windows add at most 20% to the run; the GUI thread never stalls more than
 // 100 ms.
+#include "BenchHeartbeat.h"
 #include "BenchRun.h"
 #include "agent/FakeVolumes.h"
 #include "support/PrivateHome.h"
@@ -43,45 +44,7 @@ using benchvolume::ms;
 
 namespace {
 
-// Ticks every millisecond on the GUI thread and keeps the longest gap between ticks.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (now - m_last > m_longest) {
-                m_longest = now - m_last;
-                m_longestEnd = now;
-            }
-            m_last = now;
-            ++m_ticks;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_longestEnd = 0;
-        m_ticks = 0;
-        m_timer.start(1);
-    }
-    void stop() { m_timer.stop(); }
-    double longestMs() const { return double(m_longest) / 1e6; }
-    // When the longest gap ended, in ms after start().
-    double longestEndMs() const { return double(m_longestEnd) / 1e6; }
-    qint64 ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestEnd = 0;
-    qint64 m_ticks = 0;
-};
+using benchgui::Heartbeat;
 
 // Turns the event loop until `done` answers true; NO after ten minutes.
 bool spinUntil(const std::function<bool()>& done)

@@ -1,9 +1,10 @@
 // The file search window over a generated tree of 200,000 files, against `find -iname`
 // with the same pattern in the same run. The real window runs offscreen; while it
-// searches, a zero-interval timer records the longest gap between two turns of the
+// searches, a 1 ms timer records the longest gap between two turns of the
 // event loop (the longest the window would not answer).
 //
 //   bench_filesearch [files] [rounds]
+#include "BenchHeartbeat.h"
 #include "agent/PXInputUserInfoController.h"
 #include "agent/windows/PXFileSearchModel.h"
 #include "agent/windows/PXFileSearchWindowController.h"
@@ -114,26 +115,18 @@ WindowRun runWindow(PXFileSearchWindowController& window, const QString& pattern
 {
     window.findChild<QLineEdit*>(QStringLiteral("inputTextField"))->setText(pattern);
     QEventLoop loop;
-    QElapsedTimer gap;
-    double longest = 0;
-    QTimer turn;
-    turn.setInterval(0);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-    });
+    benchgui::Heartbeat beat;
     const auto ended = QObject::connect(&window, &PXFileSearchWindowController::searchEnded, &loop, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
-    gap.start();
-    turn.start();
+    beat.start();
     window.search();
     loop.exec();
-    turn.stop();
+    beat.stop();
     QObject::disconnect(ended);
     WindowRun r;
     r.ms = double(t.nsecsElapsed()) / 1e6;
-    r.longestStallMs = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    r.longestStallMs = beat.longestMs();
     r.matches = window.results()->rowCount();
     return r;
 }

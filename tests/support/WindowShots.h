@@ -1,7 +1,7 @@
 #pragma once
-// Layout checks of the agent's windows with Korean text: a window is shown, every label
+// Layout checks of windows with Korean text: a window is shown, every label
 // and button must get the room its text needs, and with SCRUTOR_SCREENSHOT_DIR set
-// (tools/agent-window-shots runs the layout tests under Xvfb) it is saved there as a PNG.
+// (tools/agent-window-shots and tools/console-window-shots run the layout tests under Xvfb) it is saved there as a PNG.
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace agentwintest {
+namespace windowshots {
 
 // Texts of visible labels and buttons narrower than their text needs.
 inline QStringList clippedTexts(QWidget* root)
@@ -37,4 +37,4 @@ inline void showAndSave(QWidget* w, const char* name)
     EXPECT_EQ(clippedTexts(w).join(QLatin1Char('|')).toStdString(), "") << name;
 }
 
-} // namespace agentwintest
+} // namespace windowshots

@@ -1,5 +1,5 @@
 #pragma once
-// The layout of the agent's small forms: labelled rows over a row of buttons at the
+// The layout of the small forms of both applications: labelled rows over a row of buttons at the
 // right.
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace agentwin {
+namespace platform::ui {
 
 inline void layOutForm(QWidget* window, std::initializer_list<std::pair<QString, QWidget*>> rows,
                        std::initializer_list<QPushButton*> buttons)
@@ -26,4 +26,4 @@ inline void layOutForm(QWidget* window, std::initializer_list<std::pair<QString,
     layout->addLayout(buttonRow);
 }
 
-} // namespace agentwin
+} // namespace platform::ui

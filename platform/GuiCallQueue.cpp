@@ -1,4 +1,4 @@
-#include "agent/windows/GuiCallQueue.h"
+#include "platform/GuiCallQueue.h"
 
 #include <QMetaObject>
 

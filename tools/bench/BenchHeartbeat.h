@@ -1,0 +1,50 @@
+#pragma once
+// The GUI thread's responsiveness during a benchmark: a 1 ms timer on the GUI thread;
+// a stall is the time between two of its ticks.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace benchgui {
+
+// Ticks every millisecond on the GUI thread and keeps the longest gap between ticks.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
+            m_last = now;
+            ++m_ticks;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_longestEnd = 0;
+        m_ticks = 0;
+        m_timer.start(1);
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    // When the longest gap ended, in ms after start().
+    double longestEndMs() const { return double(m_longestEnd) / 1e6; }
+    qint64 ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
+    qint64 m_ticks = 0;
+};
+
+} // namespace benchgui
