@@ -1,0 +1,88 @@
+#include "console/NumberText.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <cmath>
+
+namespace numbertext {
+
+double decimalPrefix(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r' ||
+                     text[i] == u'\f' || text[i] == u'\v'))
+        ++i;
+    // The longest prefix that forms a number: [sign] digits [. digits] [e [sign] digits].
+    QByteArray number;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        number += char(text[i++].unicode());
+    const auto isDigit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
+    qsizetype digits = 0;
+    while (isDigit(i)) {
+        number += char(text[i++].unicode());
+        ++digits;
+    }
+    if (i < n && text[i] == u'.') {
+        number += '.';
+        ++i;
+        while (isDigit(i)) {
+            number += char(text[i++].unicode());
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype k = i + 1;
+        if (k < n && (text[k] == u'+' || text[k] == u'-'))
+            ++k;
+        if (isDigit(k)) {
+            number += 'e';
+            for (qsizetype m = i + 1; m < k; ++m)
+                number += char(text[m].unicode());
+            while (isDigit(k))
+                number += char(text[k++].unicode());
+        }
+    }
+    const char* first = number.constData();
+    if (*first == '+')
+        ++first; // from_chars takes no plus sign
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, number.constData() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range)
+        return number.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
+    return value;
+}
+
+QString fixed(double value, int decimals)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+QString money(double value)
+{
+    const QString whole = fixed(value, 0);
+    const bool negative = whole.startsWith(u'-');
+    const QString digits = negative ? whole.mid(1) : whole;
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    for (qsizetype k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            out += u',';
+        out += digits[k];
+    }
+    return negative ? u'-' + out : out;
+}
+
+} // namespace numbertext

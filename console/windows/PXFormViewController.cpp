@@ -1,0 +1,38 @@
+#include "console/windows/PXFormViewController.h"
+
+#include "console/windows/PXConsoleApplication.h"
+
+PXFormViewController::PXFormViewController(QWidget* parent) : QWidget(parent) {}
+
+PXFormViewController::~PXFormViewController() = default;
+
+void PXFormViewController::setNeedSave(bool needSave)
+{
+    m_needSave = needSave;
+    if (m_delegate)
+        m_delegate->formViewController_needSave(this, needSave);
+}
+
+bool PXFormViewController::saveCurrentFileWithFilePath(const QString& path)
+{
+    (void)path;
+    return false;
+}
+
+bool PXFormViewController::canSave() const
+{
+    const PXConsoleApplication* app = consoleApplication();
+    return m_needSave && !(app && app->isMerging());
+}
+
+QString PXFormViewController::filePath() const
+{
+    std::lock_guard lock(m_pathMutex);
+    return m_filePath;
+}
+
+void PXFormViewController::setFilePath(const QString& path)
+{
+    std::lock_guard lock(m_pathMutex);
+    m_filePath = path;
+}

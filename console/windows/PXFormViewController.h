@@ -1,0 +1,61 @@
+#pragma once
+// Base of the console's three document forms (per-PC result, merged list,
+// investigation result) and the protocol through which a form talks to the document
+// tabs that show it.
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class FileRST;
+class PXFormViewController;
+
+// Implemented by the document tabs (PXResultTabViewController).
+class PXFormViewControllerDelegate {
+public:
+    virtual ~PXFormViewControllerDelegate() = default;
+    // The form's unsaved-changes flag changed (or was set again).
+    virtual void formViewController_needSave(PXFormViewController* form, bool needSave) = 0;
+    // The form's own save commands: a path asks to save under that path, none asks for
+    // a save under another name.
+    virtual void formViewController_saveWithPath(PXFormViewController* form, const std::optional<QString>& path) = 0;
+    // The merged-list form hands over a new investigation result.
+    virtual void tlsFormViewController(PXFormViewController* form, std::unique_ptr<FileRST> result)
+    {
+        (void)form;
+        (void)result;
+    }
+};
+
+class PXFormViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit PXFormViewController(QWidget* parent = nullptr);
+    ~PXFormViewController() override;
+
+    // Stores the flag and tells the delegate.
+    virtual void setNeedSave(bool needSave);
+    // Writes the document to `path`; answers whether it was saved. The base saves
+    // nothing.
+    virtual bool saveCurrentFileWithFilePath(const QString& path);
+    // Unsaved changes and no merge running.
+    virtual bool canSave() const;
+
+    PXFormViewControllerDelegate* delegate() const { return m_delegate; }
+    void setDelegate(PXFormViewControllerDelegate* delegate) { m_delegate = delegate; }
+    bool isNewFile() const { return m_newFile; }
+    void setNewFile(bool newFile) { m_newFile = newFile; }
+    bool isNeedSave() const { return m_needSave; }
+    // The document's path; for a new document its tab name. Readable from any thread.
+    QString filePath() const;
+    void setFilePath(const QString& path);
+
+private:
+    PXFormViewControllerDelegate* m_delegate = nullptr;
+    bool m_newFile = false;
+    bool m_needSave = false;
+    mutable std::mutex m_pathMutex;
+    QString m_filePath;
+};
