@@ -6,7 +6,9 @@
 #include "console/windows/PXCheckListWindowController.h"
 #include "console/windows/PXInputSoftwareWindowController.h"
 #include "console/windows/PXInputUserWindowController.h"
+#include "console/windows/PXHRFFormViewController.h"
 #include "console/windows/PXSelectPCWindowController.h"
+#include "console/windows/PXTLSFormViewController.h"
 #include "data/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/WindowShots.h"
@@ -68,6 +70,23 @@ TEST_F(FormWindowShots, ChecklistViewerWithSuggestionsOpen)
     ASSERT_TRUE(viewer.isCompanyListShown());
     windowshots::showAndSave(&viewer, "console-checklist-viewer");
     viewer.close();
+}
+
+TEST_F(FormWindowShots, FormsOnTheSampleDocuments)
+{
+    formstest::FakeConsole console;
+    const formstest::SampleDocuments& docs = formstest::sampleDocuments();
+    PXHRFFormViewController hrf(docs.hrf);
+    PXTLSFormViewController tls(docs.tls);
+    ASSERT_TRUE(formstest::spinUntil([&] { return !hrf.isLoading() && !tls.isLoading(); }));
+    hrf.resize(1100, 420);
+    windowshots::showAndSave(&hrf, "console-hrf-form");
+    hrf.close();
+    tls.resize(1000, 560);
+    tls.openOptionalView();
+    tls.BaseTableView()->selectRow(3);
+    windowshots::showAndSave(&tls, "console-tls-form");
+    tls.close();
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "console/windows/PXConsoleApplication.h"
 #include "console/windows/PXFormViewController.h"
 #include "data/FileRST.h"
+#include "data/PXUserDefaults.h"
 #include "support/ModalRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -104,6 +106,39 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
     }
     return true;
 }
+
+#ifdef SCRUTOR_SAMPLE_DOCUMENTS_TOOL
+// Runs the sample-document tool into the test program's private home; answers its exit
+// code and leaves its standard error in `errors`.
+inline int runSampleTool(const QStringList& args, QString* errors = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(SCRUTOR_SAMPLE_DOCUMENTS_TOOL), args);
+    if (!tool.waitForFinished(60000))
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(tool.readAllStandardError());
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+// The sample documents, written once per test program (replacing earlier ones).
+struct SampleDocuments {
+    QString hrf;  // the first per-PC result
+    QString tls;
+    QString rst;
+};
+inline const SampleDocuments& sampleDocuments()
+{
+    static const SampleDocuments docs = [] {
+        EXPECT_EQ(runSampleTool({QStringLiteral("--force")}), 0);
+        PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
+        return SampleDocuments{s->HRFFolderPath() + QStringLiteral("/영업부_김철수_20240501_mac.hrf"),
+                               s->TLSFolderPath() + QStringLiteral("/20240501_120000_mac.tls"),
+                               s->RSTFolderPath() + QStringLiteral("/샘플회사_20240501_120000_mac.rst")};
+    }();
+    return docs;
+}
+#endif
 
 // Types `text` into `widget` one character at a time, as a Hangul input method commits
 // it (QTest's key clicks take Latin-1 only).
