@@ -52,6 +52,7 @@ void PXTLSFormViewController::awakeFromNib()
     setObjectName(QStringLiteral("PXTLSFormViewController"));
     m_software = new TlsSoftwareModel(this);
     m_pcList = new TlsPcListModel(this);
+    m_pcList->onSortRequested = [this](const QString& field, bool ascending) { sortPcList(field, ascending); };
 
     m_baseView = new QWidget(this);
     m_baseView->setObjectName(QStringLiteral("baseView"));
@@ -155,6 +156,27 @@ void PXTLSFormViewController::writeResult()
             if (*result && delegate())
                 delegate()->tlsFormViewController(this, std::move(*result));
             emit resultHandedOver();
+        });
+    });
+}
+
+void PXTLSFormViewController::sortPcList(const QString& field, bool ascending)
+{
+    if (!m_doc)
+        return;
+    m_sortingPcList = true;
+    auto users = std::make_shared<const TableMulti>(m_doc->userInfo());
+    auto history = std::make_shared<const TableMulti>(m_doc->history());
+    // A newer sort supersedes one still running.
+    m_sorter.start([this, users, history, field, ascending](const platform::Worker::Run& run) {
+        auto order = std::make_shared<TlsDocument::PcOrder>(TlsDocument::sortPcTables(*users, *history, field, ascending));
+        run.post([this, order] {
+            m_sortingPcList = false;
+            if (!m_doc)
+                return;
+            m_doc->adoptPcOrder(std::move(*order));
+            m_pcList->reloadOptionalTableIndex();
+            emit pcListSorted();
         });
     });
 }

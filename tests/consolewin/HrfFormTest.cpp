@@ -248,19 +248,21 @@ TEST_F(HrfFormTest, ACopiedEntryOutlivesTheViewerItCameFrom)
     console.setChecWinController(std::move(first));
     viewer->showWindow();
     viewer->pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     for (int r : {0, 2, 4})
         viewer->listView()->selectionModel()->select(viewer->resultModel()->index(r, 0),
                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     viewer->listView()->selectionModel()->setCurrentIndex(viewer->resultModel()->index(2, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const int before = int(form->swlist()->getCount());
     script.expectSheet(QStringLiteral("복사하시겠습니까?"));
     viewer->add(); // the sheet is up; only the current row is copied
     EXPECT_EQ(viewer->listView()->selectionModel()->selectedRows().size(), 1);
     script.expectAlert(QStringLiteral("ERROR")); // the fresh viewer reads the settings' checklist: none here
     form->searchItem(); // a fresh viewer replaces the one the entry came from
+    ASSERT_TRUE(formstest::waitIdle(*console.viewer));
     EXPECT_EQ(console.viewersMade, 2);
     EXPECT_NE(console.viewer.get(), viewer);
-    const int before = int(form->swlist()->getCount());
     script.settle();
     ASSERT_EQ(int(form->swlist()->getCount()), before + 1);
     EXPECT_EQ(lastRow(*form).at(1), QStringLiteral("103")); // 바트, the current row
