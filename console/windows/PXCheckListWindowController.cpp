@@ -403,6 +403,11 @@ void PXCheckListWindowController::controlTextDidChange(Which which, const QStrin
 void PXCheckListWindowController::controlTextDidEndEditing(Which which)
 {
     (void)which;
+    closeOpenListOrSearch();
+}
+
+void PXCheckListWindowController::closeOpenListOrSearch()
+{
     if (m_companySearchArray->rowCount() > 0)
         closeList(Which::Company);
     else if (m_productSearchArray->rowCount() > 0)
@@ -472,12 +477,7 @@ void PXCheckListWindowController::tableViewSelectionDidChange(Which which)
         m_isKeyboard = false;
         return;
     }
-    if (m_companySearchArray->rowCount() > 0)
-        closeList(Which::Company);
-    else if (m_productSearchArray->rowCount() > 0)
-        closeList(Which::Product);
-    else
-        pressSearch();
+    closeOpenListOrSearch();
     m_isKeyboard = false;
 }
 

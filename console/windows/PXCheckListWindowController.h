@@ -90,6 +90,8 @@ private:
     void placeLists();
     void controlTextDidChange(Which which, const QString& text);
     void controlTextDidEndEditing(Which which);
+    // The open list (company first) is emptied and hidden; with neither open, a search.
+    void closeOpenListOrSearch();
     void keyUp(int key);
     void tableViewSelectionDidChange(Which which);
     void loadFinished(ChecklistViewerData::Loaded result);

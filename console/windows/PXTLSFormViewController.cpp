@@ -14,7 +14,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using platform::ui::dialogs;
 
 namespace {
 
@@ -26,14 +25,6 @@ QTableView* makeTable(QWidget* parent, const char* name, QAbstractItemModel* mod
     platform::ui::readOnlyRows(view);
     platform::ui::sortOnHeaderClick(view);
     return view;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& title)
-{
-    auto* b = new QPushButton(title, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -113,12 +104,8 @@ void PXTLSFormViewController::loadFinished(std::unique_ptr<TlsDocument> doc)
     m_doc = std::move(doc);
     m_software->setDocument(m_doc.get());
     m_pcList->setDocument(m_doc.get());
-    if (!m_doc) {
-        platform::ui::Alert alert;
-        alert.message = QStringLiteral("결과 파일을 열 수 없습니다.");
-        alert.buttons = {QStringLiteral("확인")};
-        dialogs().beginSheet(alert, window(), {});
-    }
+    if (!m_doc)
+        tellFileUnreadable();
     emit loaded(m_doc != nullptr);
 }
 

@@ -134,7 +134,7 @@ TEST_F(HrfFormTest, ADropAsksFirstAndAppendsCleanedRowsAtTheEnd)
     EXPECT_FALSE(form->isNeedSave());
 
     script.expectAlert({QStringLiteral("복사하시겠습니까?"), kAlertFirstButtonReturn, platform::ui::Modality::Sheet,
-                        QString(), QStringList{QStringLiteral("예"), QStringLiteral("아니오")}});
+                        QString(), QStringList{QStringLiteral("예"), QStringLiteral("아니오")}, platform::ui::AlertStyle::Warning});
     ASSERT_TRUE(form->tableModel()->dropMimeData(data.get(), Qt::CopyAction, 1, 0, {}));
     script.settle();
     ASSERT_EQ(int(form->swlist()->getCount()), before + 2);

@@ -5,6 +5,7 @@
 // opening the same file alone. Each measurement runs in its own process (best of 3 time,
 // that process's peak memory). Goals: the form within 2x the plain open, and no stall of
 // the GUI thread's 1 ms heartbeat above 100 ms from the open until the hand-over.
+#include "BenchChild.h"
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/windows/PXTLSFormViewController.h"
@@ -20,11 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QLabel>
-#include <QTableWidget>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -75,22 +72,9 @@ int formChild(int argc, char** argv, const QString& path)
     qInstallMessageHandler(quiet);
     warmUp();
     KeepResult tabs;
-    // The console's window is up before any document opens: fonts and the first paint
-    // are not the form's.
+    // The console's window is up before any document opens.
     QWidget mainWindow;
-    mainWindow.resize(1000, 600);
-    auto* layout = new QVBoxLayout(&mainWindow);
-    layout->addWidget(new QLabel(QStringLiteral("스크루터2024 - 취합용(Kivo)"), &mainWindow));
-    // Like the file pane, a table with Korean headers.
-    auto* pane = new QTableWidget(3, 2, &mainWindow);
-    pane->setHorizontalHeaderLabels({QStringLiteral("파일명"), QStringLiteral("수정일")});
-    pane->setItem(0, 0, new QTableWidgetItem(QStringLiteral("영업부_김철수_mac.hrf")));
-    layout->addWidget(pane);
-    mainWindow.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QVBoxLayout* layout = benchchild::showConsoleLikeWindow(mainWindow);
     benchgui::Heartbeat beat;
     beat.start();
     QElapsedTimer t;
@@ -128,19 +112,7 @@ int idleChild(int argc, char** argv, const QString& path)
     qInstallMessageHandler(quiet);
     warmUp();
     QWidget mainWindow;
-    mainWindow.resize(1000, 600);
-    auto* layout = new QVBoxLayout(&mainWindow);
-    layout->addWidget(new QLabel(QStringLiteral("스크루터2024 - 취합용(Kivo)"), &mainWindow));
-    // Like the file pane, a table with Korean headers.
-    auto* pane = new QTableWidget(3, 2, &mainWindow);
-    pane->setHorizontalHeaderLabels({QStringLiteral("파일명"), QStringLiteral("수정일")});
-    pane->setItem(0, 0, new QTableWidgetItem(QStringLiteral("영업부_김철수_mac.hrf")));
-    layout->addWidget(pane);
-    mainWindow.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    benchchild::showConsoleLikeWindow(mainWindow);
     benchgui::Heartbeat beat;
     beat.start();
     std::atomic<bool> done{false};
@@ -156,16 +128,6 @@ int idleChild(int argc, char** argv, const QString& path)
     std::printf("%.3f\n", beat.longestMs());
     std::fflush(stdout);
     std::_Exit(0);
-}
-
-QStringList runChild(const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).simplified().split(u' ', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -217,9 +179,9 @@ int main(int argc, char** argv)
     double stallEnd = 0, stallLoaded = 0, stallTotal = 0, idleStall = 0;
     QStringList open, form;
     for (int r = 0; r < kRepeats; ++r) {
-        open = runChild({QStringLiteral("--child"), QStringLiteral("open"), list});
-        form = runChild({QStringLiteral("--child"), QStringLiteral("form"), list});
-        const QStringList idle = runChild({QStringLiteral("--child"), QStringLiteral("idle"), list});
+        open = benchchild::run({QStringLiteral("--child"), QStringLiteral("open"), list});
+        form = benchchild::run({QStringLiteral("--child"), QStringLiteral("form"), list});
+        const QStringList idle = benchchild::run({QStringLiteral("--child"), QStringLiteral("idle"), list});
         if (idle.size() == 1)
             idleStall = std::max(idleStall, idle[0].toDouble());
         if (open.size() != 4 || form.size() != 7) {

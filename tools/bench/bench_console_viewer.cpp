@@ -9,6 +9,7 @@
 //    fields, with the longest time one keystroke took and the longest stall of the GUI
 //    thread's 1 ms heartbeat (goal: no stall above 100 ms), and the process's peak memory.
 #include "BenchChecklist.h"
+#include "BenchChild.h"
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/ChecklistViewerData.h"
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -138,6 +138,8 @@ int windowChild(int argc, char** argv, const QString& checkList, const QString& 
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
     PXUserDefaults::standardUserDefaults();
     platform::decodeKoreanMac(platform::encodeKoreanMac(QStringLiteral("가")));
+    QWidget mainWindow; // the console's window is up before the viewer opens
+    benchchild::showConsoleLikeWindow(mainWindow);
     QElapsedTimer loadClock;
     loadClock.start();
     PXCheckListWindowController viewer(checkList, packages);
@@ -198,16 +200,6 @@ int windowChild(int argc, char** argv, const QString& checkList, const QString& 
     return 0;
 }
 
-QStringList runChild(const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).simplified().split(u' ', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -237,8 +229,8 @@ int main(int argc, char** argv)
     if (benchchecklist::writeScrambled(checkList, benchchecklist::checklistText(kRecords, true)).isEmpty())
         return 1;
 
-    const QStringList m = runChild({QStringLiteral("--child"), QStringLiteral("matching"), checkList, packages});
-    const QStringList w = runChild({QStringLiteral("--child"), QStringLiteral("window"), checkList, packages});
+    const QStringList m = benchchild::run({QStringLiteral("--child"), QStringLiteral("matching"), checkList, packages});
+    const QStringList w = benchchild::run({QStringLiteral("--child"), QStringLiteral("window"), checkList, packages});
     if (m.size() != 9 || w.size() != 12) {
         std::fprintf(stderr, "a measurement failed\n");
         return 1;
