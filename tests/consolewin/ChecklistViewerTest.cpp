@@ -37,6 +37,8 @@ protected:
             viewer->resultModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         testers.push_back(std::make_unique<QAbstractItemModelTester>(
             viewer->companySearchView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            viewer->productSearchView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         viewer->showWindow();
         ASSERT_TRUE(formstest::waitIdle(*viewer));
     }
