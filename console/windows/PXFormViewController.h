@@ -13,6 +13,7 @@
 
 class FileRST;
 class PXFormViewController;
+class QPushButton;
 
 // Implemented by the document tabs (PXResultTabViewController).
 class PXFormViewControllerDelegate {
@@ -65,7 +66,7 @@ public:
 
 protected:
     // A button of a form's button row (no default-button behaviour).
-    static class QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title);
+    static QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title);
     // The document's file could not be read: "결과 파일을 열 수 없습니다." as a sheet.
     void tellFileUnreadable();
 
