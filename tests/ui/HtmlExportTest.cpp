@@ -90,6 +90,9 @@ TEST(HtmlExportTest, EscapingAndFileNames)
     // A PC's addresses keep their line breaks; whatever lies between them is escaped.
     EXPECT_EQ(HtmlExport::escapeKeepingBreaks(QStringLiteral("10.0.0.1<br><b>x</b><br>")),
               QStringLiteral("10.0.0.1<br>&lt;b&gt;x&lt;/b&gt;<br>"));
+    // The agent's own address text breaks its lines with "<BR>".
+    EXPECT_EQ(HtmlExport::escapeKeepingBreaks(QStringLiteral("내부 IP : 10.0.0.1<BR>외부 IP : 0.0.0.0<Br>a&b")),
+              QStringLiteral("내부 IP : 10.0.0.1<BR>외부 IP : 0.0.0.0<Br>a&amp;b"));
     const QDateTime when(QDate(2026, 3, 5), QTime(7, 8, 9));
     EXPECT_EQ(HtmlExport::fileName(QStringLiteral("/home/a/문서"), QStringLiteral("파일검색결과"), when),
               QStringLiteral("/home/a/문서/파일검색결과_2026년03월05일07시08분09초.xls"));
