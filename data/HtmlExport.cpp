@@ -113,10 +113,12 @@ bool HtmlExport::save(const QString& path, QString* error) const
     QSaveFile file(path);
     const QByteArray bytes = encode(m_text);
     QString why;
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (a full disk) shows in what write() answers; a buffered
+    // one would be flushed at commit, short, without an error.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         why = file.errorString();
     else if (file.write(bytes) != bytes.size())
-        why = file.errorString();
+        why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("short write");
     else if (!file.commit())
         why = file.errorString();
     if (why.isEmpty())

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QString golden(const QString& name)
@@ -127,9 +130,26 @@ TEST(HtmlExportTest, AFailedSaveIsReportedAndLeavesWhatWasThere)
               (QStringList{QStringLiteral("plain"), QStringLiteral("taken.xls")}))
         << "no temporary file left behind";
 
-    // A good save replaces an older export whole.
+    // A full disk partway through a small export: the short write is a failure, and
+    // the older export stays whole.
     const QString path = dir.filePath(QStringLiteral("ok.xls"));
     fixtures::writeText(path, QByteArray(10000, 'x'));
+    {
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool saved_ok = e.save(path, &error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved_ok);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readAll(path), QByteArray(10000, 'x'));
+    }
+    // A good save replaces an older export whole.
     ASSERT_TRUE(e.save(path));
     EXPECT_EQ(readAll(path), HtmlExport::encode(e.text()));
 }
