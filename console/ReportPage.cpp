@@ -53,6 +53,73 @@ void appendHeading(QString& out, QStringView heading)
     out += u"&nbsp;</td></tr>      </table>    </td>  </tr></table>";
 }
 
+void appendTotalRows(QString& out, const CheckStates& box, const TotalColumns& c, const Totals& t)
+{
+    const auto on = [&](int column) { return column >= 0 && box[size_t(column)]; };
+    const auto number = [&](qint64 value) { out += QString::number(value); };
+    int s = 0;
+    for (const int n : c.names)
+        s += on(n);
+    const int r = int(on(c.number)) + s + int(on(c.install));
+
+    out += u"<tr height='30'>";
+    if (on(c.number))
+        out += u"<td align='center'><b>합 계</td>";
+    if (s > 0) {
+        out += u"<td align='center' colspan = ";
+        number(s);
+        out += u"><b>총 ";
+        number(t.pcs);
+        out += u"대 PC ";
+        number(t.programs);
+        out += u" 종 SW ";
+        number(t.installed);
+        out += u"개</td>";
+    }
+    const std::pair<int, qint64> counts[3] = {
+        {c.install, t.installed}, {c.right, t.licensed}, {c.copies, t.installed - t.licensed}};
+    for (const auto& [column, value] : counts) {
+        if (on(column)) {
+            out += u"<td align='center'><b>";
+            number(value);
+            out += u"</td>";
+        }
+    }
+    if (on(c.money)) {
+        out += u"<td align='center' colspan = 2><b>";
+        out += numbertext::money(t.amount);
+        out += u"</td>";
+    }
+    if (on(c.remark))
+        out += u"<td >&nbsp;</td>";
+    out += u"</tr>";
+
+    // The copied share: (I - R) * 100 as an integer, divided by I; none without installations.
+    const double copied =
+        t.installed == 0 ? 0 : double((t.installed - t.licensed) * 100) / double(t.installed);
+    out += u"<tr height='30'>";
+    if (r > 0) {
+        out += u"<td align='center' colspan = ";
+        number(r);
+        out += u"><b>비 율</td>";
+    }
+    if (on(c.right)) {
+        out += u"<td align='center'><b>";
+        out += numbertext::fixed(100 - copied, 2);
+        out += u"%</td>";
+    }
+    if (on(c.copies)) {
+        out += u"<td align='center'><b>";
+        out += numbertext::fixed(copied, 2);
+        out += u"%</td>";
+    }
+    if (on(c.money))
+        out += u"<td colspan=2>&nbsp;</td>";
+    if (on(c.remark))
+        out += u"<td>&nbsp;</td>";
+    out += u"</tr></table>";
+}
+
 QString typeText(const QString& swType)
 {
     if (swType == u"0" || swType == u"상용")

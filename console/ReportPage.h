@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
+
 #include <array>
 #include <cstdint>
 
@@ -77,6 +79,24 @@ inline constexpr QStringView kTail =
 void appendHead(Page& page, QStringView title, QStringView heading, const QList<QStringView>& styles);
 // The bordered block with the page's name in large letters.
 void appendHeading(QString& out, QStringView heading);
+
+// Where the columns of a program table with totals sit among the boxes (indices into
+// the check states; -1 where the table has no such column).
+struct TotalColumns {
+    int number = -1;                         // the record's position; "합 계" below it
+    std::array<int, 3> names = {-1, -1, -1}; // type, product, company: "총 ... 개" spans them
+    int install = -1, right = -1, copies = -1;
+    int money = -1;                          // price and amount: two cells
+    int remark = -1;
+};
+struct Totals {
+    qint64 pcs = 0, programs = 0; // records of "#USERINFO" and of "#SWLIST"
+    qint64 installed = 0, licensed = 0;
+    double amount = 0;
+};
+// The totals row and the ratio row of genuine and copied installations, then the end
+// of the table.
+void appendTotalRows(QString& out, const CheckStates& boxes, const TotalColumns& columns, const Totals& totals);
 
 // Appends `value` HTML-escaped.
 void appendEscaped(QString& out, QStringView value);

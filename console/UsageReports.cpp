@@ -64,8 +64,6 @@ Page usageBySoftware(const Tables& tables, const CheckStates& box)
             if (box[b])
                 out += QStringView(kHeaders[b]);
         out += u"</tr>";
-        const int s = int(box[1]) + int(box[2]) + int(box[3]);
-        const int r = int(box[0]) + int(box[1]) + int(box[2]) + int(box[3]) + int(box[4]);
 
         qint64 installed = 0, licensed = 0;
         double amounts = 0;
@@ -123,60 +121,9 @@ Page usageBySoftware(const Tables& tables, const CheckStates& box)
             amounts += amount;
         }
 
-        out += u"<tr height='30'>";
-        if (box[0])
-            out += u"<td align='center'><b>합 계</td>";
-        if (s > 0) {
-            out += u"<td align='center' colspan = ";
-            appendNumber(out, s);
-            out += u"><b>총 ";
-            appendNumber(out, tables.users.getCount());
-            out += u"대 PC ";
-            appendNumber(out, list.size());
-            out += u" 종 SW ";
-            appendNumber(out, installed);
-            out += u"개</td>";
-        }
-        const qint64 totals[3] = {installed, licensed, installed - licensed};
-        for (int b = 4; b < 7; ++b) {
-            if (box[b]) {
-                out += u"<td align='center'><b>";
-                appendNumber(out, totals[b - 4]);
-                out += u"</td>";
-            }
-        }
-        if (box[7]) {
-            out += u"<td align='center' colspan = 2><b>";
-            out += numbertext::money(amounts);
-            out += u"</td>";
-        }
-        if (box[8])
-            out += u"<td >&nbsp;</td>";
-        out += u"</tr>";
-
-        // The copied share: (I - R) * 100 as an integer, divided by I.
-        const double copied = installed == 0 ? 0 : double((installed - licensed) * 100) / double(installed);
-        out += u"<tr height='30'>";
-        if (r > 0) {
-            out += u"<td align='center' colspan = ";
-            appendNumber(out, r);
-            out += u"><b>비 율</td>";
-        }
-        if (box[5]) {
-            out += u"<td align='center'><b>";
-            out += numbertext::fixed(100 - copied, 2);
-            out += u"%</td>";
-        }
-        if (box[6]) {
-            out += u"<td align='center'><b>";
-            out += numbertext::fixed(copied, 2);
-            out += u"%</td>";
-        }
-        if (box[7])
-            out += u"<td colspan=2>&nbsp;</td>";
-        if (box[8])
-            out += u"<td>&nbsp;</td>";
-        out += u"</tr></table>";
+        const TotalColumns columns{0, {1, 2, 3}, 4, 5, 6, 7, 8};
+        appendTotalRows(out, box, columns,
+                        Totals{qint64(tables.users.getCount()), list.size(), installed, licensed, amounts});
     }
     out += kTail;
     return page;

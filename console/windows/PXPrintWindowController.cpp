@@ -13,6 +13,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -471,6 +472,7 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
         return;
     m_pageBuilt = false;
     m_firstPart = true;
+    m_layoutPending = false;
     auto queue = std::make_shared<PartQueue>();
     queue->base = folderUrl(folder);
     m_parts = queue;
@@ -534,6 +536,14 @@ void PXPrintWindowController::showNextPart()
         m_partTimer->stop();
         return;
     }
+    if (m_layoutPending) {
+        // The part added last is laid out in a turn of its own: left to the view's lazy
+        // layout, parts would be laid out later in ever larger steps.
+        m_layoutPending = false;
+        if (m_document)
+            m_document->documentLayout()->documentSize();
+        return;
+    }
     QTextDocumentFragment fragment;
     bool have = false;
     bool finished = false;
@@ -551,6 +561,7 @@ void PXPrintWindowController::showNextPart()
         if (m_firstPart) {
             // The new page replaces the old one only once its first part is ready.
             auto* document = new QTextDocument;
+            document->setUndoRedoEnabled(false); // a page to read: no edits to undo
             document->setBaseUrl(queue->base);
             document->setDefaultFont(m_webview->font());
             QTextCursor(document).insertFragment(fragment);
@@ -564,7 +575,8 @@ void PXPrintWindowController::showNextPart()
             cursor.movePosition(QTextCursor::End);
             cursor.insertFragment(fragment);
         }
-        return; // the next part in the next turn
+        m_layoutPending = true;
+        return; // its layout, then the next part, each in a turn of its own
     }
     m_partTimer->stop();
     if (finished) {
@@ -667,13 +679,13 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
     }
     m_printing = true;
     updateBusy();
-    const QStringList parts = reportpages::parts(*m_page);
     const QUrl base = folderUrl(QFileInfo(m_pagePath).path());
     printer->setDocName(QFileInfo(m_pagePath).completeBaseName());
-    m_printWorker.start([this, parts, base, printer, done = std::move(done)](const platform::Worker::Run& run) {
+    m_printWorker.start([this, page = *m_page, base, printer, done = std::move(done)](const platform::Worker::Run& run) {
         bool success = false;
-        reportview::runInQtThread(
-            [&] { success = reportview::printParts(parts, base, *printer, run.stopFlag()); });
+        reportview::runInQtThread([&] {
+            success = reportview::printParts(reportpages::parts(page), base, *printer, run.stopFlag());
+        });
         run.post([this, success, done] {
             m_printing = false;
             updateBusy();

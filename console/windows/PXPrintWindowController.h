@@ -155,6 +155,7 @@ private:
     std::shared_ptr<PartQueue> m_parts;
     QTimer* m_partTimer;
     bool m_firstPart = false;
+    bool m_layoutPending = false;
 
     bool m_printing = false;
     bool m_printingAll = false;

@@ -16,18 +16,8 @@ using reportpages::Tables;
 
 namespace {
 
-Tables tablesOf(const FileRST& rst)
-{
-    return {rst.m_pUserInfo, rst.m_pSWList, rst.m_pBaseInfo, rst.m_pPCHistory};
-}
-
-CheckStates ticked(std::initializer_list<int> boxes)
-{
-    CheckStates states{};
-    for (const int b : boxes)
-        states[size_t(b - 1)] = true;
-    return states;
-}
+using reportfixture::tablesOf;
+using reportfixture::ticked;
 
 class FurtherReportTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // "<TAB>", a program with more licences than installations, a price with thousands
 // separators, IDs that differ from record positions, a history row of a program that
 // does not exist and one of a PC that does not exist, and a PC without software.
+#include "console/ReportPage.h"
 #include "data/FileRST.h"
 
 #include <QFile>
@@ -66,6 +67,21 @@ inline void fill(FileRST& rst, const QString& readable)
         record.replace(u'|', u'\t');
         ASSERT_GE(table->add(record, QStringLiteral("\t")), 0) << line.toStdString();
     }
+}
+
+// The tables of a result as the page builders read them.
+inline reportpages::Tables tablesOf(const FileRST& rst)
+{
+    return {rst.m_pUserInfo, rst.m_pSWList, rst.m_pBaseInfo, rst.m_pPCHistory};
+}
+
+// Check states with the given boxes (1 to 9) ticked.
+inline reportpages::CheckStates ticked(std::initializer_list<int> boxes)
+{
+    reportpages::CheckStates states{};
+    for (const int b : boxes)
+        states[size_t(b - 1)] = true;
+    return states;
 }
 
 // The fixture's text for a golden file name in tests/console/golden.

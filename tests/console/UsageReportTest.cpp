@@ -15,23 +15,13 @@ using reportpages::Tables;
 
 namespace {
 
-Tables tablesOf(const FileRST& rst)
-{
-    return {rst.m_pUserInfo, rst.m_pSWList, rst.m_pBaseInfo, rst.m_pPCHistory};
-}
+using reportfixture::tablesOf;
+using reportfixture::ticked;
 
-CheckStates boxes(std::initializer_list<int> ticked)
-{
-    CheckStates states{};
-    for (const int b : ticked)
-        states[size_t(b - 1)] = true;
-    return states;
-}
-
-const CheckStates kSoftwareLoad = boxes({1, 3, 4, 5, 6, 7, 9}); // the window's load states
-const CheckStates kAll = boxes({1, 2, 3, 4, 5, 6, 7, 8, 9});
-const CheckStates kNone = boxes({});
-const CheckStates kPcType = boxes({1, 2, 4, 5}); // the window's saved states of type 1
+const CheckStates kSoftwareLoad = ticked({1, 3, 4, 5, 6, 7, 9}); // the window's load states
+const CheckStates kAll = ticked({1, 2, 3, 4, 5, 6, 7, 8, 9});
+const CheckStates kNone = ticked({});
+const CheckStates kPcType = ticked({1, 2, 4, 5}); // the window's saved states of type 1
 
 class UsageReportTest : public ::testing::Test {
 protected:
@@ -54,7 +44,7 @@ TEST_F(UsageReportTest, PagesMatchTheirGoldenFilesByteForByte)
         {"usage-by-pc-all.html", reportpages::usageByPc, kAll},
         {"usage-by-pc-none.html", reportpages::usageByPc, kNone},
         // Box 3 unticked: a non-commercial second entry leaves a blank, unclosed row.
-        {"usage-by-pc-no-type.html", reportpages::usageByPc, boxes({1, 2, 4, 5, 6, 7})},
+        {"usage-by-pc-no-type.html", reportpages::usageByPc, ticked({1, 2, 4, 5, 6, 7})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);

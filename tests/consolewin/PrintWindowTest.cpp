@@ -8,6 +8,7 @@
 #include "data/HtmlExport.h"
 #include "platform/Delay.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
@@ -21,9 +22,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace platform::ui;
 using printwindow::pdfText;
@@ -76,6 +74,16 @@ void chooseType(PXPrintWindowController& window, int index)
     QAbstractItemView* view = list->view();
     view->setCurrentIndex(list->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+// The print panel's answer of a person who prints to the PDF file `pdf`.
+std::function<bool(QPrinter*)> printTo(const QString& pdf)
+{
+    return [pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    };
 }
 
 QList<bool> states(PXPrintWindowController& window, int count = 9)
@@ -245,17 +253,9 @@ TEST_F(PrintWindowTest, APageThatCannotBeWrittenIsToldAndNoStalePageIsShownOrPri
     script.expectSheet(QStringLiteral("저장하지 못했습니다."));
     PXPrintWindowController window;
     {
-        // Every write past 512 bytes fails, as on a full disk; root writes into
-        // read-only folders, so a size limit stands in for one.
-        struct rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 512;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        // The result folder takes no page: every write past 512 bytes fails.
+        testsupport::ScopedFileSizeLimit full(512);
         load(window, resultPath());
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
     }
     script.settle();
     EXPECT_EQ(script.pendingExpectations(), 0);
@@ -264,11 +264,7 @@ TEST_F(PrintWindowTest, APageThatCannotBeWrittenIsToldAndNoStalePageIsShownOrPri
     EXPECT_TRUE(viewText(window).contains(u"한글 <2022>"));
 
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
-    script.expectPrintPanel([&](QPrinter* printer) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
+    script.expectPrintPanel(printTo(pdf));
     window.pressPrint();
     ASSERT_TRUE(waitIdle(window));
     const QString printed = pdfText(pdf);
@@ -352,6 +348,23 @@ TEST_F(PrintWindowTest, PrintAllPrintsEveryTypeInOrderIntoPdfFilesAndGoesOnAfter
     window.close();
 }
 
+TEST_F(PrintWindowTest, ClosingStopsPrintAllWithoutItsSheet)
+{
+    platform::ScopedDelays fast(0.01);
+    ScriptedDialogService script; // no sheet may come
+    {
+        PXPrintWindowController window;
+        load(window, resultPath());
+        window.pressPrintAll();
+        EXPECT_TRUE(window.isBusy());
+        window.pressClose();
+        EXPECT_FALSE(window.isVisible());
+        modalrun::spin(100);
+    }
+    modalrun::spin(50);
+    EXPECT_EQ(script.shown().size(), 0);
+}
+
 // Red pixels on a page of a PDF, as poppler renders it.
 int redPixels(const QString& pdf, int page, const QString& folder)
 {
@@ -384,11 +397,7 @@ TEST_F(PrintWindowTest, UsageByPcPrintsOneSheetPerPcWithItsNumberKoreanTextAndTh
 
     ScriptedDialogService script;
     const QString pdf = qEnvironmentVariable("KEEP_PDF", dir.filePath(QStringLiteral("PC별.pdf")));
-    script.expectPrintPanel([&](QPrinter* printer) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
+    script.expectPrintPanel(printTo(pdf));
     window.pressPrint();
     ASSERT_TRUE(waitIdle(window));
 
@@ -424,10 +433,10 @@ TEST_F(PrintWindowTest, LayoutOfEachTypeWithItsPage)
     PXPrintWindowController window;
     window.resize(820, 700);
     load(window, resultPath());
-    windowshots::showAndSave(&window, "print-window-usage-by-software");
+    windowshots::showAndSave(&window, "console-print-usage-by-software");
     chooseType(window, 1);
     ASSERT_TRUE(waitIdle(window));
-    windowshots::showAndSave(&window, "print-window-usage-by-pc");
+    windowshots::showAndSave(&window, "console-print-usage-by-pc");
     window.close();
 }
 

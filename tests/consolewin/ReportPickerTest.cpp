@@ -103,7 +103,7 @@ TEST_F(ReportPickerTest, UsersOfSelectedSoftwareListExactlyTheProgramsTicked)
     ScriptedDialogService script;
     script.expectModalWindow(QStringLiteral("PXSelectSWWindowController"), [](QWidget* w) {
         auto* picker = static_cast<PXSelectSWWindowController*>(w);
-        windowshots::showAndSave(picker, "software-picker");
+        windowshots::showAndSave(picker, "console-software-picker");
         tickProducts(picker, {QStringLiteral("Photoshop"), QStringLiteral("한글 <2022>")});
         clickChild(picker, QStringLiteral("acceptButton"));
         return kModalResponseOK;
@@ -180,7 +180,7 @@ TEST_F(ReportPickerTest, ImagePickerListsThePcsPicturesAndWritesTheReportOfTheTi
     ScriptedDialogService script;
     script.expectModalWindow(QStringLiteral("PXHtmlInvestigationReportWindow"), [](QWidget* w) {
         auto* picker = static_cast<PXHtmlInvestigationReportWindow*>(w);
-        windowshots::showAndSave(picker, "image-picker");
+        windowshots::showAndSave(picker, "console-image-picker");
         EXPECT_EQ(picker->imageArray(), EvidenceFolder::listed());
         EXPECT_EQ(picker->tickedImages(), EvidenceFolder::listed()) << "all start ticked";
         QAbstractItemModel* model = picker->captureImageListTable()->model();
@@ -282,7 +282,7 @@ TEST_F(ReportPickerTest, TheOtherPagesAreWrittenIntoTheirFolders)
                 EXPECT_EQ(window.checkButton(b)->text(), c.titles[b - 1]);
         }
         if (c.type == 2)
-            windowshots::showAndSave(&window, "print-window-users-by-software");
+            windowshots::showAndSave(&window, "console-print-users-by-software");
     }
 
     window.checkButton(7)->setChecked(false);

@@ -3,6 +3,7 @@
 #include "data/HtmlExport.h"
 
 #include "platform/Log.h"
+#include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
 #include "support/LibreOffice.h"
 
@@ -11,9 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -135,17 +133,13 @@ TEST(HtmlExportTest, AFailedSaveIsReportedAndLeavesWhatWasThere)
     const QString path = dir.filePath(QStringLiteral("ok.xls"));
     fixtures::writeText(path, QByteArray(10000, 'x'));
     {
-        struct rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 64;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString error;
-        const bool saved_ok = e.save(path, &error);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(saved_ok);
+        bool saved = true;
+        {
+            testsupport::ScopedFileSizeLimit full(64);
+            saved = e.save(path, &error);
+        }
+        EXPECT_FALSE(saved);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(readAll(path), QByteArray(10000, 'x'));
     }
