@@ -12,8 +12,8 @@
 #include "platform/Log.h"
 #include "platform/ui/DialogService.h"
 
-#include <QCheckBox>
 #include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -136,6 +136,7 @@ void PrintTypeComboBox::finishDismiss()
 // one at a time, each in its own turn of the event loop.
 struct PXPrintWindowController::PartQueue {
     std::mutex mutex;
+    std::unique_ptr<QTextDocument> first; // the first part becomes the view's document
     std::deque<QTextDocumentFragment> parts;
     bool done = false; // the worker queued its last part
     QUrl base;
@@ -478,8 +479,8 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
     m_parts = queue;
     m_partTimer->stop();
     std::shared_ptr<const FileRST> rst = m_rst;
-    m_pageWorker.start([this, builder = std::move(builder), rst, folder, queue,
-                        write](const platform::Worker::Run& run) {
+    m_pageWorker.start([this, builder = std::move(builder), rst, folder, queue, write, font = m_webview->font(),
+                        gui = thread()](const platform::Worker::Run& run) {
         reportpages::Page page = builder(*rst);
         const QString path = folder + u'/' + page.fileName;
         bool saved = true;
@@ -490,11 +491,15 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
         }
         const QStringList parts = reportpages::parts(page);
         run.post([this, page = std::move(page), saved, path]() mutable { pageBuilt(std::move(page), saved, path); });
-        for (const QString& part : parts) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
             if (run.stopRequested())
                 return;
-            QTextDocumentFragment fragment = reportview::parse(part, queue->base);
-            {
+            if (i == 0) {
+                std::unique_ptr<QTextDocument> doc = reportview::parseDocument(parts[i], queue->base, font, gui);
+                std::lock_guard lock(queue->mutex);
+                queue->first = std::move(doc);
+            } else {
+                QTextDocumentFragment fragment = reportview::parse(parts[i], queue->base);
                 std::lock_guard lock(queue->mutex);
                 queue->parts.push_back(std::move(fragment));
             }
@@ -544,30 +549,30 @@ void PXPrintWindowController::showNextPart()
             m_document->documentLayout()->documentSize();
         return;
     }
+    std::unique_ptr<QTextDocument> first;
     QTextDocumentFragment fragment;
     bool have = false;
     bool finished = false;
     {
         std::lock_guard lock(queue->mutex);
-        if (!queue->parts.empty()) {
+        if (m_firstPart) {
+            first = std::move(queue->first);
+            have = first != nullptr;
+        } else if (!queue->parts.empty()) {
             fragment = std::move(queue->parts.front());
             queue->parts.pop_front();
             have = true;
-        } else {
-            finished = queue->done;
         }
+        if (!have)
+            finished = queue->done && (!m_firstPart || !queue->first);
     }
     if (have) {
-        if (m_firstPart) {
-            // The new page replaces the old one only once its first part is ready.
-            auto* document = new QTextDocument;
-            document->setUndoRedoEnabled(false); // a page to read: no edits to undo
-            document->setBaseUrl(queue->base);
-            document->setDefaultFont(m_webview->font());
-            QTextCursor(document).insertFragment(fragment);
+        if (first) {
+            // The new page replaces the old one once its first part is ready, parsed
+            // on the worker as a document of its own.
             QTextDocument* old = m_document;
-            m_document = document;
-            m_webview->setDocument(document);
+            m_document = first.release();
+            m_webview->setDocument(m_document);
             retire(old);
             m_firstPart = false;
         } else {

@@ -26,6 +26,18 @@ QTextDocumentFragment parse(const QString& part, const QUrl& base)
     return QTextDocumentFragment(&doc);
 }
 
+std::unique_ptr<QTextDocument> parseDocument(const QString& part, const QUrl& base, const QFont& font,
+                                             QThread* thread)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setBaseUrl(base);
+    doc->setDefaultFont(font);
+    doc->setHtml(forTextDocument(part));
+    doc->moveToThread(thread);
+    return doc;
+}
+
 bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
                 const std::function<void(int)>& progress)
 {

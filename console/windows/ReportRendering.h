@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class QFont;
 class QPrinter;
+class QTextDocument;
+class QThread;
 
 namespace reportview {
 
@@ -20,6 +24,10 @@ QString forTextDocument(const QString& part);
 
 // One part parsed, relative images resolved against `base`. Any thread.
 QTextDocumentFragment parse(const QString& part, const QUrl& base);
+// One part parsed into a document of its own for a view: no undo, `font` by default,
+// handed to `thread` (the view's). Call from the thread that parses.
+std::unique_ptr<QTextDocument> parseDocument(const QString& part, const QUrl& base, const QFont& font,
+                                             QThread* thread);
 
 // Prints the parts on `printer`, each part starting a new sheet, the page filling the
 // printer's paper within its margins. Call from a thread started by QThread (the layout

@@ -396,7 +396,7 @@ TEST_F(PrintWindowTest, UsageByPcPrintsOneSheetPerPcWithItsNumberKoreanTextAndTh
     ASSERT_TRUE(waitIdle(window));
 
     ScriptedDialogService script;
-    const QString pdf = qEnvironmentVariable("KEEP_PDF", dir.filePath(QStringLiteral("PC별.pdf")));
+    const QString pdf = dir.filePath(QStringLiteral("PC별.pdf"));
     script.expectPrintPanel(printTo(pdf));
     window.pressPrint();
     ASSERT_TRUE(waitIdle(window));
