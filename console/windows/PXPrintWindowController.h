@@ -11,11 +11,9 @@
 #include <QComboBox>
 #include <QList>
 #include <QString>
-#include <QTextDocumentFragment>
 #include <QVariantMap>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +26,6 @@ class QPushButton;
 class QTextBrowser;
 class QTextDocument;
 class QTimer;
-class TableMulti;
 
 // The report type list: it says when its list is about to open and when it has closed.
 // A list closes before its choice takes effect, so "closed" is told once the choice is
