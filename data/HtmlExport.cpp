@@ -14,11 +14,19 @@ QString HtmlExport::escape(const QString& value)
 
 QString HtmlExport::escapeKeepingBreaks(const QString& value)
 {
-    const QString br = QStringLiteral("<br>");
-    QStringList parts = value.split(br);
-    for (QString& p : parts)
-        p = escape(p);
-    return parts.join(br);
+    // The agent writes "<BR>", the host summary "<br>": each break stays as written.
+    const QLatin1StringView br("<br>");
+    QString out;
+    out.reserve(value.size() + 16);
+    qsizetype from = 0;
+    for (qsizetype at = value.indexOf(br, 0, Qt::CaseInsensitive); at >= 0;
+         at = value.indexOf(br, from, Qt::CaseInsensitive)) {
+        out += escape(value.mid(from, at - from));
+        out += QStringView(value).mid(at, br.size());
+        from = at + br.size();
+    }
+    out += escape(value.mid(from));
+    return out;
 }
 
 QString HtmlExport::fileName(const QString& folder, const QString& title, const QDateTime& when)
@@ -105,10 +113,12 @@ bool HtmlExport::save(const QString& path, QString* error) const
     QSaveFile file(path);
     const QByteArray bytes = encode(m_text);
     QString why;
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (a full disk) shows in what write() answers; a buffered
+    // one would be flushed at commit, short, without an error.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         why = file.errorString();
     else if (file.write(bytes) != bytes.size())
-        why = file.errorString();
+        why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("short write");
     else if (!file.commit())
         why = file.errorString();
     if (why.isEmpty())

@@ -13,8 +13,8 @@ class HtmlExport {
 public:
     // & < > " ' as entities; everything else as it stands.
     static QString escape(const QString& value);
-    // Escapes the stretches between "<br>" and keeps each "<br>" (multi-line fragments
-    // such as a PC's address list).
+    // Escapes the stretches between "<br>" and keeps each "<br>", in whatever case it is
+    // written (multi-line fragments such as a PC's address list).
     static QString escapeKeepingBreaks(const QString& value);
     // "<folder>/<title>_<time as yyyy년MM월dd일HH시mm분ss초>.xls".
     static QString fileName(const QString& folder, const QString& title, const QDateTime& when);

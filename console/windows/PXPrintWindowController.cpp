@@ -1,12 +1,740 @@
 #include "console/windows/PXPrintWindowController.h"
 
-PXPrintWindowController::PXPrintWindowController(QWidget* parent) : QWidget(parent, Qt::Window) {}
+#include "console/EvidenceImages.h"
+#include "console/FurtherReports.h"
+#include "console/UsageReports.h"
+#include "console/windows/PXHtmlInvestigationReportWindow.h"
+#include "console/windows/ReportRendering.h"
+#include "data/FileRST.h"
+#include "data/HtmlExport.h"
+#include "data/PXUserDefaults.h"
+#include "platform/Delay.h"
+#include "platform/Log.h"
+#include "platform/ui/DialogService.h"
 
-PXPrintWindowController::~PXPrintWindowController() = default;
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <deque>
+#include <mutex>
+
+using platform::ui::dialogs;
+
+namespace {
+
+// A check box's title and horizontal place (x, width in points); no title: hidden.
+struct BoxSpec {
+    const char16_t* title = nullptr;
+    int x = 0;
+    int width = 0;
+};
+using BoxLayout = std::array<BoxSpec, 9>;
+
+// Every box keeps the vertical place and height of the first one (in pixels).
+constexpr int kBoxTop = 4;
+constexpr int kBoxHeight = 24;
+// The widest layout reaches 725 points.
+constexpr int kBoxesWidth = 735;
+
+const BoxLayout kLoadLayout = {{{u"순번", 20, 45}, {u"유형", 80, 45}, {u"SW명", 140, 55}, {u"저작사", 210, 55},
+                                {u"설치", 280, 45}, {u"정품", 340, 45}, {u"복제", 400, 45}, {u"소비자가", 460, 70},
+                                {u"비고", 545, 45}}};
+const BoxLayout kUsageBySoftware = {{{u"순번", 20, 60}, {u"유형", 95, 60}, {u"SW명", 170, 70}, {u"저작사", 255, 70},
+                                     {u"설치", 340, 60}, {u"정품", 415, 60}, {u"복제", 490, 60},
+                                     {u"소비자가", 565, 85}, {u"비고", 665, 60}}};
+const BoxLayout kUsageByPc = {{{u"회사(부서)명", 20, 105}, {u"사용자", 140, 70}, {u"유형(비상용 포함)", 225, 130},
+                               {u"SW명", 370, 70}, {u"저작사", 455, 70}, {u"제품시리얼", 540, 95},
+                               {u"소비자가", 650, 85}, {}, {}}};
+const BoxLayout kUsersBySoftware = {{{u"유형", 20, 60}, {u"SW명", 95, 70}, {u"저작사", 180, 70},
+                                     {u"제품시리얼", 265, 95}, {u"회사(부서)명", 375, 105}, {u"사용자", 495, 70},
+                                     {}, {}, {}}};
+const BoxLayout kNoBoxes = {};
+const BoxLayout kBatchByPc = {{{u"회사(부서)명", 20, 105}, {u"사용자", 140, 70}, {u"유형(비상용 포함)", 225, 130},
+                               {u"SW명", 370, 70}, {u"저작사", 455, 70}, {u"제품시리얼", 540, 95},
+                               {u"일괄인쇄", 665, 95}, {}, {}}};
+const BoxLayout kInvestigator = {{{u"조사자", 20, 70}, {}, {}, {}, {}, {}, {}, {}, {}}};
+
+const BoxLayout& layoutOf(int type)
+{
+    static const BoxLayout* const kByType[8] = {&kUsageBySoftware, &kUsageByPc, &kUsersBySoftware, &kNoBoxes,
+                                                &kBatchByPc,       &kInvestigator, &kInvestigator, &kInvestigator};
+    return type >= 0 && type < 8 ? *kByType[type] : kNoBoxes;
+}
+
+// The view lays the page out at a fixed width, as on paper: resizing the window then
+// never lays a long page out again.
+constexpr int kPageWidth = 760;
+
+reportpages::Tables tablesOf(const FileRST& rst)
+{
+    return {rst.m_pUserInfo, rst.m_pSWList, rst.m_pBaseInfo, rst.m_pPCHistory};
+}
+
+QString checkKey(int box)
+{
+    return QStringLiteral("check_%1").arg(box);
+}
+
+QUrl folderUrl(const QString& folder)
+{
+    return QUrl::fromLocalFile(folder + u'/');
+}
+
+QString rstFolder()
+{
+    return PXUserDefaults::standardUserDefaults()->RSTFolderPath();
+}
+
+QString hrfFolder()
+{
+    return PXUserDefaults::standardUserDefaults()->HRFFolderPath();
+}
+
+std::shared_ptr<QPrinter> newPrinter()
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Point);
+    return printer;
+}
+
+} // namespace
+
+void PrintTypeComboBox::showPopup()
+{
+    emit willPopUp();
+    QComboBox::showPopup();
+}
+
+void PrintTypeComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    m_dismissing = true;
+    QMetaObject::invokeMethod(this, &PrintTypeComboBox::finishDismiss, Qt::QueuedConnection);
+}
+
+void PrintTypeComboBox::finishDismiss()
+{
+    if (!m_dismissing)
+        return;
+    m_dismissing = false;
+    emit willDismiss();
+}
+
+// The parts of the page being shown, parsed on the page worker and taken by the view
+// one at a time, each in its own turn of the event loop.
+struct PXPrintWindowController::PartQueue {
+    std::mutex mutex;
+    std::unique_ptr<QTextDocument> first; // the first part becomes the view's document
+    std::deque<QTextDocumentFragment> parts;
+    bool done = false; // the worker queued its last part
+    QUrl base;
+};
+
+PXPrintWindowController::PXPrintWindowController(QWidget* parent)
+    : QWidget(parent, Qt::Window), m_printType(new PrintTypeComboBox(this)), m_webview(new QTextBrowser(this)),
+      m_printButton(new QPushButton(QStringLiteral("인쇄"), this)),
+      m_printAllButton(new QPushButton(QStringLiteral("전체인쇄"), this)), m_progress(new QProgressBar(this)),
+      m_partTimer(new QTimer(this)), m_printDelay(new QTimer(this)), m_loadWorker(this), m_pageWorker(this),
+      m_printWorker(this), m_reaper(nullptr)
+{
+    setObjectName(QStringLiteral("PXPrintWindowController"));
+    setWindowTitle(QStringLiteral("인쇄"));
+    m_printType->setObjectName(QStringLiteral("printTypeComboBox"));
+    m_printType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_printType, &PrintTypeComboBox::willPopUp, this, &PXPrintWindowController::comboBoxWillPopUp);
+    connect(m_printType, &PrintTypeComboBox::willDismiss, this, &PXPrintWindowController::comboBoxWillDismiss);
+    connect(m_printType, &QComboBox::activated, this, [this](int index) {
+        m_printType->finishDismiss(); // the chosen type's states first, then its page
+        selectPrintType(index);
+    });
+
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    connect(m_printButton, &QPushButton::clicked, this, &PXPrintWindowController::pressPrint);
+    m_printAllButton->setObjectName(QStringLiteral("printAllButton"));
+    connect(m_printAllButton, &QPushButton::clicked, this, &PXPrintWindowController::pressPrintAll);
+    auto* close = new QPushButton(QStringLiteral("닫기"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QPushButton::clicked, this, &PXPrintWindowController::pressClose);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(120);
+    m_progress->setVisible(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_printType);
+    top->addStretch(1);
+    top->addWidget(m_progress);
+    top->addWidget(m_printButton);
+    top->addWidget(m_printAllButton);
+    top->addWidget(close);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("checkButtons"));
+    strip->setFixedHeight(kBoxTop * 2 + kBoxHeight);
+    strip->setMinimumWidth(pixels(kBoxesWidth));
+    for (int b = 1; b <= 9; ++b) {
+        auto* box = new QCheckBox(strip);
+        box->setObjectName(QStringLiteral("checkButton_%1").arg(b));
+        connect(box, &QCheckBox::clicked, this, [this, b] { pressCheckBtn(b); });
+        m_boxes << box;
+    }
+
+    m_webview->setObjectName(QStringLiteral("webview"));
+    m_webview->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_webview->setLineWrapColumnOrWidth(kPageWidth);
+    m_webview->setOpenLinks(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(strip);
+    layout->addWidget(m_webview, 1);
+    resize(std::max(pixels(kBoxesWidth), kPageWidth) + 40, 760);
+
+    m_partTimer->setInterval(0);
+    connect(m_partTimer, &QTimer::timeout, this, &PXPrintWindowController::showNextPart);
+    m_printDelay->setSingleShot(true);
+}
+
+PXPrintWindowController::~PXPrintWindowController()
+{
+    m_printWorker.requestStop();
+    m_pageWorker.requestStop();
+    if (m_document) {
+        m_webview->setDocument(nullptr);
+        retire(m_document);
+        m_document = nullptr;
+    }
+}
+
+int PXPrintWindowController::pixels(int points) const
+{
+    return qRound(points * logicalDpiX() / 72.0);
+}
 
 void PXPrintWindowController::setRSTFileName(const QString& path)
 {
-    (void)path;
+    m_rstFileName = path;
 }
 
-void PXPrintWindowController::run() {}
+void PXPrintWindowController::run()
+{
+    windowDidLoad();
+    dialogs().runModalWindow(this);
+}
+
+void PXPrintWindowController::windowDidLoad()
+{
+    m_printType->clear();
+    m_printType->addItems({QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황")});
+    m_printType->setCurrentIndex(0);
+
+    QVariantMap type0{{QStringLiteral("name"), QStringLiteral("printTypeButton_0")}};
+    const bool states0[9] = {true, false, true, true, true, true, true, false, true};
+    for (int b = 1; b <= 9; ++b)
+        type0.insert(checkKey(b), states0[b - 1]);
+    QVariantMap type1{{QStringLiteral("name"), QStringLiteral("printTypeButton_1")}};
+    const bool states1[7] = {true, true, false, true, true, false, false};
+    for (int b = 1; b <= 7; ++b)
+        type1.insert(checkKey(b), states1[b - 1]);
+    m_checkBtnInfoArray = {type0, type1};
+
+    setBoxStates(0, 9);
+    for (int b = 0; b < 9; ++b) {
+        QCheckBox* box = m_boxes[b];
+        box->setText(QString::fromUtf16(kLoadLayout[b].title));
+        box->setGeometry(pixels(kLoadLayout[b].x), kBoxTop, pixels(kLoadLayout[b].width), kBoxHeight);
+        box->setVisible(true);
+    }
+
+    // The result is read once, off the GUI thread; the controls wait for it.
+    m_loading = true;
+    setControlsEnabled(false);
+    updateBusy();
+    const QString path = m_rstFileName;
+    m_loadWorker.start([this, path](const platform::Worker::Run& run) {
+        auto rst = std::make_shared<FileRST>();
+        const bool read = !path.isEmpty() && rst->openWithFileName(path, true);
+        if (!read)
+            rst = std::make_shared<FileRST>(); // a result that cannot be read shows empty tables
+        run.post([this, rst, read] {
+            m_rst = rst;
+            m_loading = false;
+            setControlsEnabled(true);
+            if (!read)
+                dialogs().runAlert(platform::ui::Alert{QStringLiteral("결과 파일을 열 수 없습니다."), {}, {}, {}}, this);
+            createHtmlType_1();
+        });
+    });
+}
+
+void PXPrintWindowController::comboBoxWillPopUp()
+{
+    const int type = m_printType->currentIndex();
+    if (type < 0 || type >= m_checkBtnInfoArray.size())
+        return;
+    const int count = type == 0 ? 9 : 8;
+    for (int b = 1; b <= count; ++b)
+        m_checkBtnInfoArray[type].insert(checkKey(b), m_boxes[b - 1]->isChecked());
+}
+
+void PXPrintWindowController::comboBoxWillDismiss()
+{
+    const int type = m_printType->currentIndex();
+    if (type < 0 || type >= m_checkBtnInfoArray.size())
+        return;
+    setBoxStates(type, type == 0 ? 9 : 8);
+}
+
+void PXPrintWindowController::setBoxStates(int type, int count)
+{
+    const QVariantMap& saved = m_checkBtnInfoArray.at(type);
+    for (int b = 1; b <= count; ++b)
+        m_boxes[b - 1]->setChecked(saved.value(checkKey(b), false).toBool());
+}
+
+void PXPrintWindowController::layoutBoxes(int type)
+{
+    const BoxLayout& specs = layoutOf(type);
+    for (int b = 0; b < 9; ++b) {
+        QCheckBox* box = m_boxes[b];
+        if (!specs[b].title) {
+            box->setVisible(false);
+            continue;
+        }
+        box->setText(QString::fromUtf16(specs[b].title));
+        box->setGeometry(pixels(specs[b].x), kBoxTop, pixels(specs[b].width), kBoxHeight);
+        box->setVisible(true);
+    }
+}
+
+reportpages::CheckStates PXPrintWindowController::boxStates() const
+{
+    reportpages::CheckStates states{};
+    for (int b = 0; b < 9; ++b)
+        states[size_t(b)] = m_boxes[b]->isChecked();
+    return states;
+}
+
+void PXPrintWindowController::selectPrintType(int index)
+{
+    layoutBoxes(index);
+    switch (index) {
+    case 0:
+        createHtmlType_1();
+        break;
+    case 1:
+    case 4:
+        createHtmlType_4();
+        break;
+    case 2:
+        createHtmlType_2();
+        break;
+    case 3: {
+        if (!m_rst)
+            break;
+        PXSelectSWWindowController picker(this);
+        picker.setSelectedArr(PXSelectSWWindowController::itemsOf(m_rst->m_pSWList));
+        picker.setDelegate(this);
+        dialogs().runModalWindow(&picker);
+        break;
+    }
+    case 5:
+        createHtmlType_5(false);
+        break;
+    case 6:
+        createHtmlType_5(true);
+        break;
+    case 7:
+        setHtmlReport();
+        break;
+    default:
+        break;
+    }
+}
+
+void PXPrintWindowController::pressCheckBtn(int box)
+{
+    rebuildSelected(box);
+}
+
+void PXPrintWindowController::rebuildSelected(int box)
+{
+    const int type = m_printType->currentIndex();
+    if (type == 0)
+        createHtmlType_1();
+    else if (type == 1 && box <= 7)
+        createHtmlType_4();
+}
+
+void PXPrintWindowController::createHtmlType_1()
+{
+    const reportpages::CheckStates boxes = boxStates();
+    buildPage([boxes](const FileRST& rst) { return reportpages::usageBySoftware(tablesOf(rst), boxes); }, rstFolder());
+}
+
+void PXPrintWindowController::createHtmlType_4()
+{
+    const reportpages::CheckStates boxes = boxStates();
+    buildPage([boxes](const FileRST& rst) { return reportpages::usageByPc(tablesOf(rst), boxes); }, rstFolder());
+}
+
+void PXPrintWindowController::createHtmlType_0()
+{
+    const reportpages::CheckStates boxes = boxStates();
+    buildPage([boxes](const FileRST& rst) { return reportpages::confirmationSheet(tablesOf(rst), boxes); },
+              rstFolder());
+}
+
+void PXPrintWindowController::createHtmlType_2()
+{
+    const reportpages::CheckStates boxes = boxStates();
+    buildPage([boxes](const FileRST& rst) { return reportpages::usersBySoftware(tablesOf(rst), boxes); },
+              rstFolder());
+}
+
+void PXPrintWindowController::createHtmlType_5(bool withPcCount)
+{
+    const reportpages::CheckStates boxes = boxStates();
+    buildPage([boxes, withPcCount](
+                  const FileRST& rst) { return reportpages::statement(tablesOf(rst), boxes, withPcCount); },
+              rstFolder());
+}
+
+void PXPrintWindowController::selectSW(const QList<int>& unticked)
+{
+    if (!m_rst)
+        return;
+    std::shared_ptr<TableMulti> chosen = m_rst->m_pSWList.copyWithZone();
+    QList<int> gone = unticked;
+    std::sort(gone.begin(), gone.end(), std::greater<int>());
+    for (const int row : gone) {
+        if (!chosen->removeAt(row))
+            qCWarning(lcConsole).noquote() << QStringLiteral("SWtable Remove Error :%1").arg(row);
+    }
+    buildPage(
+        [chosen](const FileRST& rst) {
+            return reportpages::usersOfSelectedSoftware(
+                reportpages::Tables{rst.m_pUserInfo, *chosen, rst.m_pBaseInfo, rst.m_pPCHistory});
+        },
+        rstFolder());
+}
+
+void PXPrintWindowController::setHtmlReport()
+{
+    if (!m_rst)
+        return;
+    const QString folder = hrfFolder();
+    PXHtmlInvestigationReportWindow picker(this);
+    picker.settingValue(&m_rst->m_pUserInfo, &m_rst->m_pBaseInfo, folder);
+    picker.dataCheck();
+    dialogs().runModalWindow(&picker);
+    htmlReportWindowClose(picker.createdPage(), folder);
+}
+
+void PXPrintWindowController::htmlReportWindowClose(const std::optional<reportpages::Page>& written,
+                                                    const QString& folder)
+{
+    if (written) {
+        showPage(*written, folder);
+        return;
+    }
+    // Nothing was written now: an older report in the folder is not shown.
+    showPage(reportpages::Page{}, folder);
+}
+
+void PXPrintWindowController::MakeHtmlInvestigationReport()
+{
+    buildPage(
+        [folder = hrfFolder()](const FileRST& rst) {
+            return reportpages::scaledInvestigationReport(tablesOf(rst), evidence::jpegFiles(folder),
+                                                          [&folder](const QString& image) {
+                                                              return QImageReader(folder + u'/' + image).size();
+                                                          });
+        },
+        hrfFolder());
+}
+
+void PXPrintWindowController::buildPage(Builder builder, const QString& folder, bool write)
+{
+    if (!m_rst)
+        return;
+    m_pageBuilt = false;
+    m_firstPart = true;
+    m_layoutPending = false;
+    auto queue = std::make_shared<PartQueue>();
+    queue->base = folderUrl(folder);
+    m_parts = queue;
+    m_partTimer->stop();
+    std::shared_ptr<const FileRST> rst = m_rst;
+    m_pageWorker.start([this, builder = std::move(builder), rst, folder, queue, write, font = m_webview->font(),
+                        gui = thread()](const platform::Worker::Run& run) {
+        reportpages::Page page = builder(*rst);
+        const QString path = folder + u'/' + page.fileName;
+        bool saved = true;
+        if (write) {
+            HtmlExport file;
+            file.raw(page.text);
+            saved = file.save(path);
+        }
+        const QStringList parts = reportpages::parts(page);
+        run.post([this, page = std::move(page), saved, path]() mutable { pageBuilt(std::move(page), saved, path); });
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (run.stopRequested())
+                return;
+            if (i == 0) {
+                std::unique_ptr<QTextDocument> doc = reportview::parseDocument(parts[i], queue->base, font, gui);
+                std::lock_guard lock(queue->mutex);
+                queue->first = std::move(doc);
+            } else {
+                QTextDocumentFragment fragment = reportview::parse(parts[i], queue->base);
+                std::lock_guard lock(queue->mutex);
+                queue->parts.push_back(std::move(fragment));
+            }
+            run.post([this] { m_partTimer->start(); });
+        }
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->done = true;
+        }
+        run.post([this] { m_partTimer->start(); });
+    });
+    updateBusy();
+}
+
+void PXPrintWindowController::showPage(const reportpages::Page& page, const QString& folder)
+{
+    buildPage([page](const FileRST&) { return page; }, folder, false);
+}
+
+void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, const QString& path)
+{
+    m_page = std::move(page);
+    m_pagePath = path;
+    m_pageBuilt = true;
+    if (!saved)
+        dialogs().beginSheet(platform::ui::Alert{QStringLiteral("저장하지 못했습니다."), {}, {}, {}}, this, {});
+    if (m_afterBuild) {
+        std::function<void()> action = std::move(m_afterBuild);
+        m_afterBuild = nullptr;
+        action();
+    }
+    updateBusy();
+}
+
+void PXPrintWindowController::showNextPart()
+{
+    const std::shared_ptr<PartQueue> queue = m_parts;
+    if (!queue) {
+        m_partTimer->stop();
+        return;
+    }
+    if (m_layoutPending) {
+        // The part added last is laid out in a turn of its own: left to the view's lazy
+        // layout, parts would be laid out later in ever larger steps.
+        m_layoutPending = false;
+        if (m_document)
+            m_document->documentLayout()->documentSize();
+        return;
+    }
+    std::unique_ptr<QTextDocument> first;
+    QTextDocumentFragment fragment;
+    bool have = false;
+    bool finished = false;
+    {
+        std::lock_guard lock(queue->mutex);
+        if (m_firstPart) {
+            first = std::move(queue->first);
+            have = first != nullptr;
+        } else if (!queue->parts.empty()) {
+            fragment = std::move(queue->parts.front());
+            queue->parts.pop_front();
+            have = true;
+        }
+        if (!have)
+            finished = queue->done && (!m_firstPart || !queue->first);
+    }
+    if (have) {
+        if (first) {
+            // The new page replaces the old one once its first part is ready, parsed
+            // on the worker as a document of its own.
+            QTextDocument* old = m_document;
+            m_document = first.release();
+            m_webview->setDocument(m_document);
+            retire(old);
+            m_firstPart = false;
+        } else {
+            QTextCursor cursor(m_document);
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertFragment(fragment);
+        }
+        m_layoutPending = true;
+        return; // its layout, then the next part, each in a turn of its own
+    }
+    m_partTimer->stop();
+    if (finished) {
+        m_parts.reset();
+        updateBusy();
+        emit pageShown();
+    }
+}
+
+void PXPrintWindowController::retire(QTextDocument* doc)
+{
+    if (!doc)
+        return;
+    // A long page takes a while to free: a worker does it.
+    doc->moveToThread(nullptr);
+    m_reaper.start([doc](const platform::Worker::Run&) { delete doc; });
+}
+
+void PXPrintWindowController::whenPageBuilt(std::function<void()> action)
+{
+    if (m_pageBuilt)
+        action();
+    else
+        m_afterBuild = std::move(action);
+}
+
+void PXPrintWindowController::pressPrint()
+{
+    if (m_printing || m_printingAll || !m_rst)
+        return;
+    whenPageBuilt([this] {
+        std::shared_ptr<QPrinter> printer = newPrinter();
+        if (!dialogs().runPrintPanel(platform::ui::PrintPanel{QString(), true}, printer.get(), this))
+            return;
+        const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
+        printCurrentPage(printer, [this, toFile](bool success) {
+            if (!success && toFile)
+                dialogs().beginSheet(platform::ui::Alert{QStringLiteral("저장하지 못했습니다."), {}, {}, {}}, this, {});
+        });
+    });
+}
+
+void PXPrintWindowController::pressPrintAll()
+{
+    if (m_printing || m_printingAll || !m_rst)
+        return;
+    m_printingAll = true;
+    m_pdfFolder.clear();
+    m_indexCompleted = -1;
+    print(0);
+}
+
+void PXPrintWindowController::print(int index)
+{
+    // The boxes stay as they stand: the saved states are not applied.
+    m_printType->setCurrentIndex(index);
+    selectPrintType(index);
+    updateBusy();
+    m_printDelay->disconnect();
+    connect(m_printDelay, &QTimer::timeout, this, [this] {
+        whenPageBuilt([this] {
+            std::shared_ptr<QPrinter> printer = newPrinter();
+            const QString name = dialogs().defaultPrinterName();
+            if (!name.isEmpty()) {
+                printer->setPrinterName(name);
+            } else {
+                // No printer: each page becomes a PDF file beside the page itself.
+                const QFileInfo page(m_pagePath);
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(page.path() + u'/' + page.completeBaseName() + QStringLiteral(".pdf"));
+                m_pdfFolder = page.path();
+            }
+            printCurrentPage(printer, [this](bool success) { endPrintOperation(success); });
+        });
+    });
+    m_printDelay->start(platform::delayMs(std::chrono::seconds(1)));
+}
+
+void PXPrintWindowController::endPrintOperation(bool success)
+{
+    if (!m_printingAll)
+        return;
+    if (!success)
+        qCInfo(lcConsole).noquote() << QStringLiteral("print-all: page %1 not printed").arg(m_indexCompleted + 1);
+    ++m_indexCompleted;
+    if (m_indexCompleted < m_printType->count() - 1) {
+        print(int(m_indexCompleted + 1));
+        return;
+    }
+    m_printingAll = false;
+    updateBusy();
+    dialogs().beginSheet(platform::ui::Alert{QStringLiteral("완료되었습니다."), m_pdfFolder, {}, {}}, this, {});
+}
+
+void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer, std::function<void(bool)> done)
+{
+    if (!m_page) {
+        done(false);
+        return;
+    }
+    m_printing = true;
+    updateBusy();
+    const QUrl base = folderUrl(QFileInfo(m_pagePath).path());
+    printer->setDocName(QFileInfo(m_pagePath).completeBaseName());
+    m_printWorker.start([this, page = *m_page, base, printer, done = std::move(done)](const platform::Worker::Run& run) {
+        bool success = false;
+        reportview::runInQtThread([&] {
+            success = reportview::printParts(reportpages::parts(page), base, *printer, run.stopFlag());
+        });
+        run.post([this, success, done] {
+            m_printing = false;
+            updateBusy();
+            emit printOperationDidRun(success);
+            done(success);
+        });
+    });
+}
+
+bool PXPrintWindowController::isBusy() const
+{
+    return m_loading || !m_pageBuilt || m_parts || m_printing || m_printingAll;
+}
+
+void PXPrintWindowController::setControlsEnabled(bool enabled)
+{
+    m_printType->setEnabled(enabled);
+    for (QCheckBox* box : m_boxes)
+        box->setEnabled(enabled);
+    m_printButton->setEnabled(enabled);
+    m_printAllButton->setEnabled(enabled);
+}
+
+void PXPrintWindowController::updateBusy()
+{
+    const bool busy = isBusy();
+    m_progress->setVisible(busy);
+    m_printButton->setEnabled(!m_loading && !m_printing && !m_printingAll);
+    m_printAllButton->setEnabled(!m_loading && !m_printing && !m_printingAll);
+}
+
+void PXPrintWindowController::pressClose()
+{
+    dialogs().stopModal(this, platform::ui::kModalResponseCancel);
+    close();
+}
+
+void PXPrintWindowController::closeEvent(QCloseEvent* event)
+{
+    // Nothing goes on for a closed window.
+    m_printDelay->stop();
+    m_printingAll = false;
+    m_afterBuild = nullptr;
+    m_printWorker.requestStop();
+    m_pageWorker.requestStop();
+    QWidget::closeEvent(event);
+}

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QThread>
 
@@ -196,6 +199,16 @@ void DialogService::beginSavePanel(const SavePanel& panel, QWidget* parent,
     postAnswer(parent, [path = runSavePanel(panel, parent), completion = std::move(completion)] { completion(path); });
 }
 
+bool DialogService::runPrintPanel(const PrintPanel&, QPrinter*, QWidget*)
+{
+    return false;
+}
+
+QString DialogService::defaultPrinterName()
+{
+    return {};
+}
+
 int QtDialogService::runAlert(const Alert& alert, QWidget* parent)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
@@ -303,6 +316,27 @@ int QtDialogService::runModalWindow(QWidget* window, int closeAnswer)
 void QtDialogService::stopModal(QWidget* window, int answer)
 {
     ModalSession::stopRun(window, answer);
+}
+
+bool QtDialogService::runPrintPanel(const PrintPanel& panel, QPrinter* printer, QWidget* parent)
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    if (!printer)
+        return false;
+    QPointer<QPrintDialog> dlg = new QPrintDialog(printer, parent);
+    if (!panel.title.isEmpty())
+        dlg->setWindowTitle(panel.title);
+    dlg->setOption(QAbstractPrintDialog::PrintToFile);
+    dlg->setOption(QAbstractPrintDialog::PrintShowPageSize, panel.showsPageSetup);
+    dlg->setWindowModality(Qt::ApplicationModal);
+    const int result = dlg->exec();
+    delete dlg.data();
+    return result == QDialog::Accepted;
+}
+
+QString QtDialogService::defaultPrinterName()
+{
+    return QPrinterInfo::defaultPrinterName();
 }
 
 } // namespace platform::ui

@@ -1,6 +1,6 @@
 #pragma once
-// The one way every window shows an alert, a sheet, an open or save panel or runs a
-// whole window application-modal. The applications install the Qt-backed service;
+// The one way every window shows an alert, a sheet, an open, save or print panel or
+// runs a whole window application-modal. The applications install the Qt-backed service;
 // tests install a ScriptedDialogService (platform/ui/ScriptedDialogService.h) that
 // answers from a queue and records every text shown.
 #include <QString>
@@ -8,11 +8,12 @@
 
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace platform::ui {
 
-// runAlert/runOpenPanel/runSavePanel/runModalWindow return with the answer; the
+// runAlert/runOpenPanel/runSavePanel/runPrintPanel/runModalWindow return with the answer; the
 // sheet calls (beginSheet, beginOpenPanel, beginSavePanel) return at once and answer
 // through their completion.
 
@@ -56,6 +57,11 @@ struct SavePanel {
     QString prompt;
 };
 
+struct PrintPanel {
+    QString title;
+    bool showsPageSetup = false; // the paper size and margins can be changed too
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -86,6 +92,13 @@ public:
     // Ends the modal run of `window` with `answer` (the window is hidden); nullptr: the
     // innermost run. Nothing happens when `window` is not running modally.
     virtual void stopModal(QWidget* window, int answer) = 0;
+    // The print panel, application-modal, over `printer`: the person picks the printer
+    // (or a PDF file), the pages and, as the panel offers, the paper and margins, all of
+    // which end up in `printer`. True when they confirmed. The default answers false.
+    virtual bool runPrintPanel(const PrintPanel& panel, QPrinter* printer, QWidget* parent = nullptr);
+    // The name of the system's default printer; empty when there is none (and in the
+    // default implementation), so printing without a panel goes to PDF files instead.
+    virtual QString defaultPrinterName();
 };
 
 // The process's service: the Qt-backed one unless a test installed another.

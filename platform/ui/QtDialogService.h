@@ -17,6 +17,9 @@ public:
                         std::function<void(const QString&)> completion) override;
     int runModalWindow(QWidget* window, int closeAnswer = kModalResponseCancel) override;
     void stopModal(QWidget* window, int answer) override;
+    // Qt's print dialog, which also offers printing to a PDF file.
+    bool runPrintPanel(const PrintPanel& panel, QPrinter* printer, QWidget* parent = nullptr) override;
+    QString defaultPrinterName() override;
 };
 
 // "확인" when the alert names no button.

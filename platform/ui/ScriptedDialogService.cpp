@@ -24,6 +24,8 @@ const char* kindName(ShownDialog::Kind kind)
         return "save panel";
     case ShownDialog::Kind::ModalWindow:
         return "modal window";
+    case ShownDialog::Kind::PrintPanel:
+        return "print panel";
     }
     return "?";
 }
@@ -47,6 +49,9 @@ std::string describe(const ShownDialog& s)
         break;
     case ShownDialog::Kind::ModalWindow:
         text += QStringLiteral(" \"%1\"").arg(s.windowName);
+        break;
+    case ShownDialog::Kind::PrintPanel:
+        text += QStringLiteral(" \"%1\"").arg(s.title);
         break;
     }
     return text.toStdString();
@@ -80,7 +85,7 @@ ScriptedDialogService::~ScriptedDialogService()
 
 ScriptedDialogService& ScriptedDialogService::expectAlert(ExpectedAlert expected)
 {
-    Expected e{ShownDialog::Kind::Alert, std::move(expected), {}, Modality::Application, {}, {}};
+    Expected e{ShownDialog::Kind::Alert, std::move(expected), {}, Modality::Application, {}, {}, {}};
     m_expected.push_back(std::move(e));
     return *this;
 }
@@ -101,14 +106,14 @@ ScriptedDialogService& ScriptedDialogService::expectSheet(const QString& message
 
 ScriptedDialogService& ScriptedDialogService::expectOpenPanel(const QStringList& paths, Modality modality)
 {
-    m_expected.push_back(Expected{ShownDialog::Kind::OpenPanel, {}, paths, modality, {}, {}});
+    m_expected.push_back(Expected{ShownDialog::Kind::OpenPanel, {}, paths, modality, {}, {}, {}});
     return *this;
 }
 
 ScriptedDialogService& ScriptedDialogService::expectSavePanel(const QString& path, Modality modality)
 {
     m_expected.push_back(Expected{ShownDialog::Kind::SavePanel, {}, path.isEmpty() ? QStringList() : QStringList{path},
-                                  modality, {}, {}});
+                                  modality, {}, {}, {}});
     return *this;
 }
 
@@ -116,8 +121,20 @@ ScriptedDialogService& ScriptedDialogService::expectModalWindow(const QString& n
                                                                 std::function<int(QWidget*)> act)
 {
     m_expected.push_back(Expected{ShownDialog::Kind::ModalWindow, {}, {}, Modality::Application, nameOrClass,
-                                  std::move(act)});
+                                  std::move(act), {}});
     return *this;
+}
+
+ScriptedDialogService& ScriptedDialogService::expectPrintPanel(std::function<bool(QPrinter*)> answer)
+{
+    m_expected.push_back(
+        Expected{ShownDialog::Kind::PrintPanel, {}, {}, Modality::Application, {}, {}, std::move(answer)});
+    return *this;
+}
+
+ScriptedDialogService& ScriptedDialogService::expectPrintPanelCancelled()
+{
+    return expectPrintPanel([](QPrinter*) { return false; });
 }
 
 QStringList ScriptedDialogService::shownMessages() const
@@ -330,6 +347,19 @@ int ScriptedDialogService::runModalWindow(QWidget* window, int closeAnswer)
 void ScriptedDialogService::stopModal(QWidget* window, int answer)
 {
     ModalSession::stopRun(window, answer);
+}
+
+bool ScriptedDialogService::runPrintPanel(const PrintPanel& panel, QPrinter* printer, QWidget*)
+{
+    ShownDialog s;
+    s.kind = ShownDialog::Kind::PrintPanel;
+    s.title = panel.title;
+    s.showsPageSetup = panel.showsPageSetup;
+    m_shown.append(s);
+    const std::optional<Expected> e = take([](const Expected& x) { return x.kind == ShownDialog::Kind::PrintPanel; });
+    if (!e || !printer)
+        return false;
+    return e->print ? e->print(printer) : false;
 }
 
 bool clickChild(QWidget* root, const QString& objectName)

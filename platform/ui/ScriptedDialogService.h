@@ -28,7 +28,7 @@ namespace platform::ui {
 
 // What the service was shown, in order.
 struct ShownDialog {
-    enum class Kind { Alert, OpenPanel, SavePanel, ModalWindow };
+    enum class Kind { Alert, OpenPanel, SavePanel, ModalWindow, PrintPanel };
     Kind kind = Kind::Alert;
     Modality modality = Modality::Application;
     // Alerts.
@@ -44,6 +44,7 @@ struct ShownDialog {
     bool allowsMultipleSelection = false;
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
+    bool showsPageSetup = false; // print panels
     // Modal windows: the window's objectName, else its class name.
     QString windowName;
 };
@@ -76,6 +77,11 @@ public:
     // shown window (fill fields, click buttons); when it leaves the window running, its
     // return value is the answer.
     ScriptedDialogService& expectModalWindow(const QString& nameOrClass, std::function<int(QWidget*)> act);
+    // A print panel: `answer` gets the printer as the panel would leave it (set a PDF file,
+    // margins, ...) and says whether the person confirmed.
+    ScriptedDialogService& expectPrintPanel(std::function<bool(QPrinter*)> answer);
+    // A print panel the person cancels.
+    ScriptedDialogService& expectPrintPanelCancelled();
 
     const QList<ShownDialog>& shown() const { return m_shown; }
     // The messages of the alerts and sheets shown, in order.
@@ -96,6 +102,9 @@ public:
                         std::function<void(const QString&)> completion) override;
     int runModalWindow(QWidget* window, int closeAnswer = kModalResponseCancel) override;
     void stopModal(QWidget* window, int answer) override;
+    bool runPrintPanel(const PrintPanel& panel, QPrinter* printer, QWidget* parent = nullptr) override;
+    // Always none: nothing a test does reaches a real printer.
+    QString defaultPrinterName() override { return {}; }
 
 private:
     struct Expected {
@@ -105,6 +114,7 @@ private:
         Modality modality = Modality::Application;
         QString windowName;
         std::function<int(QWidget*)> act;
+        std::function<bool(QPrinter*)> print;
     };
     int answerAlert(const Alert& alert, Modality modality);
     QStringList answerPanel(ShownDialog shown);

@@ -3,6 +3,7 @@
 #include "data/HtmlExport.h"
 
 #include "platform/Log.h"
+#include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
 #include "support/LibreOffice.h"
 
@@ -90,6 +91,9 @@ TEST(HtmlExportTest, EscapingAndFileNames)
     // A PC's addresses keep their line breaks; whatever lies between them is escaped.
     EXPECT_EQ(HtmlExport::escapeKeepingBreaks(QStringLiteral("10.0.0.1<br><b>x</b><br>")),
               QStringLiteral("10.0.0.1<br>&lt;b&gt;x&lt;/b&gt;<br>"));
+    // The agent's own address text breaks its lines with "<BR>".
+    EXPECT_EQ(HtmlExport::escapeKeepingBreaks(QStringLiteral("내부 IP : 10.0.0.1<BR>외부 IP : 0.0.0.0<Br>a&b")),
+              QStringLiteral("내부 IP : 10.0.0.1<BR>외부 IP : 0.0.0.0<Br>a&amp;b"));
     const QDateTime when(QDate(2026, 3, 5), QTime(7, 8, 9));
     EXPECT_EQ(HtmlExport::fileName(QStringLiteral("/home/a/문서"), QStringLiteral("파일검색결과"), when),
               QStringLiteral("/home/a/문서/파일검색결과_2026년03월05일07시08분09초.xls"));
@@ -124,9 +128,22 @@ TEST(HtmlExportTest, AFailedSaveIsReportedAndLeavesWhatWasThere)
               (QStringList{QStringLiteral("plain"), QStringLiteral("taken.xls")}))
         << "no temporary file left behind";
 
-    // A good save replaces an older export whole.
+    // A full disk partway through a small export: the short write is a failure, and
+    // the older export stays whole.
     const QString path = dir.filePath(QStringLiteral("ok.xls"));
     fixtures::writeText(path, QByteArray(10000, 'x'));
+    {
+        QString error;
+        bool saved = true;
+        {
+            testsupport::ScopedFileSizeLimit full(64);
+            saved = e.save(path, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readAll(path), QByteArray(10000, 'x'));
+    }
+    // A good save replaces an older export whole.
     ASSERT_TRUE(e.save(path));
     EXPECT_EQ(readAll(path), HtmlExport::encode(e.text()));
 }

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -237,6 +239,30 @@ TEST_F(QtPanelTest, SavePanelAppendsTheFirstTypeToATypedName)
         static_cast<QDialog*>(dlg)->accept(); // the panel's own accept
     });
     EXPECT_EQ(service.runSavePanel(panel), dir.filePath(QStringLiteral("합계%2F표.rst")));
+}
+
+TEST_F(QtPanelTest, PrintPanelIsQtsPrintDialogOverThePrinterAndOffersAPdfFile)
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("보고서.pdf"));
+    whenShown<QPrintDialog>([&](QPrintDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("인쇄"));
+        EXPECT_EQ(dlg->printer(), &printer);
+        EXPECT_TRUE(dlg->testOption(QAbstractPrintDialog::PrintToFile));
+        EXPECT_TRUE(dlg->testOption(QAbstractPrintDialog::PrintShowPageSize));
+        dlg->printer()->setOutputFileName(pdf);
+        dlg->done(QDialog::Accepted);
+    });
+    EXPECT_TRUE(service.runPrintPanel(PrintPanel{QStringLiteral("인쇄"), true}, &printer));
+    EXPECT_EQ(printer.outputFileName(), pdf);
+
+    whenShown<QPrintDialog>([](QPrintDialog* dlg) {
+        EXPECT_FALSE(dlg->testOption(QAbstractPrintDialog::PrintShowPageSize));
+        dlg->reject();
+    });
+    EXPECT_FALSE(service.runPrintPanel(PrintPanel{}, &printer));
+    EXPECT_FALSE(service.runPrintPanel(PrintPanel{}, nullptr)) << "no printer, no panel";
 }
 
 TEST_F(QtPanelTest, SheetPanelCompletesOnTheGuiThreadAfterReturning)

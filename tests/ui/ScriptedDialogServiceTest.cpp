@@ -5,6 +5,9 @@
 #include "platform/ui/ScriptedDialogService.h"
 
 #include <QLineEdit>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -147,6 +150,45 @@ TEST_F(ScriptedDialogServiceTest, UnexpectedOrMismatchedDialogsFailTheTest)
             dialogs().runAlert(alert(QStringLiteral("x"), {QStringLiteral("예"), QStringLiteral("아니오")}));
         },
         "예|아니오");
+}
+
+TEST_F(ScriptedDialogServiceTest, PrintPanelsAreAnsweredOverThePrinterAndNoPrinterIsTheDefault)
+{
+    ScriptedDialogService script;
+    EXPECT_TRUE(dialogs().defaultPrinterName().isEmpty()) << "no test reaches a real printer";
+    QPrinter printer;
+    printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Point);
+    script
+        .expectPrintPanel([](QPrinter* p) {
+            // The panel sees the printer as the caller set it up, and may change it.
+            EXPECT_EQ(p->pageLayout().margins(QPageLayout::Point), QMarginsF(5, 5, 5, 5));
+            p->setOutputFileName(QStringLiteral("/tmp/x.pdf"));
+            return true;
+        })
+        .expectPrintPanelCancelled();
+    EXPECT_TRUE(dialogs().runPrintPanel(PrintPanel{QStringLiteral("인쇄"), true}, &printer));
+    EXPECT_EQ(printer.outputFileName(), QStringLiteral("/tmp/x.pdf"));
+    EXPECT_FALSE(dialogs().runPrintPanel(PrintPanel{}, &printer));
+    ASSERT_EQ(script.shown().size(), 2);
+    EXPECT_EQ(int(script.shown()[0].kind), int(ShownDialog::Kind::PrintPanel));
+    EXPECT_EQ(script.shown()[0].title, QStringLiteral("인쇄"));
+    EXPECT_TRUE(script.shown()[0].showsPageSetup);
+    EXPECT_FALSE(script.shown()[1].showsPageSetup);
+
+    // A print panel nobody expected is cancelled and fails the test; one expected but
+    // never shown fails it too.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogService inner;
+            EXPECT_FALSE(dialogs().runPrintPanel(PrintPanel{QStringLiteral("인쇄"), false}, &printer));
+        },
+        "unexpected print panel (application-modal) \"인쇄\"");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogService inner;
+            inner.expectPrintPanelCancelled();
+        },
+        "expected but never shown: print panel");
 }
 
 TEST_F(ScriptedDialogServiceTest, ExpectationsLeftUnansweredFailWhenTheScriptEnds)

@@ -1,0 +1,66 @@
+#pragma once
+// The evidence-image picker: lists the JPEG pictures of the investigated PCs found in the
+// per-PC result folder, all ticked; "생성" writes the investigation report of the ticked
+// ones ("수사보고서.html") into that folder and closes.
+#include "console/ReportPage.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QTableView;
+class Table;
+
+namespace platform::ui {
+template <typename Row>
+class ListTableModel;
+}
+
+class PXHtmlInvestigationReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    // One image as the table lists it.
+    struct Image {
+        QString relativePath; // below the folder
+        bool ticked = true;
+    };
+
+    explicit PXHtmlInvestigationReportWindow(QWidget* parent = nullptr);
+    ~PXHtmlInvestigationReportWindow() override;
+
+    // The PCs and the base information of the investigation result (not owned; they
+    // must outlive the window), and the folder the images are looked for in.
+    void settingValue(const Table* userTable, const Table* baseTable, const QString& folder);
+    // Gathers the images of the PCs (`settingValue` first): each PC's "company_user"
+    // key, every JPEG below the folder whose relative path begins with one.
+    void dataCheck();
+
+    void AllSelectAction();
+    void AllNoneSelectAction();
+    // A click on the header of the tick column: unticks every image when all are
+    // ticked, ticks every image otherwise.
+    void orderHeaderClicked();
+    // Writes the report of the ticked images and closes ("저장하지 못했습니다." when the
+    // page could not be written; the window then stays).
+    void CreateAction();
+
+    // The page written by the last `CreateAction`, if any.
+    const std::optional<reportpages::Page>& createdPage() const { return m_created; }
+    QString folder() const { return m_folder; }
+    QStringList imageArray() const;
+    QStringList tickedImages() const;
+    QCheckBox* scrutorCheck() const { return m_scrutorCheck; }
+    QTableView* captureImageListTable() const { return m_table; }
+
+private:
+    const Table* m_userTable = nullptr;
+    const Table* m_baseTable = nullptr;
+    QString m_folder;
+    QTableView* m_table;
+    platform::ui::ListTableModel<Image>* m_images;
+    QCheckBox* m_scrutorCheck;
+    std::optional<reportpages::Page> m_created;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// What the print window's tests share: the investigation result written as a file, the
+// result folder emptied of pages, waiting for the window's workers, and reading PDF
+// files back through poppler's tools.
+#include "console/ReportFixture.h"
+#include "console/windows/PXPrintWindowController.h"
+#include "data/PXUserDefaults.h"
+#include "data/ResultFiles.h"
+#include "support/ModalRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+namespace printwindow {
+
+inline QString rstFolder()
+{
+    return PXUserDefaults::standardUserDefaults()->RSTFolderPath();
+}
+
+inline QString hrfFolder()
+{
+    return PXUserDefaults::standardUserDefaults()->HRFFolderPath();
+}
+
+// Removes every page and PDF an earlier test left in a folder.
+inline void emptyFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        QDir().mkpath(folder);
+    dir.removeRecursively();
+    QDir().mkpath(folder);
+}
+
+// Runs the event loop until the window has nothing left to do.
+inline bool waitIdle(PXPrintWindowController& window, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (window.isBusy() && clock.elapsed() < timeoutMs)
+        modalrun::spin(5);
+    modalrun::spin(5); // completions posted at the very end
+    return !window.isBusy();
+}
+
+// The output of a poppler tool on `pdf`, with `arguments` before the file.
+inline QString poppler(const QString& tool, const QStringList& arguments, const QString& pdf)
+{
+    QProcess p;
+    p.start(tool, arguments + QStringList{pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF (or of one page). Spaces drawn in some fonts come back as control
+// characters; they are read as spaces.
+inline QString pdfText(const QString& pdf, int page = 0)
+{
+    QStringList args{QStringLiteral("-layout")}; // no joining of lines that end in "-"
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    QString text = poppler(QStringLiteral("pdftotext"), args, pdf);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 && c != u'\n')
+            c = u' ';
+    return text;
+}
+
+// The same with every white space removed, for texts a PDF may space differently.
+inline QString pdfLetters(const QString& pdf, int page = 0)
+{
+    QString text = pdfText(pdf, page);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+inline int pdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+inline QString pdfFonts(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Text of the whole view, spaces and line breaks as the view gives them.
+inline QString viewText(PXPrintWindowController& window)
+{
+    return window.webview()->toPlainText();
+}
+
+} // namespace printwindow

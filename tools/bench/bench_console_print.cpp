@@ -1,0 +1,279 @@
+// The usage reports of a large investigation result: N PCs of 300 findings each (drawn
+// from the shared pool of 5,000 products), aggregated into one result file.
+//   - build: each usage report built from the result's tables and written through
+//     HtmlExport::save, against writing the same number of bytes through HtmlExport::save
+//     alone (goal: within 3x);
+//   - window: the print window offscreen (or on the display QT_QPA_PLATFORM names)
+//     reading the result, showing the usage-by-PC page with every column, and printing
+//     it to a PDF file, with the longest stall of the GUI thread (goal: 100 ms).
+// Every measurement runs in its own process, so each peak memory is its own.
+//
+//   bench_console_print [pcs=1000] [--window-only|--build-only]
+#include "BenchHeartbeat.h"
+#include "BenchHrfPool.h"
+#include "console/UsageReports.h"
+#include "console/windows/PXPrintWindowController.h"
+#include "data/FileRST.h"
+#include "data/HtmlExport.h"
+#include "data/PXUserDefaults.h"
+#include "platform/ui/DialogService.h"
+#include "support/PrivateHome.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Answers the print panel with a PDF file and every alert with its first button.
+class BenchDialogs : public platform::ui::DialogService {
+public:
+    explicit BenchDialogs(QString pdf) : m_pdf(std::move(pdf)) { platform::ui::setDialogService(this); }
+    ~BenchDialogs() override { platform::ui::setDialogService(nullptr); }
+    int runAlert(const platform::ui::Alert& alert, QWidget*) override
+    {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(alert.message));
+        return platform::ui::kAlertFirstButtonReturn;
+    }
+    void beginSheet(const platform::ui::Alert& alert, QWidget*, std::function<void(int)> completion) override
+    {
+        std::fprintf(stderr, "sheet: %s\n", qPrintable(alert.message));
+        if (completion)
+            completion(platform::ui::kAlertFirstButtonReturn);
+    }
+    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
+    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return {}; }
+    int runModalWindow(QWidget*, int closeAnswer) override { return closeAnswer; }
+    void stopModal(QWidget*, int) override {}
+    bool runPrintPanel(const platform::ui::PrintPanel&, QPrinter* printer, QWidget*) override
+    {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(m_pdf);
+        return true;
+    }
+
+private:
+    QString m_pdf;
+};
+
+// Long pages take minutes.
+bool spinUntil(const std::function<bool()>& done)
+{
+    return benchgui::spinUntil(done, 3600000);
+}
+
+// Child "build": prints "<open ms> <software build+save ms> <software save ms>
+// <software bytes> <pc build+save ms> <pc save ms> <pc bytes> <peak MiB>".
+int buildChild(const QString& rstPath, const QString& folder)
+{
+    QElapsedTimer t;
+    t.start();
+    FileRST rst;
+    if (!rst.openWithFileName(rstPath, true))
+        return 1;
+    const double openMs = msSince(t);
+    const reportpages::Tables tables{rst.m_pUserInfo, rst.m_pSWList, rst.m_pBaseInfo, rst.m_pPCHistory};
+    reportpages::CheckStates all{};
+    all.fill(true);
+    std::printf("%.1f", openMs);
+    for (int report = 0; report < 2; ++report) {
+        double built = 1e300, saved = 1e300;
+        qsizetype bytes = 0;
+        for (int round = 0; round < 3; ++round) {
+            t.restart();
+            const reportpages::Page page =
+                report == 0 ? reportpages::usageBySoftware(tables, all) : reportpages::usageByPc(tables, all);
+            HtmlExport file;
+            file.raw(page.text);
+            if (!file.save(folder + u'/' + page.fileName))
+                return 1;
+            built = std::min(built, msSince(t));
+            bytes = HtmlExport::encode(page.text).size();
+            // The yardstick: as many bytes through the same writer.
+            HtmlExport same;
+            same.raw(QString(page.text.size(), u'x'));
+            t.restart();
+            if (!same.save(folder + QStringLiteral("/same.html")))
+                return 1;
+            saved = std::min(saved, msSince(t));
+        }
+        std::printf(" %.1f %.1f %lld", built, saved, (long long)bytes);
+    }
+    std::printf(" %.1f\n", benchhrf::peakMiB());
+    return 0;
+}
+
+// Child "window": prints, for reading the result with the first page, showing the
+// usage by PC and printing it, "<ms> <longest stall ms>" each, then "<pdf pages> <peak
+// MiB>".
+int windowChild(const QString& rstPath, const QString& pdf)
+{
+    BenchDialogs dialogs(pdf);
+    benchgui::Heartbeat beat;
+    PXPrintWindowController window;
+    window.setRSTFileName(rstPath);
+    QElapsedTimer t;
+    const auto phase = [&](const std::function<void()>& start) {
+        beat.start();
+        t.restart();
+        start();
+        if (!spinUntil([&] { return !window.isBusy(); }))
+            std::exit(1);
+        beat.stop();
+        std::printf("%.1f %.1f %.1f ", msSince(t), beat.longestMs(), beat.longestEndMs());
+    };
+    phase([&] {
+        window.windowDidLoad();
+        window.show();
+    });
+    phase([&] {
+        window.printTypeComboBox()->setCurrentIndex(1);
+        window.selectPrintType(1);
+        for (int b = 1; b <= 7; ++b)
+            window.checkButton(b)->setChecked(true);
+        window.pressCheckBtn(7);
+    });
+    bool printed = false;
+    QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { printed = ok; });
+    phase([&] { window.pressPrint(); });
+    if (!printed)
+        return 1;
+    window.close();
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(-1);
+    int pages = -1;
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QLatin1String("Pages:")))
+            pages = line.mid(6).trimmed().toInt();
+    std::printf("%d %.1f\n", pages, benchhrf::peakMiB());
+    return 0;
+}
+
+QStringList runChild(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).simplified().split(u' ', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // unless a display was asked for
+    if (argc >= 2 && std::string(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        qInstallMessageHandler(quiet);
+        const std::string mode = argv[2];
+        if (mode == "build")
+            return buildChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        if (mode == "window")
+            return windowChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        return 2;
+    }
+
+    int pcs = 1000;
+    bool window = true, build = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--window-only")
+            build = false;
+        else if (a == "--build-only")
+            window = false;
+        else
+            pcs = std::atoi(argv[i]);
+    }
+
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    testsupport::usePrivateHome(home.path());
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+
+    // N per-PC results in the per-PC result folder, aggregated into one result.
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    const QString hrfFolder = settings->HRFFolderPath();
+    QDir().mkpath(hrfFolder);
+    const std::vector<benchhrf::Product> products = benchhrf::pool();
+    std::mt19937 random(20240501);
+    QStringList names;
+    QElapsedTimer t;
+    t.start();
+    for (int pc = 0; pc < pcs; ++pc) {
+        const QString name = QStringLiteral("pc%1.hrf").arg(pc, 4, 10, QLatin1Char('0'));
+        if (!benchhrf::writeHrf(hrfFolder + u'/' + name, pc, products, random))
+            return 1;
+        names << name;
+    }
+    FileRST rst;
+    if (!rst.addHRFWithArray(names, nullptr))
+        return 1;
+    const QString rstPath = home.path() + QStringLiteral("/bench.rst");
+    if (!rst.saveAsFileName(rstPath, true))
+        return 1;
+    std::printf("investigation result of %d PCs: %zu programs, %zu history rows (made in %.1f s)\n", pcs,
+                rst.m_pSWList.getCount(), rst.m_pPCHistory.getCount(), msSince(t) / 1000);
+    const QString folder = settings->RSTFolderPath();
+    QDir().mkpath(folder);
+
+    if (build) {
+        const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("build"), rstPath, folder});
+        if (f.size() != 8) {
+            std::fprintf(stderr, "build measurement failed\n");
+            return 1;
+        }
+        std::printf("reading the result: %s ms\n", qPrintable(f[0]));
+        std::printf("%-16s %12s %14s %14s %7s\n", "report", "MB written", "build+save ms", "save alone ms", "ratio");
+        const char* names2[2] = {"usage by SW", "usage by PC"};
+        for (int r = 0; r < 2; ++r) {
+            const double built = f[1 + 3 * r].toDouble(), saved = f[2 + 3 * r].toDouble();
+            std::printf("%-16s %12.1f %14.1f %14.1f %6.2fx\n", names2[r], f[3 + 3 * r].toDouble() / 1e6, built, saved,
+                        built / saved);
+        }
+        std::printf("peak memory of the build process: %s MiB\n", qPrintable(f[7]));
+    }
+    if (window) {
+        const QString pdf = home.path() + QStringLiteral("/bench.pdf");
+        const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("window"), rstPath, pdf});
+        if (f.size() != 11) {
+            std::fprintf(stderr, "window measurement failed\n");
+            return 1;
+        }
+        std::printf("print window (%s), peak memory %s MiB:\n", qPrintable(QGuiApplication::platformName()),
+                    qPrintable(f[10]));
+        std::printf("%-44s %10s %18s %14s\n", "phase", "ms", "longest stall ms", "(ended at ms)");
+        std::printf("%-44s %10s %18s %14s\n", "read the result, show the usage by SW", qPrintable(f[0]),
+                    qPrintable(f[1]), qPrintable(f[2]));
+        std::printf("%-44s %10s %18s %14s\n", "show the usage by PC (7 columns)", qPrintable(f[3]), qPrintable(f[4]),
+                    qPrintable(f[5]));
+        std::printf("%-44s %10s %18s %14s\n",
+                    qPrintable(QStringLiteral("print it to PDF (%1 pages, %2 MB)")
+                                   .arg(f[9])
+                                   .arg(double(QFileInfo(pdf).size()) / 1e6, 0, 'f', 1)),
+                    qPrintable(f[6]), qPrintable(f[7]), qPrintable(f[8]));
+    }
+    return 0;
+}
