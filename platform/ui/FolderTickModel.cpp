@@ -1,9 +1,8 @@
-#include "agent/windows/FolderTickModel.h"
+#include "platform/ui/FolderTickModel.h"
 
 #include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
-
 
 #include <algorithm>
 
