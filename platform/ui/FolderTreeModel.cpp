@@ -95,6 +95,8 @@ bool FolderTreeModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     m_ticks.tick(node, value.toInt() == Qt::Checked);
     refreshTicks();
+    if (m_tickObserver)
+        m_tickObserver();
     return true;
 }
 

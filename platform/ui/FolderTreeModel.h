@@ -5,6 +5,8 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+
 // The outline's data source: one column, the node's name with its icon and tick box.
 // Children are listed when the view asks for them (a node's first expansion or the
 // test whether it has any), never ahead.
@@ -25,6 +27,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Called after each tick the user changes through the model.
+    void setTickObserver(std::function<void()> observer) { m_tickObserver = std::move(observer); }
+
     // The view expanded or collapsed a row.
     void expanded(const QModelIndex& index);
     void collapsed(const QModelIndex& index);
@@ -32,4 +37,5 @@ public:
 private:
     void refreshTicks();
     FolderTickModel& m_ticks;
+    std::function<void()> m_tickObserver;
 };
