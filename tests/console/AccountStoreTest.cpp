@@ -9,6 +9,7 @@
 #include "support/SectionFixture.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -345,4 +346,37 @@ TEST_F(AccountStoreTest, NoIdPasswordOrHashReachesTheLog)
     for (const QString& secret : {QStringLiteral("secret-id"), QStringLiteral("other-id"), QStringLiteral("secret-pw"),
                                   QStringLiteral("wrong-pw"), legacy, QStringLiteral("$argon2id$")})
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString() << " in " << all.toStdString();
+}
+
+TEST(AccountStoreDemoTool, WritesOneAccountWithAFreshRandomPasswordIntoTheHomeItRunsIn)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.path() + QStringLiteral("/Documents"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    QStringList passwords;
+    for (int run = 0; run < 2; ++run) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(SCRUTOR_DEMO_ACCOUNT_TOOL), {QStringLiteral("--id"), QStringLiteral("데모")});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString password = out.section(QStringLiteral("password:"), 1).trimmed();
+        EXPECT_EQ(password.size(), 12) << out.toStdString();
+        passwords << password;
+    }
+    EXPECT_NE(passwords[0], passwords[1]);
+    const QString path = home.path() + QStringLiteral("/Documents/Scrutor/key.scrtkey");
+    idpwController store(path);
+    ASSERT_TRUE(store.idPWInfos());
+    EXPECT_EQ(store.idPWInfos()->size(), 2);
+    // The newer account comes first and decides.
+    EXPECT_EQ(store.checkIDAndPW(QStringLiteral("데모"), passwords[1]), LoginCheck::LoggedIn);
+    EXPECT_EQ(store.checkIDAndPW(QStringLiteral("데모"), passwords[0]), LoginCheck::WrongPassword);
+    EXPECT_FALSE(fixture::readFile(path)->contains(passwords[1].toUtf8()));
 }
