@@ -96,12 +96,13 @@ void PXPreferenceWindowController::layOut()
 
     auto* folderBox = new QGroupBox(QStringLiteral("정밀 점검 폴더"), this);
     folderBox->setObjectName(QStringLiteral("outlineBaseView"));
-    m_outline = new FolderTreeModel(m_model.ticks(), this);
+    // Folders are listed on a worker: one may hold many thousands of sub-folders.
+    m_outline = new FolderTreeModel(m_model.ticks(), this, FolderTreeModel::Listing::OnWorker);
     m_outline->setTickObserver([this] { m_model.logTickChange(); });
     listOutlineView = new QTreeView(folderBox);
     listOutlineView->setObjectName(QStringLiteral("listOutlineView"));
     listOutlineView->setHeaderHidden(true);
-    // A folder may hold thousands of sub-folders: rows of one height lay out at once.
+    // Rows of one height lay out at once, however many a folder holds.
     listOutlineView->setUniformRowHeights(true);
     listOutlineView->setModel(m_outline);
     connect(listOutlineView, &QTreeView::expanded, m_outline, &FolderTreeModel::expanded);

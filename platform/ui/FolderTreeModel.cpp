@@ -2,11 +2,18 @@
 
 #include "platform/ui/FileIcon.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
-FolderTreeModel::FolderTreeModel(FolderTickModel& ticks, QObject* parent) : QAbstractItemModel(parent), m_ticks(ticks)
+FolderTreeModel::FolderTreeModel(FolderTickModel& ticks, QObject* parent, Listing listing)
+    : QAbstractItemModel(parent), m_ticks(ticks), m_listing(listing)
 {
+    if (m_listing == Listing::OnWorker)
+        m_worker = std::make_unique<platform::Worker>(this);
 }
+
+FolderTreeModel::~FolderTreeModel() = default;
 
 PXFolderInfo* FolderTreeModel::nodeOf(const QModelIndex& index)
 {
@@ -33,8 +40,9 @@ QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex& paren
     if (column != 0 || row < 0)
         return {};
     if (PXFolderInfo* p = nodeOf(parent)) {
-        const QList<PXFolderInfo*>& children = p->subFolders();
-        return row < children.size() ? createIndex(row, 0, children.at(row)) : QModelIndex();
+        if (row >= rowCount(parent))
+            return {};
+        return createIndex(row, 0, p->subFolders().at(row));
     }
     const auto& roots = m_ticks.roots();
     return std::size_t(row) < roots.size() ? createIndex(row, 0, roots[std::size_t(row)].get()) : QModelIndex();
@@ -50,8 +58,11 @@ int FolderTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
-    if (PXFolderInfo* p = nodeOf(parent))
+    if (PXFolderInfo* p = nodeOf(parent)) {
+        if (m_listing == Listing::OnWorker && !p->isListed())
+            return 0; // not listed yet: fetchMore() lists it
         return int(p->valence());
+    }
     return int(m_ticks.roots().size());
 }
 
@@ -62,6 +73,11 @@ int FolderTreeModel::columnCount(const QModelIndex&) const
 
 bool FolderTreeModel::hasChildren(const QModelIndex& parent) const
 {
+    // A folder not listed yet may hold folders: it is listed when it is expanded, so
+    // showing a folder of thousands never lists each of them ahead (an empty one loses
+    // its arrow once tried).
+    if (PXFolderInfo* p = nodeOf(parent); p && !p->isListed())
+        return true;
     return rowCount(parent) > 0;
 }
 
@@ -112,6 +128,17 @@ void FolderTreeModel::expanded(const QModelIndex& index)
     PXFolderInfo* node = nodeOf(index);
     if (!node)
         return;
+    if (m_listing == Listing::OnWorker && !node->isListed()) {
+        m_expandWhenListed.insert(node);
+        if (canFetchMore(index))
+            fetchMore(index);
+        return;
+    }
+    tickChildrenShown(node, index);
+}
+
+void FolderTreeModel::tickChildrenShown(PXFolderInfo* node, const QModelIndex& index)
+{
     m_ticks.expand(node);
     const int n = rowCount(index);
     if (n > 0)
@@ -121,7 +148,54 @@ void FolderTreeModel::expanded(const QModelIndex& index)
 
 void FolderTreeModel::collapsed(const QModelIndex& index)
 {
-    m_ticks.collapse(nodeOf(index));
+    PXFolderInfo* node = nodeOf(index);
+    m_expandWhenListed.remove(node);
+    m_ticks.collapse(node);
+}
+
+bool FolderTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    PXFolderInfo* node = nodeOf(parent);
+    if (m_listing != Listing::OnWorker || !node || node->isListed() || node == m_current)
+        return false;
+    return std::find(m_queue.cbegin(), m_queue.cend(), node) == m_queue.cend();
+}
+
+void FolderTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    m_queue.push_back(nodeOf(parent));
+    listNext();
+}
+
+void FolderTreeModel::listNext()
+{
+    if (m_current || m_queue.empty())
+        return;
+    m_current = m_queue.front();
+    m_queue.pop_front();
+    m_worker->start([this, path = m_current->path()](const platform::Worker::Run& run) {
+        const QStringList names = PXFolderInfo::listSubFolderNames(path);
+        run.post([this, names] { listed(names); });
+    });
+}
+
+void FolderTreeModel::listed(const QStringList& names)
+{
+    PXFolderInfo* node = std::exchange(m_current, nullptr);
+    const QModelIndex index = indexOf(node);
+    if (!node->isListed()) {
+        if (!names.isEmpty())
+            beginInsertRows(index, 0, int(names.size()) - 1);
+        node->setSubFolderNames(names);
+        if (!names.isEmpty())
+            endInsertRows();
+    }
+    if (m_expandWhenListed.remove(node))
+        tickChildrenShown(node, index);
+    emit folderListed(index);
+    listNext();
 }
 
 void FolderTreeModel::refreshTicks()

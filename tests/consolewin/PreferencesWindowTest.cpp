@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -31,8 +32,19 @@ QVariantMap onDisk()
     return platform::SettingsDomain(PXUserDefaults::domainName()).readAll();
 }
 
+// Folders are listed on the window's worker: waits until every listing asked for is in.
+void waitForListings(FolderTreeModel& m)
+{
+    QElapsedTimer t;
+    t.start();
+    while (m.isListing() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_FALSE(m.isListing());
+}
+
 QModelIndex childIndex(FolderTreeModel& m, const QModelIndex& parent, const QString& name)
 {
+    waitForListings(m);
     for (int r = 0; r < m.rowCount(parent); ++r)
         if (m.index(r, 0, parent).data().toString() == name)
             return m.index(r, 0, parent);
@@ -117,6 +129,7 @@ TEST_F(PreferencesWindowTest, LayoutAndLoadedValues)
     EXPECT_EQ(childIndex(m, root, QStringLiteral("Library")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     w.listOutlineView->expand(users);
     w.listOutlineView->expand(childIndex(m, users, QStringLiteral("홍길동")));
+    waitForListings(m);
     windowshots::showAndSave(&w, "console-preferences");
     w.hide();
 }
