@@ -25,12 +25,7 @@ void PXSelectDIRWindowController::build(const QList<FolderTickModel::Volume>& vo
     setWindowTitle(QStringLiteral("폴더 선택"));
     m_ticks->setVolumes(volumes);
     m_model = new FolderTreeModel(*m_ticks, this);
-    m_view = new QTreeView(this);
-    m_view->setObjectName(QStringLiteral("listOutlineView"));
-    m_view->setHeaderHidden(true);
-    m_view->setModel(m_model);
-    connect(m_view, &QTreeView::expanded, m_model, &FolderTreeModel::expanded);
-    connect(m_view, &QTreeView::collapsed, m_model, &FolderTreeModel::collapsed);
+    m_view = makeFolderOutlineView(m_model, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view);
     resize(420, 480);

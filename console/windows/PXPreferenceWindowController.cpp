@@ -99,14 +99,7 @@ void PXPreferenceWindowController::layOut()
     // Folders are listed on a worker: one may hold many thousands of sub-folders.
     m_outline = new FolderTreeModel(m_model.ticks(), this, FolderTreeModel::Listing::OnWorker);
     m_outline->setTickObserver([this] { m_model.logTickChange(); });
-    listOutlineView = new QTreeView(folderBox);
-    listOutlineView->setObjectName(QStringLiteral("listOutlineView"));
-    listOutlineView->setHeaderHidden(true);
-    // Rows of one height lay out at once, however many a folder holds.
-    listOutlineView->setUniformRowHeights(true);
-    listOutlineView->setModel(m_outline);
-    connect(listOutlineView, &QTreeView::expanded, m_outline, &FolderTreeModel::expanded);
-    connect(listOutlineView, &QTreeView::collapsed, m_outline, &FolderTreeModel::collapsed);
+    listOutlineView = makeFolderOutlineView(m_outline, folderBox);
     auto* folders = new QVBoxLayout(folderBox);
     folders->addWidget(listOutlineView);
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/FileIcon.h"
 
+#include <QTreeView>
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -213,4 +215,16 @@ void FolderTreeModel::refreshTicks()
             visit(index(i, 0, parent));
     };
     visit(QModelIndex());
+}
+
+QTreeView* makeFolderOutlineView(FolderTreeModel* model, QWidget* parent)
+{
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QStringLiteral("listOutlineView"));
+    view->setHeaderHidden(true);
+    view->setUniformRowHeights(true);
+    view->setModel(model);
+    QObject::connect(view, &QTreeView::expanded, model, &FolderTreeModel::expanded);
+    QObject::connect(view, &QTreeView::collapsed, model, &FolderTreeModel::collapsed);
+    return view;
 }

@@ -15,6 +15,9 @@
 // A folder's children are listed when the view first asks for them (its expansion), never
 // ahead: until then it counts as having some. The roots of the tick model must not
 // change while this model lives.
+class QTreeView;
+class QWidget;
+
 class FolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -74,3 +77,8 @@ private:
     // Last, so its run is joined before anything it reports to goes.
     std::unique_ptr<platform::Worker> m_worker;
 };
+
+// The outline's view over `model` ("listOutlineView"): one column without a header, rows
+// of one height (so a folder of thousands lays out at once), and its expansions and
+// collapses reported to the model.
+QTreeView* makeFolderOutlineView(FolderTreeModel* model, QWidget* parent);

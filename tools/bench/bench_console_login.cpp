@@ -10,19 +10,18 @@
 //   bench_console_login [accounts=20] [rounds=9]
 //
 // Goals: a login costs at most 1.2x the verification alone; no GUI stall over 100 ms.
+#include "BenchConsole.h"
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/CryptoUtils.h"
 #include "console/idpwController.h"
 #include "console/windows/PXLoginWindowController.h"
 #include "data/PXUserDefaults.h"
-#include "support/PrivateHome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <sodium.h>
 
@@ -31,35 +30,15 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     const int accounts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
-    QTemporaryDir home;
-    if (!home.isValid())
+    benchconsole::Session session(argc, argv);
+    if (!session.isValid())
         return 1;
-    testsupport::usePrivateHome(home.path());
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
     if (sodium_init() < 0)
         return 1;
-    PXUserDefaults::setBuiltInAddressEchoURLForTesting(QString());
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
 
     // New accounts go to the front: the first one made ends up last.
     const QString path = idpwController::accountFilePath();
@@ -79,10 +58,10 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const bool verified = crypto_pwhash_str_verify(stored.constData(), typed.constData(), quint64(typed.size())) == 0;
-        verifyMs.push_back(msSince(t));
+        verifyMs.push_back(benchconsole::ms(t));
         t.restart();
         const bool loggedIn = idpwController(path).checkIDAndPW(id, password) == idpwController::LoginCheck::LoggedIn;
-        loginMs.push_back(msSince(t));
+        loginMs.push_back(benchconsole::ms(t));
         if (!verified || !loggedIn) {
             std::fprintf(stderr, "the password did not verify\n");
             return 1;
@@ -107,7 +86,7 @@ int main(int argc, char** argv)
         window.loginWindowOK();
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        windowMs.push_back(msSince(t));
+        windowMs.push_back(benchconsole::ms(t));
         heartbeat.stop();
         stallMs.push_back(heartbeat.longestMs());
         QObject::disconnect(c);
@@ -115,8 +94,8 @@ int main(int argc, char** argv)
     }
     window.hide();
 
-    const double verify = median(verifyMs);
-    const double login = median(loginMs);
+    const double verify = benchconsole::median(verifyMs);
+    const double login = benchconsole::median(loginMs);
     std::printf("account file: %d accounts, %lld bytes; Argon2id (libsodium %s), opslimit %llu, memlimit %llu MiB\n",
                 accounts, qint64(QFileInfo(path).size()), sodium_version_string(),
                 static_cast<unsigned long long>(CryptoUtils::opsLimit()),
@@ -124,8 +103,7 @@ int main(int argc, char** argv)
     std::printf("verify alone (baseline):  median %.1f ms over %d rounds\n", verify, rounds);
     std::printf("login (read+parse+verify): median %.1f ms  ratio %.2fx (goal at most 1.2x)\n", login, login / verify);
     std::printf("through the window:       median %.1f ms, longest GUI stall %.1f ms (goal under 100 ms)\n",
-                median(windowMs), *std::max_element(stallMs.begin(), stallMs.end()));
+                benchconsole::median(windowMs), *std::max_element(stallMs.begin(), stallMs.end()));
     std::printf("peak memory: %.0f MiB\n", benchhrf::peakMiB());
-    settings->stopWorkersForShutdown();
     return 0;
 }

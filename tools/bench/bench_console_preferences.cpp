@@ -10,9 +10,10 @@
 // between two turns of the GUI thread's event loop (a 1 ms heartbeat timer) is taken
 // over open and expand. Offscreen unless QT_QPA_PLATFORM says otherwise.
 //
-//   bench_console_preferences [folders=10000] [rounds=7]
+//   bench_console_preferences [folders=10000] [rounds=11]
 //
 // Goals: expanding costs at most 2x the listing; no GUI stall over 100 ms.
+#include "BenchConsole.h"
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "agent/FakeVolumes.h"
@@ -20,14 +21,12 @@
 #include "data/PXUserDefaults.h"
 #include "platform/ui/FileIcon.h"
 #include "platform/ui/FolderTreeModel.h"
-#include "support/PrivateHome.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <QWindow>
 
@@ -37,17 +36,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Lets everything posted so far happen, paints included.
 void settle()
@@ -68,18 +56,14 @@ void waitForListings(FolderTreeModel& m)
 int main(int argc, char** argv)
 {
     const int folders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    QTemporaryDir home;
-    if (!home.isValid())
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
+    benchconsole::Session session(argc, argv);
+    if (!session.isValid())
         return 1;
-    testsupport::usePrivateHome(home.path());
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    PXUserDefaults::setBuiltInAddressEchoURLForTesting(QString());
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    PXUserDefaults* settings = session.settings;
 
     // The start-up volume of the outline: a disk with the big folder and a few others.
-    const QString disk = home.path() + QStringLiteral("/Macintosh HD");
+    const QString disk = session.home() + QStringLiteral("/Macintosh HD");
     const QString big = disk + QStringLiteral("/Big");
     QDir().mkpath(disk + QStringLiteral("/Applications"));
     QDir().mkpath(disk + QStringLiteral("/Users"));
@@ -111,7 +95,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         listed = QDir(big).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-        listMs.push_back(msSince(t));
+        listMs.push_back(benchconsole::ms(t));
 
         heartbeat.start();
         t.restart();
@@ -120,7 +104,7 @@ int main(int argc, char** argv)
         FolderTreeModel& m = window->outlineModel();
         waitForListings(m);
         settle();
-        openMs.push_back(msSince(t));
+        openMs.push_back(benchconsole::ms(t));
 
         const QModelIndex root = m.index(0, 0);
         QModelIndex bigRow;
@@ -133,7 +117,7 @@ int main(int argc, char** argv)
         window->listOutlineView->scrollTo(m.index(0, 0, bigRow));
         window->repaint();
         settle();
-        expandMs.push_back(msSince(t));
+        expandMs.push_back(benchconsole::ms(t));
         rows = m.rowCount(bigRow);
         heartbeat.stop();
         stallMs.push_back(heartbeat.longestMs());
@@ -144,9 +128,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "listed %lld and %d rows of %d folders\n", qint64(listed), rows, folders);
         return 1;
     }
-    const double list = median(listMs);
-    const double expand = median(expandMs);
-    const double open = median(openMs);
+    const double list = benchconsole::median(listMs);
+    const double expand = benchconsole::median(expandMs);
+    const double open = benchconsole::median(openMs);
     std::printf("%d sub-folders, %d rounds, platform %s\n", folders, rounds, qPrintable(QGuiApplication::platformName()));
     std::printf("QDir listing (baseline): median %.1f ms\n", list);
     std::printf("expand in the outline:   median %.1f ms  ratio %.2fx (goal at most 2x)\n", expand, expand / list);
@@ -157,6 +141,5 @@ int main(int argc, char** argv)
     std::printf("longest GUI stall: %.1f ms over all rounds (goal under 100 ms)\n",
                 *std::max_element(stallMs.begin(), stallMs.end()));
     std::printf("peak memory: %.0f MiB\n", benchhrf::peakMiB());
-    settings->stopWorkersForShutdown();
     return 0;
 }
