@@ -4,10 +4,11 @@
 //     unscramble it, parse the JSON, look the ID up and verify the same string;
 //   - through the window: the login window (offscreen unless QT_QPA_PLATFORM says
 //     otherwise) from "확인" to the answer back on the GUI thread, with the longest gap
-//     between two turns of the GUI thread's event loop (a 1 ms heartbeat timer).
+//     between two turns of the GUI thread's event loop (a 1 ms heartbeat timer), beside
+//     the longest gap of the same heartbeat on an idle GUI thread (the machine's share).
 // The looked-up account is the last of the file, so the whole list is scanned.
 //
-//   bench_console_login [accounts=20] [rounds=9]
+//   bench_console_login [accounts=20] [rounds=11]
 //
 // Goals: a login costs at most 1.2x the verification alone; no GUI stall over 100 ms.
 #include "BenchConsole.h"
@@ -33,7 +34,7 @@
 int main(int argc, char** argv)
 {
     const int accounts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
     benchconsole::Session session(argc, argv);
     if (!session.isValid())
         return 1;
@@ -53,18 +54,22 @@ int main(int argc, char** argv)
     const QByteArray stored = idpwController(path).getPWWithID(id).value_or(QString()).toLatin1();
     const QByteArray typed = password.toUtf8();
 
+    // Each round runs both, taking turns at going first, so neither always meets the
+    // machine in the same state.
     std::vector<double> verifyMs, loginMs;
     for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        const bool verified = crypto_pwhash_str_verify(stored.constData(), typed.constData(), quint64(typed.size())) == 0;
-        verifyMs.push_back(benchconsole::ms(t));
-        t.restart();
-        const bool loggedIn = idpwController(path).checkIDAndPW(id, password) == idpwController::LoginCheck::LoggedIn;
-        loginMs.push_back(benchconsole::ms(t));
-        if (!verified || !loggedIn) {
-            std::fprintf(stderr, "the password did not verify\n");
-            return 1;
+        for (int k = 0; k < 2; ++k) {
+            const bool alone = (k == 0) == (r % 2 == 0);
+            QElapsedTimer t;
+            t.start();
+            const bool ok = alone ? crypto_pwhash_str_verify(stored.constData(), typed.constData(),
+                                                             quint64(typed.size())) == 0
+                                  : idpwController(path).checkIDAndPW(id, password) == idpwController::LoginCheck::LoggedIn;
+            (alone ? verifyMs : loginMs).push_back(benchconsole::ms(t));
+            if (!ok) {
+                std::fprintf(stderr, "the password did not verify\n");
+                return 1;
+            }
         }
     }
 
@@ -74,6 +79,18 @@ int main(int argc, char** argv)
     window.show();
     QCoreApplication::processEvents();
     benchgui::Heartbeat heartbeat;
+    // The same heartbeat while the GUI thread has nothing to do: what the machine alone
+    // costs it.
+    std::vector<double> idleStallMs;
+    for (int r = 0; r < rounds; ++r) {
+        heartbeat.start();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < qint64(benchconsole::median(loginMs)))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        heartbeat.stop();
+        idleStallMs.push_back(heartbeat.longestMs());
+    }
     for (int r = 0; r < rounds; ++r) {
         window.loginWindowIDField->setText(id);
         window.loginWindowPWField->setText(password);
@@ -104,6 +121,8 @@ int main(int argc, char** argv)
     std::printf("login (read+parse+verify): median %.1f ms  ratio %.2fx (goal at most 1.2x)\n", login, login / verify);
     std::printf("through the window:       median %.1f ms, longest GUI stall %.1f ms (goal under 100 ms)\n",
                 benchconsole::median(windowMs), *std::max_element(stallMs.begin(), stallMs.end()));
+    std::printf("idle GUI thread, same time: longest gap %.1f ms\n",
+                *std::max_element(idleStallMs.begin(), idleStallMs.end()));
     std::printf("peak memory: %.0f MiB\n", benchhrf::peakMiB());
     return 0;
 }

@@ -8,7 +8,8 @@
 // A fresh window each round (a folder is listed once per window), opened while a main
 // window stands as the console's does. The longest gap
 // between two turns of the GUI thread's event loop (a 1 ms heartbeat timer) is taken
-// over open and expand. Offscreen unless QT_QPA_PLATFORM says otherwise.
+// over open and expand, beside the longest gap of the same heartbeat on an idle GUI thread
+// for as long (the machine's share). Offscreen unless QT_QPA_PLATFORM says otherwise.
 //
 //   bench_console_preferences [folders=10000] [rounds=11]
 //
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     mainWindow.show();
     settle();
 
-    std::vector<double> listMs, openMs, expandMs, stallMs;
+    std::vector<double> listMs, openMs, expandMs, stallMs, idleStallMs;
     qsizetype listed = 0;
     int rows = 0;
     benchgui::Heartbeat heartbeat;
@@ -123,6 +124,15 @@ int main(int argc, char** argv)
         stallMs.push_back(heartbeat.longestMs());
         delete window;
         settle();
+
+        // The same heartbeat as long again with nothing to do: what the machine alone costs.
+        heartbeat.start();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < qint64(openMs.back() + expandMs.back()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        heartbeat.stop();
+        idleStallMs.push_back(heartbeat.longestMs());
     }
     if (rows != folders || listed != folders) {
         std::fprintf(stderr, "listed %lld and %d rows of %d folders\n", qint64(listed), rows, folders);
@@ -140,6 +150,8 @@ int main(int argc, char** argv)
                 expandMs.front(), stallMs.front());
     std::printf("longest GUI stall: %.1f ms over all rounds (goal under 100 ms)\n",
                 *std::max_element(stallMs.begin(), stallMs.end()));
+    std::printf("idle GUI thread, same time: longest gap %.1f ms\n",
+                *std::max_element(idleStallMs.begin(), idleStallMs.end()));
     std::printf("peak memory: %.0f MiB\n", benchhrf::peakMiB());
     return 0;
 }
