@@ -17,6 +17,9 @@ public:
     // ---- scrambler and line splitter --------------------------------------------
     // XOR byte i with key byte i mod 16, then reverse the whole buffer. Always true.
     static bool Encrypt(unsigned char* buffer, uint32_t size);
+    // The inverse of Encrypt over raw bytes: reverse the buffer, then XOR byte i with key
+    // byte i mod 16. For files that are not section text (the account file). Always true.
+    static bool DecryptBytes(unsigned char* buffer, uint32_t size);
     // Reads the open file whole, unscrambles it and splits it into decoded lines.
     static bool Decrypt(QStringList& lines, std::FILE* file);
     // The same for a path.

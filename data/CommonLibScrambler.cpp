@@ -205,6 +205,15 @@ bool CommonLib::Encrypt(unsigned char* buffer, uint32_t size)
     return true;
 }
 
+bool CommonLib::DecryptBytes(unsigned char* buffer, uint32_t size)
+{
+    if (size == 0 || buffer == nullptr)
+        return true;
+    std::reverse(buffer, buffer + size);
+    applyKey(buffer, size);
+    return true;
+}
+
 bool CommonLib::Decrypt(QStringList& lines, std::FILE* file)
 {
     SectionLines read;

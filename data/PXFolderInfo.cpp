@@ -31,13 +31,22 @@ QString joinPath(const QString& folder, const QString& name)
 
 bool PXFolderInfo::isFilePackage(const QString& path)
 {
-    const QFileInfo info(path);
+    // The suffix of the last component, as QFileInfo::suffix() has it, without building
+    // one per folder listed.
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QStringView suffix = name.mid(dot + 1);
     static const QStringList kinds = {
         QStringLiteral("app"),   QStringLiteral("bundle"), QStringLiteral("plugin"),
         QStringLiteral("kext"),  QStringLiteral("pkg"),    QStringLiteral("mpkg"),
         QStringLiteral("rtfd"),  QStringLiteral("xpc"),    QStringLiteral("appex"),
     };
-    return kinds.contains(info.suffix(), Qt::CaseInsensitive);
+    for (const QString& kind : kinds)
+        if (suffix.compare(kind, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 PXFolderInfo::PXFolderInfo(const QString& path) : mPath(expandTilde(path))
@@ -46,6 +55,11 @@ PXFolderInfo::PXFolderInfo(const QString& path) : mPath(expandTilde(path))
     mName = QFileInfo(mPath).fileName();
     if (mName.isEmpty())
         mName = mPath;
+}
+
+PXFolderInfo::PXFolderInfo(const QString& path, const QString& name, PXFolderInfo* parent)
+    : mName(name), mPath(path), _parentFolderInfo(parent)
+{
 }
 
 PXFolderInfo::~PXFolderInfo() = default;
@@ -67,29 +81,46 @@ qint64 PXFolderInfo::valence()
     return subFolders().size();
 }
 
-void PXFolderInfo::listSubFolders()
+QStringList PXFolderInfo::listSubFolderNames(const QString& path)
 {
-    mListed = true;
-    QStringList names = QDir(mPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::NoSort);
+    // Folders and links to folders, hidden ones left out. The listing knows each entry's
+    // type, so only links cost a look at their target.
+    QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     std::sort(names.begin(), names.end());
-
-    PXUserDefaults* defaults = PXUserDefaults::standardUserDefaults();
-    const QStringList include = defaults->selectedPathArrInPrecisionInspect().toStringList();
-    const QStringList exclude = defaults->filterPathArrInPrecisionInspect().toStringList();
-
+    // The mount folder is never shown under the root folder.
+    const bool atRoot = joinPath(path, QString()) == QLatin1String("/");
+    QStringList out;
+    out.reserve(names.size());
     for (const QString& name : std::as_const(names)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
+        if (atRoot && name.compare(QLatin1String("volumes"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (isFilePackage(name))
+            continue;
+        out.append(name);
+    }
+    return out;
+}
+
+void PXFolderInfo::listSubFolders()
+{
+    setSubFolderNames(listSubFolderNames(mPath));
+}
+
+void PXFolderInfo::setSubFolderNames(const QStringList& names)
+{
+    if (mListed)
+        return;
+    mListed = true;
+    PXUserDefaults* defaults = PXUserDefaults::standardUserDefaults();
+    const QStringList include = defaults->selectedPathArrInPrecisionInspect().toStringList();
+    const QStringList exclude = defaults->filterPathArrInPrecisionInspect().toStringList();
+    mOwned.reserve(std::size_t(names.size()));
+    mSubfolders.reserve(names.size());
+    for (const QString& name : names) {
         const QString full = joinPath(mPath, name);
-        // The mount folder is never shown under the root folder.
-        if (full.toLower() == QLatin1String("/volumes"))
-            continue;
-        const QFileInfo info(full);
-        if (!info.isDir() || isFilePackage(full))
-            continue;
-        auto child = std::make_unique<PXFolderInfo>(full);
-        child->setParentFolderInfo(this);
+        std::unique_ptr<PXFolderInfo> child(new PXFolderInfo(full, name, this));
         if (include.contains(full))
             child->setMmCheckState(QStringLiteral("1"));
         else if (exclude.contains(full))

@@ -24,6 +24,13 @@ public:
     // The children, listed on the first call and kept; owned by this node.
     const QList<PXFolderInfo*>& subFolders();
     qint64 valence();
+    // Whether the children have been listed.
+    bool isListed() const { return mListed; }
+    // The names of the children of the folder at `path`, sorted, as subFolders() lists
+    // them; reads the disk and nothing else, so it may run on a worker thread.
+    static QStringList listSubFolderNames(const QString& path);
+    // Makes the children from names listed by listSubFolderNames(); nothing once listed.
+    void setSubFolderNames(const QStringList& names);
     // Whether the file manager shows the folder at `path` as one file (an application or
     // another bundle); walks do not enter these.
     static bool isFilePackage(const QString& path);
@@ -35,6 +42,8 @@ public:
     void setParentFolderInfo(PXFolderInfo* parent) { _parentFolderInfo = parent; }
 
 private:
+    // A child as its parent lists it: the name is the listed entry's.
+    PXFolderInfo(const QString& path, const QString& name, PXFolderInfo* parent);
     void listSubFolders();
 
     QString mName;

@@ -1,6 +1,6 @@
 // The folder picker's tick rules over a real folder tree, with the keys each action
 // writes to the settings counted at the store.
-#include "agent/windows/FolderTickModel.h"
+#include "platform/ui/FolderTickModel.h"
 
 #include "data/PXUserDefaults.h"
 #include "platform/VolumeInfo.h"

@@ -35,6 +35,9 @@ TEST(Scrambler, RoundTripsAgainstAnIndependentScrambler)
         const QByteArray ours = encrypted(plain);
         EXPECT_EQ(ours, fixture::scramble(plain));
         EXPECT_EQ(fixture::unscramble(ours), plain);
+        QByteArray back = ours;
+        EXPECT_TRUE(CommonLib::DecryptBytes(reinterpret_cast<unsigned char*>(back.data()), uint32_t(back.size())));
+        EXPECT_EQ(back, plain);
         if (n > 1) {
             EXPECT_NE(ours, plain);
         }

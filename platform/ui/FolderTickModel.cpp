@@ -1,9 +1,8 @@
-#include "agent/windows/FolderTickModel.h"
+#include "platform/ui/FolderTickModel.h"
 
 #include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
-
 
 #include <algorithm>
 
@@ -19,6 +18,12 @@ void SettingsFolderSetsStore::setValue(const QString& key, const QVariant& value
     settings->synchronize();
 }
 
+QVariant HeldFolderSetsStore::value(const QString& key) const
+{
+    const auto it = m_held.constFind(key);
+    return it != m_held.cend() ? it.value() : m_backing.value(key);
+}
+
 namespace {
 
 bool holdsList(const QVariant& v)
@@ -28,18 +33,24 @@ bool holdsList(const QVariant& v)
 
 } // namespace
 
-FolderTickModel::FolderTickModel(FolderSetsStore& store, const Keys& keys) : m_store(store), m_keys(keys)
+QStringList FolderTickModel::pickerDefaultInclude()
+{
+    return {QStringLiteral("/Applications"), QStringLiteral("/Users")};
+}
+
+FolderTickModel::FolderTickModel(FolderSetsStore& store, const Keys& keys, const QStringList& defaultInclude)
+    : m_store(store), m_keys(keys)
 {
     const QVariant include = m_store.value(m_keys.readInclude);
-    m_include = holdsList(include) ? include.toStringList()
-                                   : QStringList{QStringLiteral("/Applications"), QStringLiteral("/Users")};
+    m_include = holdsList(include) ? include.toStringList() : defaultInclude;
     const QVariant exclude = m_store.value(m_keys.readExclude);
     if (holdsList(exclude))
         m_exclude = exclude.toStringList();
 }
 
-QList<FolderTickModel::Volume> FolderTickModel::acceptedVolumes(const QList<Volume>& mounted)
+QList<FolderTickModel::Volume> FolderTickModel::acceptedVolumes(const QList<Volume>& mounted, AcceptedVolumes rule)
 {
+    const bool onlyLocal = rule == AcceptedVolumes::LocalOnly;
     QList<Volume> out;
     for (const Volume& v : mounted) {
         const platform::VolumeInfo info = platform::volumeInfoForPath(v.first);
@@ -50,15 +61,15 @@ QList<FolderTickModel::Volume> FolderTickModel::acceptedVolumes(const QList<Volu
         // system is "apfs"); an hfs-only rule would list no volume at all.
         const bool local = !info.removable && info.writable && !info.unmountable
                            && (type == QLatin1String("hfs") || type == QLatin1String("apfs"));
-        const bool removable = info.removable && info.writable;
-        const bool afp = !info.removable && info.writable && type == QLatin1String("afpfs");
+        const bool removable = !onlyLocal && info.removable && info.writable;
+        const bool afp = !onlyLocal && !info.removable && info.writable && type == QLatin1String("afpfs");
         if (local || removable || afp)
             out.append(v);
     }
     return out;
 }
 
-QList<FolderTickModel::Volume> FolderTickModel::mountedVolumes()
+QList<FolderTickModel::Volume> FolderTickModel::mountedVolumes(AcceptedVolumes rule)
 {
     QList<Volume> mounted;
     for (const platform::MountedVolume& v : platform::mountedVolumeSource()->mountedVolumes())
@@ -66,7 +77,7 @@ QList<FolderTickModel::Volume> FolderTickModel::mountedVolumes()
     std::stable_sort(mounted.begin(), mounted.end(), [](const Volume& a, const Volume& b) {
         return a.first == QLatin1String("/") && b.first != QLatin1String("/");
     });
-    return acceptedVolumes(mounted);
+    return acceptedVolumes(mounted, rule);
 }
 
 void FolderTickModel::setVolumes(const QList<Volume>& volumes)

@@ -1,9 +1,9 @@
 #pragma once
-// The tick rules of the folder pickers, without widgets: the include and exclude path
+// The tick rules of the folder outlines, without widgets: the include and exclude path
 // sets, ticking and unticking a node of a PXFolderInfo tree (the visible subtree
-// follows), the ticks of children shown on expansion, and the mirror of both sets in the
-// settings. The agent's folder picker shows it; the console's preferences can reuse it
-// over their own keys.
+// follows), the ticks of children shown on expansion, and the mirror of both sets in a
+// store. The agent's folder picker mirrors them into the settings after every change;
+// the console's preferences hold them until their window is confirmed.
 #include "data/PXFolderInfo.h"
 
 #include <QList>
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -32,6 +33,19 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
 };
 
+// Reads from another store and keeps what is written in memory: the mirror of an outline
+// whose sets reach the settings only when its window is confirmed.
+class HeldFolderSetsStore : public FolderSetsStore {
+public:
+    explicit HeldFolderSetsStore(const FolderSetsStore& backing) : m_backing(backing) {}
+    QVariant value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override { m_held.insert(key, value); }
+
+private:
+    const FolderSetsStore& m_backing;
+    QVariantMap m_held;
+};
+
 // The settings keys the sets are read from at creation and mirrored into.
 struct FolderSetKeys {
     QString readInclude = QStringLiteral("selectedArr");
@@ -46,17 +60,30 @@ public:
     // A volume the picker shows as a root: its path and name.
     using Volume = QPair<QString, QString>;
 
+    // Which mounted volumes an outline offers (all of them writable).
+    enum class AcceptedVolumes {
+        // Local ("hfs" or "apfs", not unmountable), removable, or AFP network volumes:
+        // the agent's picker.
+        LocalRemovableAndAfp,
+        // Local volumes only, not removable: the console's preferences.
+        LocalOnly
+    };
+
+    // The agent picker's include set when its key holds no list.
+    static QStringList pickerDefaultInclude();
+
     // Reads the sets: the include set from its key when that holds a list, else
-    // "/Applications" and "/Users"; the exclude set from its key, else empty.
-    explicit FolderTickModel(FolderSetsStore& store, const FolderSetKeys& keys = FolderSetKeys());
+    // `defaultInclude`; the exclude set from its key, else empty.
+    explicit FolderTickModel(FolderSetsStore& store, const FolderSetKeys& keys = FolderSetKeys(),
+                             const QStringList& defaultInclude = pickerDefaultInclude());
     FolderTickModel(const FolderTickModel&) = delete;
     FolderTickModel& operator=(const FolderTickModel&) = delete;
 
-    // The mounted volumes a precision inspection can cover: writable, and local
-    // ("hfs" or "apfs", not unmountable), removable, or AFP network volumes.
-    static QList<Volume> acceptedVolumes(const QList<Volume>& mounted);
+    // The mounted volumes a precision inspection can cover, by `rule`.
+    static QList<Volume> acceptedVolumes(const QList<Volume>& mounted,
+                                         AcceptedVolumes rule = AcceptedVolumes::LocalRemovableAndAfp);
     // acceptedVolumes() of the volumes mounted now, the start-up volume first.
-    static QList<Volume> mountedVolumes();
+    static QList<Volume> mountedVolumes(AcceptedVolumes rule = AcceptedVolumes::LocalRemovableAndAfp);
 
     // One root per volume, ticked "1" when the include set holds its path.
     void setVolumes(const QList<Volume>& volumes);
