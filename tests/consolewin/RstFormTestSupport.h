@@ -1,0 +1,91 @@
+#pragma once
+// What the investigation-result form's widget tests share: a fake application delegate
+// and document tabs, waiting for a result to be read, and a larger result.
+#include "console/windows/PXCheckListWindowController.h"
+#include "console/windows/PXConsoleApplication.h"
+#include "console/windows/PXFormViewController.h"
+#include "console/windows/PXRSTFormViewController.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace rstformtest {
+
+// The application delegate as the form sees it; installed for its lifetime.
+class FakeApplication : public PXConsoleApplication {
+public:
+    FakeApplication() { setConsoleApplication(this); }
+    ~FakeApplication() override { setConsoleApplication(nullptr); }
+    bool isMerging() const override { return merging; }
+    QWidget* window() const override { return mainWindow.get(); }
+    PXDocumentTabs* resultTabViewController() const override { return nullptr; }
+    void runCheckList() override
+    {
+        ++checkListRuns;
+        if (!viewer)
+            viewer = std::make_unique<PXCheckListWindowController>();
+    }
+    PXCheckListWindowController* checWinController() const override { return viewer.get(); }
+    void setChecWinController(std::unique_ptr<PXCheckListWindowController> v) override { viewer = std::move(v); }
+
+    bool merging = false;
+    int checkListRuns = 0;
+    std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
+    std::unique_ptr<PXCheckListWindowController> viewer;
+};
+
+// The document tabs as the form sees them: what it reported.
+class FakeTabs : public PXFormViewControllerDelegate {
+public:
+    void formViewController_needSave(PXFormViewController*, bool needSave) override { lastNeedSave = needSave; }
+    void formViewController_saveWithPath(PXFormViewController*, const std::optional<QString>& path) override
+    {
+        saveRequests.append(path);
+    }
+    std::optional<bool> lastNeedSave;
+    QList<std::optional<QString>> saveRequests;
+};
+
+// Waits until the form has read its file; answers whether it could.
+inline bool waitRead(PXRSTFormViewController& form)
+{
+    if (!form.isLoading())
+        return form.rst() != nullptr;
+    QSignalSpy spy(&form, &PXRSTFormViewController::documentLoaded);
+    if (!spy.wait(60000)) {
+        ADD_FAILURE() << "the result was never read";
+        return false;
+    }
+    return spy.at(0).at(0).toBool();
+}
+
+// A result of `users` PCs and `programs` programs, each PC holding `perUser` of them,
+// as readable section text.
+inline QString largerResult(int users, int programs, int perUser)
+{
+    QString text = QStringLiteral("#HEADER_START\nScrutor2018.7\n#HEADER_END\n#BASEINFO_START\n#BASEINFO_END\n"
+                                  "#USERINFO_START\n");
+    for (int u = 0; u < users; ++u)
+        text += QStringLiteral("%1|부서%2|PC-%1|사용자%1|Intel|macOS|%3|10.0.%2.%1<br>|i7\n").arg(u).arg(u % 7).arg(u % 2);
+    text += QStringLiteral("#USERINFO_END\n#SWLIST_START\n");
+    QList<int> installs(programs, 0);
+    for (int u = 0; u < users; ++u)
+        for (int k = 0; k < perUser; ++k)
+            ++installs[(u * 7 + k * 13) % programs];
+    for (int s = 0; s < programs; ++s)
+        text += QStringLiteral("%1|2|%1|회사%2|프로그램 %1|0|%3|-|1|-|-|-|0\n").arg(s).arg(s % 40).arg(installs[s]);
+    text += QStringLiteral("#SWLIST_END\n#PCHISTORY_START\n");
+    for (int u = 0; u < users; ++u)
+        for (int k = 0; k < perUser; ++k)
+            text += QStringLiteral("%1|%2|app%2|/Applications/프로그램 %2.app|2024-01-01|-|2024-02-01\n")
+                        .arg(u)
+                        .arg((u * 7 + k * 13) % programs);
+    text += QStringLiteral("#PCHISTORY_END\n");
+    return text;
+}
+
+} // namespace rstformtest
