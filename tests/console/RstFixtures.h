@@ -19,15 +19,17 @@ inline const QString kBaseInfo = QStringLiteral(
     "서울|본청|상시|홍길동|2024-05-01|경찰|제조업|중소기업|110111-1234567|가나다 주식회사|123-45-67890|김대표|"
     "800101-1234567|이담당|정보팀|과장|9|0212345678|서울시 중구|<a@b.kr><BR>첫 줄<TAB>둘째<BR>끝|40");
 
+// A null `baseInfo` leaves the base-information section empty (a result made from a
+// merged list and never saved).
 inline QString resultText(const QString& baseInfo = kBaseInfo)
 {
     return QStringLiteral("#HEADER_START\n"
                           "Scrutor2018.7\n"
                           "#HEADER_END\n"
                           "#BASEINFO_START\n")
-        + baseInfo
+        + (baseInfo.isNull() ? QString() : baseInfo + u'\n')
         + QStringLiteral(
-               "\n#BASEINFO_END\n"
+               "#BASEINFO_END\n"
                "#USERINFO_START\n"
                "0|영업부|MAC-01|김철수|Intel|macOS 13|0|10.0.0.1<br>|i7\n"
                "1|A&B <개발>|MAC-\"02\"|이'영희|ARM|macOS 14|1|10.0.0.2<br><b>x</b><br>|M1\n"
