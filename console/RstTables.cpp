@@ -2,6 +2,8 @@
 
 #include "console/NumberText.h"
 #include "data/FieldText.h"
+#include "data/FileCheckList.h"
+#include "data/FileHRF.h"
 #include "data/ResultRows.h"
 
 #include <QSet>
@@ -642,14 +644,17 @@ QList<QStringList> RstTables::candidateUsers() const
     return candidates;
 }
 
-int RstTables::attachUsers(int row, const QStringList& userIds, const QString& exeFile)
+int RstTables::attachUsers(const QString& softwareId, const QStringList& userIds, const QString& exeFile)
 {
-    if (!m_rst || m_view != View::BySoftware)
+    if (!m_rst)
         return 0;
-    const int32_t record = upperRecord(row);
-    if (record < 0)
+    const TableMulti& sw = m_rst->m_pSWList;
+    bool exists = false;
+    for (int32_t i = 0; i < int32_t(sw.getCount()) && !exists; ++i)
+        exists = valueOf(sw, i, QStringLiteral("ID")) == softwareId;
+    if (!exists)
         return 0;
-    const QString swId = valueOf(m_rst->m_pSWList, record, QStringLiteral("ID"));
+    const QString& swId = softwareId;
     const QSet<QString> chosen(userIds.cbegin(), userIds.cend());
     const TableMulti& users = m_rst->m_pUserInfo;
     TableMulti& history = m_rst->m_pPCHistory;
@@ -665,4 +670,49 @@ int RstTables::attachUsers(int row, const QStringList& userIds, const QString& e
     rebuildLowerRows();
     reloadBoth();
     return added;
+}
+
+bool RstTables::mergeHRF(FileHRF& hrf)
+{
+    if (!m_rst)
+        return false;
+    const bool merged = m_rst->addHRF(&hrf);
+    rebuildIdMap();
+    rebuildVisibleRows();
+    rebuildLowerRows();
+    reloadBoth();
+    return merged;
+}
+
+bool RstTables::mergeRST(FileRST& other)
+{
+    if (!m_rst)
+        return false;
+    const bool merged = m_rst->mergeRST(&other);
+    rebuildIdMap();
+    rebuildVisibleRows();
+    rebuildLowerRows();
+    reloadBoth();
+    return merged;
+}
+
+QString rsttables::checklistExeFile(const QString& checklistPath, const QString& dbId)
+{
+    const int32_t wanted = intValue(dbId);
+    if (wanted == 0)
+        return kNone;
+    FileCheckList list;
+    if (!list.openWithFileName(checklistPath, true))
+        return kNone;
+    const TableMulti& rows = list.m_pCheckList;
+    const qint64 idColumn = rows.getFieldIndex(QStringLiteral("DB_ID"));
+    const qint64 exeColumn = rows.getFieldIndex(QStringLiteral("EXE_FILE"));
+    const int32_t count = int32_t(rows.getCount());
+    for (int32_t i = 0; i < count; ++i) {
+        const std::optional<QStringList> row = rows.getAt(i);
+        if (!row || idColumn < 0 || idColumn >= row->size() || intValue(row->at(qsizetype(idColumn))) != wanted)
+            continue;
+        return exeColumn >= 0 && exeColumn < row->size() ? row->at(qsizetype(exeColumn)) : kNone;
+    }
+    return kNone;
 }

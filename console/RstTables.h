@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+class FileHRF;
 class FileRST;
 class RstTables;
 
@@ -73,6 +74,11 @@ constexpr int kEraseIP = 0x1000;
 using Entry = QVariantMap;
 // The entry of software typed by hand.
 Entry typedEntry(const QString& company, const QString& product, const QString& appFile, const QString& version);
+
+// The EXE_FILE of the first "#CHECKLIST" row of the checklist at `checklistPath` whose
+// DB_ID has the integer value of `dbId`; "-" when DB_ID is 0, the checklist cannot be
+// read or no row matches.
+QString checklistExeFile(const QString& checklistPath, const QString& dbId);
 
 } // namespace rsttables
 
@@ -191,9 +197,15 @@ public:
     // The users (whole records) on whom the selected software has not been found: their
     // IDs do not occur as USER_ID in the lower list (integer values), in table order.
     QList<QStringList> candidateUsers() const;
-    // Attaches the chosen users (by ID text, in user-table order) to the software of
-    // upper row `row` with `exeFile`; INSTALL_CNT stays. Answers the rows added.
-    int attachUsers(int row, const QStringList& userIds, const QString& exeFile);
+    // Attaches the chosen users (by ID text, in user-table order) to the software whose
+    // ID is `softwareId` with `exeFile`; INSTALL_CNT stays. Answers the rows added (none
+    // when that software is gone).
+    int attachUsers(const QString& softwareId, const QStringList& userIds, const QString& exeFile);
+    // Takes in a per-PC result or another investigation result (new users, programs
+    // matched or added, history re-linked, counts summed); the document's tables change
+    // only when the whole merge succeeded.
+    bool mergeHRF(FileHRF& hrf);
+    bool mergeRST(FileRST& other);
 
 private:
     friend class RstTableModel;

@@ -2,6 +2,7 @@
 
 #include "console/RstExport.h"
 #include "console/windows/PXConsoleApplication.h"
+#include "data/FileHRF.h"
 #include "data/FileRST.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Clock.h"
@@ -13,6 +14,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using platform::ui::dialogs;
@@ -192,6 +195,9 @@ QWidget* PXRSTFormViewController::buildTopView()
     m_downButton = button("downButton", "아래로", &PXRSTFormViewController::downAction);
     m_exportButton = button("exportButton", "엑셀 저장", &PXRSTFormViewController::exportExels);
     button("privacyButton", "개인정보 삭제", &PXRSTFormViewController::openDelPrivacyWindow);
+    button("mergeHRFButton", "HRF 추가", &PXRSTFormViewController::mergeHRF);
+    button("mergeRSTButton", "RST 병합", &PXRSTFormViewController::mergeRST);
+    button("searchButton", "체크리스트", &PXRSTFormViewController::searchItem, false);
     button("saveButton", "저장", &PXRSTFormViewController::saveItem);
     row->addWidget(tools);
     row->addStretch(1);
@@ -352,6 +358,14 @@ void PXRSTFormViewController::buildMenus()
     };
     m_swMenu = menu("SWMenu");
     m_pcMenu = menu("PCMenu");
+    // Software is added through a submenu of the software menu, PCs through the PC menu.
+    QMenu* addSoftware = m_swMenu->addMenu(QStringLiteral("SW 추가"));
+    addSoftware->setObjectName(QStringLiteral("addSoftwareMenu"));
+    addSoftware->menuAction()->setObjectName(QStringLiteral("addSoftwareSubmenu"));
+    addSoftware->addAction(QStringLiteral("체크리스트에서 찾기"), this, &PXRSTFormViewController::searchItem)
+        ->setObjectName(QStringLiteral("searchItem"));
+    m_pcMenu->addAction(QStringLiteral("PC 추가"), this, &PXRSTFormViewController::addItem)
+        ->setObjectName(QStringLiteral("addItem"));
 }
 
 // ---- filling the controls -----------------------------------------------------------------
@@ -687,6 +701,10 @@ void PXRSTFormViewController::updateCommands()
     m_upButton->setEnabled(result && bySoftware);
     m_downButton->setEnabled(result && bySoftware);
     m_exportButton->setEnabled(result && !m_exporting);
+    for (QPushButton* b : m_resultButtons) {
+        if (b->objectName().startsWith(QLatin1String("merge")))
+            b->setEnabled(result && !m_mergeReading);
+    }
 }
 
 void PXRSTFormViewController::openGroupInfoView()
@@ -873,5 +891,145 @@ void PXRSTFormViewController::delPrivacyWindowController(PXDelPrivacyWindowContr
 void PXRSTFormViewController::joinWorkers()
 {
     m_reader.join();
+    m_lookup.join();
     m_exporter.join();
+}
+
+// ---- adding software and PCs --------------------------------------------------------------
+
+void PXRSTFormViewController::mergeHRF()
+{
+    chooseMergeFile(false);
+}
+
+void PXRSTFormViewController::mergeRST()
+{
+    chooseMergeFile(true);
+}
+
+void PXRSTFormViewController::chooseMergeFile(bool isResult)
+{
+    if (!holdsResult()) {
+        alertUnreadable();
+        return;
+    }
+    if (m_mergeReading)
+        return;
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    platform::ui::OpenPanel panel;
+    panel.directory = isResult ? settings->RSTFolderPath() : settings->HRFFolderPath();
+    panel.fileTypes = {isResult ? QStringLiteral("rst") : QStringLiteral("hrf")};
+    QPointer<PXRSTFormViewController> self(this);
+    dialogs().beginOpenPanel(panel, sheetParent(), [self, isResult](const QStringList& paths) {
+        if (self && !paths.isEmpty())
+            self->readForMerge(paths.first(), isResult);
+    });
+}
+
+void PXRSTFormViewController::readForMerge(const QString& path, bool isResult)
+{
+    if (!holdsResult() || m_mergeReading)
+        return;
+    m_mergeReading = true;
+    updateCommands();
+    // Read on the worker; taken in on this thread, where the tables live.
+    m_reader.start([this, path, isResult](const platform::Worker::Run& run) {
+        std::shared_ptr<FileFramework> file;
+        if (isResult)
+            file = std::make_shared<FileRST>();
+        else
+            file = std::make_shared<FileHRF>();
+        const bool read = file->openWithFileName(path, true);
+        run.post([this, file, read, path, isResult] {
+            m_mergeReading = false;
+            updateCommands();
+            if (!read || !holdsResult()) {
+                // A file that cannot be read is named and changes nothing.
+                dialogs().runAlert({kUnreadable, QFileInfo(path).fileName(), platform::ui::AlertStyle::Warning, {kOk}},
+                                   sheetParent());
+                emit mergeEnded(false);
+                return;
+            }
+            if (isResult)
+                m_tables.mergeRST(static_cast<FileRST&>(*file));
+            else
+                m_tables.mergeHRF(static_cast<FileHRF&>(*file));
+            showPCCount();
+            refresh();
+            emit mergeEnded(true);
+        });
+    });
+}
+
+void PXRSTFormViewController::addItem()
+{
+    if (!holdsResult())
+        return;
+    if (m_tables.view() == View::ByPC) {
+        PXInputUserWindowController dialog(sheetParent());
+        dialog.setDelegate(this);
+        dialog.run();
+        return;
+    }
+    if (m_tables.selectedUpperRow() < 0)
+        return;
+    const QList<QStringList> candidates = m_tables.candidateUsers();
+    if (candidates.isEmpty()) {
+        dialogs().beginSheet(okAlert(QStringLiteral("추가할 대상 PC가 없습니다. PC별 보기에서 대상PC를 추가해 주십시요.")),
+                             sheetParent(), [](int) {});
+        return;
+    }
+}
+
+void PXRSTFormViewController::InputUserWindowController(PXInputUserWindowController* dialog,
+                                                        const QString& computerName, const QString& companyName,
+                                                        const QString& userName, const QString& pcType, bool changed)
+{
+    (void)dialog;
+    (void)changed;
+    if (m_tables.addUser(computerName, companyName, userName, pcType) < 0)
+        return;
+    refresh();
+    // Asked only when the PC row was really added.
+    QTimer::singleShot(0, this, &PXRSTFormViewController::selectOSSelector);
+}
+
+void PXRSTFormViewController::selectOSSelector()
+{
+    dialogs().runAlert(okAlert(QStringLiteral("OS를 추가해 주십시요.")), sheetParent());
+    searchItem();
+}
+
+void PXRSTFormViewController::searchItem()
+{
+    if (PXConsoleApplication* app = consoleApplication())
+        app->runCheckList();
+}
+
+void PXRSTFormViewController::selectPC(const QStringList& userIds)
+{
+    const int32_t record = m_tables.upperRecord(m_tables.selectedUpperRow());
+    if (!holdsResult() || m_tables.view() != View::BySoftware || record < 0)
+        return;
+    const QString softwareId = m_rst->m_pSWList.select(record, QStringLiteral("ID"));
+    const QString dbId = m_rst->m_pSWList.select(record, QStringLiteral("DB_ID"));
+    const QString checklist = PXUserDefaults::standardUserDefaults()->checkListFilePath();
+    // The checklist is read on a worker; the chosen PCs are attached when it answers.
+    m_lookup.start([this, softwareId, dbId, checklist, userIds](const platform::Worker::Run& run) {
+        const QString exeFile = rsttables::checklistExeFile(checklist, dbId);
+        run.post([this, softwareId, userIds, exeFile] {
+            const int added = m_tables.attachUsers(softwareId, userIds, exeFile);
+            if (added > 0)
+                refresh();
+            emit usersAttached(added);
+        });
+    });
+}
+
+void PXRSTFormViewController::selectPC(const QStringList& userIds, const QList<rsttables::Entry>& entries)
+{
+    if (!holdsResult())
+        return;
+    if (m_tables.addSoftware(entries, userIds, QString::number(userIds.size())) > 0)
+        refresh();
 }

@@ -11,6 +11,7 @@
 #include "console/RstTables.h"
 #include "console/windows/PXDelPrivacyWindowController.h"
 #include "console/windows/PXFormViewController.h"
+#include "console/windows/PXInputUserWindowController.h"
 #include "platform/Worker.h"
 
 #include <QString>
@@ -30,7 +31,9 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 
-class PXRSTFormViewController : public PXFormViewController, public PXDelPrivacyWindowControllerDelegate {
+class PXRSTFormViewController : public PXFormViewController,
+                                public PXDelPrivacyWindowControllerDelegate,
+                                public PXInputUserWindowControllerDelegate {
     Q_OBJECT
 public:
     // A form on the investigation result at `filePath` (read on a worker); none: a new,
@@ -86,6 +89,26 @@ public:
     // row and enables the items by the rules of the view.
     void menuWillOpen(QTableView* table, int clickedRow);
 
+    // ---- adding software and PCs ---------------------------------------------------------
+    // Merges a per-PC result or another investigation result chosen in an open panel.
+    void mergeHRF();
+    void mergeRST();
+    // By PC: a new PC typed in the user-input dialog. By software: the PCs without the
+    // selected software, offered in the PC picker.
+    void addItem();
+    // Shows the application's checklist viewer (the one it keeps, made when none).
+    void searchItem();
+    // Asks for the operating system of the PC just added, then shows the viewer.
+    void selectOSSelector();
+    // The PC picker's answers: the chosen PCs (user ID texts) get the selected
+    // software; or each entry becomes a new program installed on the chosen PCs.
+    void selectPC(const QStringList& userIds);
+    void selectPC(const QStringList& userIds, const QList<rsttables::Entry>& entries);
+    // The user-input dialog's confirmation.
+    void InputUserWindowController(PXInputUserWindowController* dialog, const QString& computerName,
+                                   const QString& companyName, const QString& userName, const QString& pcType,
+                                   bool changed) override;
+
     // ---- the privacy dialog's answer ----------------------------------------------------
     void delPrivacyWindowController(PXDelPrivacyWindowController* dialog, int mask) override;
 
@@ -97,6 +120,10 @@ signals:
     void documentLoaded(bool ok);
     // An export ended; `saved` false when the file could not be written.
     void exportEnded(bool saved);
+    // A merge ended; `merged` false when the chosen file could not be read.
+    void mergeEnded(bool merged);
+    // PCs were attached to a software row after its executable was looked up.
+    void usersAttached(int count);
 
 private:
     void buildView();
@@ -129,6 +156,8 @@ private:
     QTableView* tableOf(QMenu* menu) const;
     rsttables::Side sideOf(const QTableView* table) const;
     void writeExport(const QString& path, bool byPC);
+    void chooseMergeFile(bool isResult);
+    void readForMerge(const QString& path, bool isResult);
 
     std::unique_ptr<FileRST> m_rst;
     bool m_loading = false;
@@ -141,6 +170,7 @@ private:
     int m_clickedRow = -1;
     QTableView* m_clickedTable = nullptr;
     bool m_exporting = false;
+    bool m_mergeReading = false;
 
     // Areas.
     QWidget* m_topView = nullptr;
@@ -181,5 +211,6 @@ private:
 
     // Last, so they are joined before anything they report to goes.
     platform::Worker m_reader{this};
+    platform::Worker m_lookup{this};
     platform::Worker m_exporter{this};
 };
