@@ -122,9 +122,9 @@ MenuState menuEnabling(View view, Menu menu, bool hasClickedRow, bool upperSelec
     return state;
 }
 
-Entry typedEntry(const QString& company, const QString& product, const QString& appFile, const QString& version)
+ChecklistRecord typedEntry(const QString& company, const QString& product, const QString& appFile, const QString& version)
 {
-    return Entry{
+    return ChecklistRecord{
         {QStringLiteral("GUBUN"), QStringLiteral("3")},   {QStringLiteral("DB_ID"), QStringLiteral("0")},
         {QStringLiteral("COMPANY"), company},             {QStringLiteral("PRODUCT"), product},
         {QStringLiteral("RAW_PRICE"), QStringLiteral("0")}, {QStringLiteral("SW_TYPE"), QStringLiteral("1")},
@@ -582,23 +582,23 @@ int RstTables::addUser(const QString& computerName, const QString& companyName, 
     return int(users.getCount()) - 1;
 }
 
-int RstTables::addSoftware(const QList<rsttables::Entry>& entries, const QStringList& userIds,
+int RstTables::addSoftware(const ChecklistRecords& entries, const QStringList& userIds,
                            const QString& installCount)
 {
     if (!m_rst)
         return 0;
-    const auto value = [](const rsttables::Entry& entry, const char* key) {
+    const auto value = [](const ChecklistRecord& entry, const char* key) {
         const auto it = entry.constFind(QLatin1String(key));
-        return it == entry.constEnd() ? kNone : cleanField(it.value().toString());
+        return it == entry.constEnd() ? kNone : cleanField(it.value());
     };
     TableMulti& sw = m_rst->m_pSWList;
     TableMulti& history = m_rst->m_pPCHistory;
     int added = 0;
-    for (const rsttables::Entry& entry : entries) {
+    for (const ChecklistRecord& entry : entries) {
         const int32_t id = m_rst->getNewId(&sw);
         if (id < 0)
             break;
-        const QString price = entry.value(QStringLiteral("RAW_PRICE")).toString();
+        const QString price = entry.value(QStringLiteral("RAW_PRICE"));
         const QStringList record = {QString::number(id),
                                     value(entry, "GUBUN"),
                                     value(entry, "DB_ID"),
@@ -715,4 +715,11 @@ QString rsttables::checklistExeFile(const QString& checklistPath, const QString&
         return exeColumn >= 0 && exeColumn < row->size() ? row->at(qsizetype(exeColumn)) : kNone;
     }
     return kNone;
+}
+
+bool RstTables::acceptsDrop(Side side, int proposedRow, bool fromSameTable) const
+{
+    if (!m_rst || fromSameTable || proposedRow > rowCount(side))
+        return false;
+    return m_view == View::BySoftware ? side == Side::Upper : side == Side::Lower;
 }

@@ -10,6 +10,7 @@
 // list (software rows of kind "99" are never shown) or the lower list (the history
 // rows of the selected upper row). Without a document nothing is shown and nothing
 // changes.
+#include "console/ChecklistRecord.h"
 #include "data/FileRST.h"
 
 #include <QAbstractTableModel>
@@ -17,7 +18,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
@@ -69,11 +69,8 @@ constexpr int kEraseUserName = 0x10;
 constexpr int kEraseComputerName = 0x100;
 constexpr int kEraseIP = 0x1000;
 
-// A checklist entry: text values under GUBUN, DB_ID, COMPANY, PRODUCT, RAW_PRICE,
-// SW_TYPE, GRP_ID, GRP_NAME, GRP_SEQ and, where known, EXE_FILE and PATH.
-using Entry = QVariantMap;
-// The entry of software typed by hand.
-Entry typedEntry(const QString& company, const QString& product, const QString& appFile, const QString& version);
+// The checklist entry of software typed by hand.
+ChecklistRecord typedEntry(const QString& company, const QString& product, const QString& appFile, const QString& version);
 
 // The EXE_FILE of the first "#CHECKLIST" row of the checklist at `checklistPath` whose
 // DB_ID has the integer value of `dbId`; "-" when DB_ID is 0, the checklist cannot be
@@ -193,7 +190,11 @@ public:
     // For each entry in order, a new software row with INSTALL_CNT `installCount` and a
     // history row per user ID in `userIds` (in that order). Answers how many software
     // rows were added.
-    int addSoftware(const QList<rsttables::Entry>& entries, const QStringList& userIds, const QString& installCount);
+    int addSoftware(const ChecklistRecords& entries, const QStringList& userIds, const QString& installCount);
+    // Whether checklist entries dragged over `side` at `proposedRow` may land there:
+    // onto the software table in the by-software view, onto the selected PC's software
+    // in the by-PC view; never from the table itself, never past its last row.
+    bool acceptsDrop(Side side, int proposedRow, bool fromSameTable) const;
     // The users (whole records) on whom the selected software has not been found: their
     // IDs do not occur as USER_ID in the lower list (integer values), in table order.
     QList<QStringList> candidateUsers() const;

@@ -1,6 +1,7 @@
 #include "console/windows/PXRSTFormViewController.h"
 
 #include "console/RstExport.h"
+#include "console/windows/OnlyIntegerValueFormatter.h"
 #include "console/windows/PXConsoleApplication.h"
 #include "data/FileHRF.h"
 #include "data/FileRST.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -45,6 +47,12 @@ const QString kExportFailed = QStringLiteral("저장하지 못했습니다.");
 platform::ui::Alert okAlert(const QString& message)
 {
     return {message, {}, platform::ui::AlertStyle::Warning, {kOk}};
+}
+
+// An alert titled "Scrutor" that says `text`.
+platform::ui::Alert scrutorAlert(const QString& text, const QStringList& buttons)
+{
+    return {QStringLiteral("Scrutor"), text, platform::ui::AlertStyle::Warning, buttons};
 }
 
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr)
@@ -312,6 +320,10 @@ QSplitter* PXRSTFormViewController::buildBottomView()
         view->horizontalHeader()->setSectionsClickable(true);
         view->horizontalHeader()->setSortIndicatorShown(true);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
+        // Checklist entries dragged from the viewer land here (see eventFilter).
+        view->setAcceptDrops(true);
+        view->viewport()->setAcceptDrops(true);
+        view->viewport()->installEventFilter(this);
         // A header click sorts the document's tables, toggling the order on a second
         // click of the same column.
         connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view, side](int section) {
@@ -362,6 +374,8 @@ void PXRSTFormViewController::buildMenus()
     QMenu* addSoftware = m_swMenu->addMenu(QStringLiteral("SW 추가"));
     addSoftware->setObjectName(QStringLiteral("addSoftwareMenu"));
     addSoftware->menuAction()->setObjectName(QStringLiteral("addSoftwareSubmenu"));
+    addSoftware->addAction(QStringLiteral("직접 입력"), this, &PXRSTFormViewController::inputItem)
+        ->setObjectName(QStringLiteral("inputItem"));
     addSoftware->addAction(QStringLiteral("체크리스트에서 찾기"), this, &PXRSTFormViewController::searchItem)
         ->setObjectName(QStringLiteral("searchItem"));
     m_pcMenu->addAction(QStringLiteral("PC 추가"), this, &PXRSTFormViewController::addItem)
@@ -394,6 +408,7 @@ void PXRSTFormViewController::setUpControls()
             changeBaseInfo();
         });
     }
+    m_employeeCountField->setValidator(new OnlyIntegerValueFormatter(m_employeeCountField));
     connect(m_phoneNumberField, &QLineEdit::textEdited, this, &PXRSTFormViewController::phoneEdited);
     connect(m_inspectDatePicker, &QDateEdit::dateChanged, this, [this] { changeBaseInfo(); });
     connect(m_memoView, &QPlainTextEdit::cursorPositionChanged, this, &PXRSTFormViewController::memoSelectionChanged);
@@ -743,8 +758,8 @@ void PXRSTFormViewController::allChange()
     if (!holdsResult())
         return;
     const int answer = dialogs().runAlert(
-        {QStringLiteral("모든 SW를 정품으로 변경하시겠습니까? \n('예'를 선택하시면 모든 SW가 정품으로 변경됩니다.)"), {},
-         platform::ui::AlertStyle::Warning, {QStringLiteral("예"), QStringLiteral("아니요")}},
+        scrutorAlert(QStringLiteral("모든 SW를 정품으로 변경하시겠습니까? \n('예'를 선택하시면 모든 SW가 정품으로 변경됩니다.)"),
+                     {QStringLiteral("예"), QStringLiteral("아니요")}),
         sheetParent());
     if (answer != platform::ui::kAlertFirstButtonReturn)
         return;
@@ -813,9 +828,8 @@ void PXRSTFormViewController::deleteSelectedRow(QMenu* menu)
         rows << index.row();
     if (!rows.contains(m_clickedRow))
         rows = {m_clickedRow};
-    const int answer = dialogs().runAlert({QStringLiteral("삭제하시겠습니까?"), {}, platform::ui::AlertStyle::Warning,
-                                           {kOk, QStringLiteral("아니요")}},
-                                          sheetParent());
+    const int answer =
+        dialogs().runAlert(scrutorAlert(QStringLiteral("삭제하시겠습니까?"), {kOk, QStringLiteral("아니요")}), sheetParent());
     if (answer != platform::ui::kAlertFirstButtonReturn)
         return;
     m_tables.deleteRows(sideOf(table), rows);
@@ -975,10 +989,118 @@ void PXRSTFormViewController::addItem()
         return;
     const QList<QStringList> candidates = m_tables.candidateUsers();
     if (candidates.isEmpty()) {
-        dialogs().beginSheet(okAlert(QStringLiteral("추가할 대상 PC가 없습니다. PC별 보기에서 대상PC를 추가해 주십시요.")),
-                             sheetParent(), [](int) {});
+        dialogs().beginSheet(
+            scrutorAlert(QStringLiteral("추가할 대상 PC가 없습니다. PC별 보기에서 대상PC를 추가해 주십시요."), {kOk}),
+            sheetParent(), [](int) {});
         return;
     }
+    // The picker offers copies of the candidates' user rows, in the user table's order.
+    TableMulti offered;
+    offered.setFieldWithRecord(m_rst->m_pUserInfo.getFields().join(u'\t'), QStringLiteral("\t"));
+    for (const QStringList& user : candidates)
+        offered.add(user);
+    PXSelectPCWindowController picker(sheetParent());
+    picker.setUserInfo(&offered);
+    picker.setDelegate(this);
+    picker.setIsChecckList(false);
+    picker.run();
+}
+
+void PXRSTFormViewController::inputItem()
+{
+    if (!holdsResult())
+        return;
+    if (!m_inputSoftware) {
+        m_inputSoftware = std::make_unique<PXInputSoftwareWindowController>(sheetParent());
+        m_inputSoftware->setDelegate(this);
+    }
+    m_inputSoftware->run();
+}
+
+void PXRSTFormViewController::inputSoftwareWindowController(PXInputSoftwareWindowController* dialog,
+                                                            const QString& company, const QString& product,
+                                                            const QString& appFile, const QString& version)
+{
+    (void)dialog;
+    const ChecklistRecords entries{rsttables::typedEntry(company, product, appFile, version)};
+    // After the dialog has closed.
+    QTimer::singleShot(0, this, [this, entries] { openSelectPCWindowSelector(entries); });
+}
+
+void PXRSTFormViewController::inputSoftwareWindowController(PXInputSoftwareWindowController* dialog,
+                                                            const QString& company, const QString& product,
+                                                            const QString& price, const QString& appFile,
+                                                            const QString& filePath)
+{
+    (void)dialog;
+    ChecklistRecord entry = rsttables::typedEntry(company, product, appFile, QString());
+    entry.insert(QStringLiteral("RAW_PRICE"), price);
+    entry.insert(QStringLiteral("PATH"), filePath);
+    QTimer::singleShot(0, this, [this, entries = ChecklistRecords{entry}] { openSelectPCWindowSelector(entries); });
+}
+
+void PXRSTFormViewController::openSelectPCWindowSelector(const ChecklistRecords& entries)
+{
+    if (!holdsResult() || entries.isEmpty())
+        return;
+    if (m_tables.view() == View::ByPC) {
+        const int32_t user = m_tables.upperRecord(m_tables.selectedUpperRow());
+        if (user < 0) {
+            dialogs().runAlert(okAlert(QStringLiteral("대상 PC를 선택해 주십시요.")), sheetParent());
+            return;
+        }
+        const QString id = m_rst->m_pUserInfo.select(user, QStringLiteral("ID"));
+        if (m_tables.addSoftware(entries, {id}, QStringLiteral("1")) > 0) {
+            showPCCount();
+            refresh();
+        }
+        return;
+    }
+    PXSelectPCWindowController picker(sheetParent());
+    picker.setUserInfo(&m_rst->m_pUserInfo);
+    picker.setPasteArr(entries);
+    picker.setDelegate(this);
+    picker.setIsChecckList(true);
+    picker.run();
+}
+
+void PXRSTFormViewController::checklistCopyDidEnd(int returnCode, const ChecklistRecords& entries)
+{
+    if (returnCode != platform::ui::kAlertFirstButtonReturn || !holdsResult())
+        return;
+    if (m_tables.view() == View::ByPC)
+        openSelectPCWindowSelector(entries);
+    else
+        QTimer::singleShot(0, this, [this, entries] { openSelectPCWindowSelector(entries); });
+}
+
+bool PXRSTFormViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return PXFormViewController::eventFilter(watched, event);
+    QTableView* table = nullptr;
+    for (QTableView* t : {m_baseTable, m_optionalTable})
+        if (t && watched == t->viewport())
+            table = t;
+    if (!table)
+        return PXFormViewController::eventFilter(watched, event);
+    auto* drag = static_cast<QDropEvent*>(event);
+    // The row the drop would land above; past the last row it lands after it.
+    const QModelIndex at = table->indexAt(drag->position().toPoint());
+    const int row = at.isValid() ? at.row() : table->model()->rowCount();
+    const bool fromSameTable = drag->source() == table || drag->source() == table->viewport();
+    const std::optional<ChecklistRecords> entries = checklistdrag::fromMimeData(drag->mimeData());
+    if (!entries || !m_tables.acceptsDrop(sideOf(table), row, fromSameTable)) {
+        drag->ignore();
+        return true;
+    }
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    // The entries wait for the investigator's answer.
+    if (type == QEvent::Drop)
+        beginCopySheet(*entries);
+    return true;
 }
 
 void PXRSTFormViewController::InputUserWindowController(PXInputUserWindowController* dialog,
@@ -1026,7 +1148,7 @@ void PXRSTFormViewController::selectPC(const QStringList& userIds)
     });
 }
 
-void PXRSTFormViewController::selectPC(const QStringList& userIds, const QList<rsttables::Entry>& entries)
+void PXRSTFormViewController::selectPC(const QStringList& userIds, const ChecklistRecords& entries)
 {
     if (!holdsResult())
         return;

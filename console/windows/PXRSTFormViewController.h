@@ -11,7 +11,9 @@
 #include "console/RstTables.h"
 #include "console/windows/PXDelPrivacyWindowController.h"
 #include "console/windows/PXFormViewController.h"
+#include "console/windows/PXInputSoftwareWindowController.h"
 #include "console/windows/PXInputUserWindowController.h"
+#include "console/windows/PXSelectPCWindowController.h"
 #include "platform/Worker.h"
 
 #include <QString>
@@ -33,7 +35,9 @@ class QTableView;
 
 class PXRSTFormViewController : public PXFormViewController,
                                 public PXDelPrivacyWindowControllerDelegate,
-                                public PXInputUserWindowControllerDelegate {
+                                public PXInputUserWindowControllerDelegate,
+                                public PXInputSoftwareWindowControllerDelegate,
+                                public selectPCDelegate {
     Q_OBJECT
 public:
     // A form on the investigation result at `filePath` (read on a worker); none: a new,
@@ -98,12 +102,26 @@ public:
     void addItem();
     // Shows the application's checklist viewer (the one it keeps, made when none).
     void searchItem();
+    // Software typed by hand in the software-input dialog (kept for the form's life).
+    void inputItem();
+    // Attaches entries to PCs: at once to the selected PC in the by-PC view; through
+    // the PC picker in the by-software view.
+    void openSelectPCWindowSelector(const ChecklistRecords& entries);
     // Asks for the operating system of the PC just added, then shows the viewer.
     void selectOSSelector();
     // The PC picker's answers: the chosen PCs (user ID texts) get the selected
     // software; or each entry becomes a new program installed on the chosen PCs.
-    void selectPC(const QStringList& userIds);
-    void selectPC(const QStringList& userIds, const QList<rsttables::Entry>& entries);
+    void selectPC(const QStringList& userIds) override;
+    void selectPC(const QStringList& userIds, const ChecklistRecords& entries) override;
+    // The software-input dialog's confirmation (and the variant it never sends).
+    void inputSoftwareWindowController(PXInputSoftwareWindowController* dialog, const QString& company,
+                                       const QString& product, const QString& appFile, const QString& version) override;
+    void inputSoftwareWindowController(PXInputSoftwareWindowController* dialog, const QString& company,
+                                       const QString& product, const QString& price, const QString& appFile,
+                                       const QString& filePath) override;
+    // The end of the "복사하시겠습니까?" sheet of a drop or of the viewer's copy.
+    void checklistCopyDidEnd(int returnCode, const ChecklistRecords& entries) override;
+    PXInputSoftwareWindowController* inputSoftwareWindowController() const { return m_inputSoftware.get(); }
     // The user-input dialog's confirmation.
     void InputUserWindowController(PXInputUserWindowController* dialog, const QString& computerName,
                                    const QString& companyName, const QString& userName, const QString& pcType,
@@ -124,6 +142,9 @@ signals:
     void mergeEnded(bool merged);
     // PCs were attached to a software row after its executable was looked up.
     void usersAttached(int count);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildView();
@@ -171,6 +192,7 @@ private:
     QTableView* m_clickedTable = nullptr;
     bool m_exporting = false;
     bool m_mergeReading = false;
+    std::unique_ptr<PXInputSoftwareWindowController> m_inputSoftware;
 
     // Areas.
     QWidget* m_topView = nullptr;

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(RstAddTest, TypedSoftwareBecomesAKind3RowOnTheChosenPCs)
 {
-    const rsttables::Entry typed = rsttables::typedEntry(QStringLiteral("에이\t비"), QStringLiteral("편집기"),
+    const ChecklistRecord typed = rsttables::typedEntry(QStringLiteral("에이\t비"), QStringLiteral("편집기"),
                                                          QStringLiteral("Editor.app"), QStringLiteral("2.0"));
     ASSERT_EQ(tables.addSoftware({typed}, {QStringLiteral("0"), QStringLiteral("2")}, QStringLiteral("2")), 1);
     EXPECT_EQ(rows(rst->m_pSWList, 5), (Lines{"5|3|0|에이 비|편집기|0|2|-|1|편집기|Editor.app|2.0|0"}))
@@ -67,11 +67,11 @@ TEST_F(RstAddTest, TypedSoftwareBecomesAKind3RowOnTheChosenPCs)
 TEST_F(RstAddTest, DroppedEntriesAlwaysAddNewRows)
 {
     // As the checklist viewer hands them over: no PATH, sometimes no price.
-    const rsttables::Entry photoshop{{"GUBUN", "1"},        {"DB_ID", "100"},        {"COMPANY", "애플"},
+    const ChecklistRecord photoshop{{"GUBUN", "1"},        {"DB_ID", "100"},        {"COMPANY", "애플"},
                                      {"PRODUCT", "맥OS"},   {"RAW_PRICE", ""},       {"SW_TYPE", "1"},
                                      {"GRP_ID", "G1"},      {"GRP_NAME", "그래\n픽"}, {"GRP_SEQ", "1"},
                                      {"EXE_FILE", "macOS"}, {"ORIGINAL_FILE", "-"},  {"VERSION", "14"}};
-    const rsttables::Entry bare{{"GUBUN", "2"}, {"COMPANY", "회사"}, {"PRODUCT", "도구"}};
+    const ChecklistRecord bare{{"GUBUN", "2"}, {"COMPANY", "회사"}, {"PRODUCT", "도구"}};
     // By PC: the selected PC, installed once each.
     tables.selectTableType(View::ByPC);
     select(1);

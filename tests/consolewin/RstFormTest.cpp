@@ -270,6 +270,11 @@ TEST_F(RstFormTest, TelephoneFieldKeepsElevenDigits)
     phone->clear();
     typeText(phone, QStringLiteral("가나"));
     EXPECT_EQ(phone->text(), QString());
+
+    // The employee count takes whole numbers only.
+    QLineEdit* employees = findChildNamed<QLineEdit>(&form, QStringLiteral("employeeCountField"));
+    QTest::keyClicks(employees, QStringLiteral("1a2.5"));
+    EXPECT_EQ(employees->text(), QStringLiteral("125"));
 }
 
 TEST_F(RstFormTest, ClickingTwiceIntoTheMemoMarksTheDocumentChanged)
@@ -348,8 +353,9 @@ TEST_F(RstFormTest, TableCommandsMarkTheDocumentChanged)
     ScriptedDialogService script;
 
     // All licensed, declined: nothing changes.
-    script.expectAlert(QStringLiteral("모든 SW를 정품으로 변경하시겠습니까? \n('예'를 선택하시면 모든 SW가 정품으로 변경됩니다.)"),
-                       platform::ui::kAlertSecondButtonReturn);
+    script.expectAlert(rstformtest::scrutorAlert(
+        QStringLiteral("모든 SW를 정품으로 변경하시겠습니까? \n('예'를 선택하시면 모든 SW가 정품으로 변경됩니다.)"),
+        platform::ui::kAlertSecondButtonReturn));
     form->allChange();
     EXPECT_FALSE(form->isNeedSave());
 
@@ -373,10 +379,10 @@ TEST_F(RstFormTest, TableCommandsMarkTheDocumentChanged)
     form->setNeedSave(false);
     upper->selectRow(3);
     form->menuWillOpen(upper, 3);
-    script.expectAlert(QStringLiteral("삭제하시겠습니까?"), platform::ui::kAlertSecondButtonReturn);
+    script.expectAlert(rstformtest::scrutorAlert(QStringLiteral("삭제하시겠습니까?"), platform::ui::kAlertSecondButtonReturn));
     form->deleteSelectedRow(form->SWMenu());
     EXPECT_EQ(upper->model()->rowCount(), 4) << "answered 아니요";
-    script.expectAlert(QStringLiteral("삭제하시겠습니까?"));
+    script.expectAlert(rstformtest::scrutorAlert(QStringLiteral("삭제하시겠습니까?")));
     form->deleteSelectedRow(form->SWMenu());
     EXPECT_EQ(upper->model()->rowCount(), 3);
     EXPECT_TRUE(form->isNeedSave());
@@ -430,7 +436,7 @@ TEST_F(RstFormTest, ExportAsksForItsFileAndWritesTheViewChosenWhenAnswered)
     QSignalSpy ended(form.get(), &PXRSTFormViewController::exportEnded);
     form->exportExels();
     script.settle();
-    ASSERT_TRUE(ended.wait(10000) || ended.size() == 1);
+    ASSERT_TRUE(rstformtest::waitCount(ended, 1));
     EXPECT_TRUE(ended.at(0).at(0).toBool());
     const platform::ui::ShownDialog& panel = script.shown().last();
     EXPECT_EQ(panel.kind, platform::ui::ShownDialog::Kind::SavePanel);
@@ -447,7 +453,7 @@ TEST_F(RstFormTest, ExportAsksForItsFileAndWritesTheViewChosenWhenAnswered)
         .expectSheet(QStringLiteral("저장하지 못했습니다."));
     form->exportExels();
     script.settle();
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(rstformtest::waitCount(ended, 2));
     EXPECT_FALSE(ended.last().at(0).toBool());
     script.settle();
     EXPECT_TRUE(script.shown()[script.shown().size() - 2].fileName.startsWith(QStringLiteral("PC별 설치내역_")));

@@ -5,6 +5,7 @@
 #include "console/windows/PXConsoleApplication.h"
 #include "console/windows/PXFormViewController.h"
 #include "console/windows/PXRSTFormViewController.h"
+#include "platform/ui/ScriptedDialogService.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -61,6 +62,27 @@ inline bool waitRead(PXRSTFormViewController& form)
         return false;
     }
     return spy.at(0).at(0).toBool();
+}
+
+// An alert titled "Scrutor" that says `text`.
+inline platform::ui::ExpectedAlert scrutorAlert(const QString& text, int answer = platform::ui::kAlertFirstButtonReturn,
+                                                platform::ui::Modality modality = platform::ui::Modality::Application)
+{
+    platform::ui::ExpectedAlert alert;
+    alert.message = QStringLiteral("Scrutor");
+    alert.informativeText = text;
+    alert.answer = answer;
+    alert.modality = modality;
+    return alert;
+}
+
+// Waits until `spy` has seen `count` signals (some may have come already).
+inline bool waitCount(QSignalSpy& spy, int count, int timeoutMs = 30000)
+{
+    while (spy.size() < count)
+        if (!spy.wait(timeoutMs))
+            return false;
+    return true;
 }
 
 // A result of `users` PCs and `programs` programs, each PC holding `perUser` of them,
