@@ -59,6 +59,13 @@ void sectionTitle(HtmlExport& e, const QString& first, const QString& second)
         .raw(QStringLiteral("</td></tr></table>\n\n"));
 }
 
+// About the length of either export: a row of markup per installation, a heading and
+// a header row per section.
+qsizetype sizeHint(const Snapshot& t)
+{
+    return qsizetype(t.history.getCount()) * 160 + qsizetype(t.software.getCount() + t.users.getCount()) * 400;
+}
+
 void numberCell(HtmlExport& e, qsizetype n)
 {
     e.raw(QStringLiteral("<tr>")).raw(QStringLiteral("<td>")).raw(QString::asprintf("%03lld", static_cast<long long>(n)))
@@ -87,6 +94,7 @@ HtmlExport bySoftware(const Snapshot& t)
     const QHash<QString, int32_t> userRow = rowsById(t.users);
 
     HtmlExport e;
+    e.reserve(sizeHint(t));
     e.titleTable(QStringLiteral("SW별 설치내역"), 4).raw(kBr);
     static const QStringList headers = {"순번",   "회사(부서)명", "사용자명", "컴퓨터명",   "IP",
                                         "실행파일명", "파일경로",     "설치일",   "제품시리얼", "PC종류"};
@@ -140,6 +148,7 @@ HtmlExport byPC(const Snapshot& t)
     const QHash<QString, int32_t> softwareRow = rowsById(t.software);
 
     HtmlExport e;
+    e.reserve(sizeHint(t));
     e.meta().titleTable(QStringLiteral("PC별 설치내역"), 4).raw(kBr);
     static const QStringList headers = {"순번",   "구분",     "유형",   "저작권사",   "프로그램명",
                                         "실팽파일명", "파일경로", "설치일", "제품시리얼", "비고"};

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using resultrows::intValue;
 using rsttables::Column;
 using rsttables::Side;
@@ -247,9 +249,48 @@ RstTables::RstTables() : m_upper(this, Side::Upper), m_lower(this, Side::Lower) 
 
 RstTables::~RstTables() = default;
 
-void RstTables::setDocument(FileRST* rst)
+RstTables::HistoryKeys RstTables::historyKeys(const TableMulti& history, int32_t from)
+{
+    HistoryKeys keys;
+    const qint64 sw = history.getFieldIndex(QStringLiteral("SW_ID"));
+    const qint64 user = history.getFieldIndex(QStringLiteral("USER_ID"));
+    const int32_t count = int32_t(history.getCount());
+    keys.software.reserve(size_t(std::max(0, count - from)));
+    keys.user.reserve(size_t(std::max(0, count - from)));
+    for (int32_t i = std::max(0, from); i < count; ++i) {
+        const std::optional<QStringList> h = history.getAt(i);
+        const auto at = [&h](qint64 column) {
+            return h && column >= 0 && column < h->size() ? intValue(h->at(qsizetype(column))) : 0;
+        };
+        keys.software.push_back(at(sw));
+        keys.user.push_back(at(user));
+    }
+    return keys;
+}
+
+const RstTables::HistoryKeys& RstTables::keys()
+{
+    if (!m_keysValid) {
+        m_keys = m_rst ? historyKeys(m_rst->m_pPCHistory) : HistoryKeys{};
+        m_keysValid = true;
+    }
+    return m_keys;
+}
+
+void RstTables::historyAppended(qsizetype from)
+{
+    if (!m_keysValid || !m_rst)
+        return;
+    const HistoryKeys added = historyKeys(m_rst->m_pPCHistory, int32_t(from));
+    m_keys.software.insert(m_keys.software.end(), added.software.begin(), added.software.end());
+    m_keys.user.insert(m_keys.user.end(), added.user.begin(), added.user.end());
+}
+
+void RstTables::setDocument(FileRST* rst, std::optional<HistoryKeys> keys)
 {
     m_rst = rst;
+    m_keysValid = rst && keys && keys->software.size() == rst->m_pPCHistory.getCount();
+    m_keys = m_keysValid ? std::move(*keys) : HistoryKeys{};
     m_selected = -1;
     m_remembered = -1;
     selectTableType(m_view);
@@ -320,14 +361,10 @@ void RstTables::rebuildLowerRows()
     const bool bySoftware = m_view == View::BySoftware;
     const TableMulti& owners = bySoftware ? m_rst->m_pSWList : m_rst->m_pUserInfo;
     const int32_t id = intValue(valueOf(owners, record, QStringLiteral("ID")));
-    const TableMulti& history = m_rst->m_pPCHistory;
-    const qint64 key = history.getFieldIndex(bySoftware ? QStringLiteral("SW_ID") : QStringLiteral("USER_ID"));
-    const int32_t count = int32_t(history.getCount());
-    for (int32_t i = 0; i < count; ++i) {
-        const std::optional<QStringList> h = history.getAt(i);
-        if (h && key >= 0 && key < h->size() && intValue(h->at(qsizetype(key))) == id)
-            m_lowerRows.append(i);
-    }
+    const std::vector<int32_t>& key = bySoftware ? keys().software : keys().user;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (key[i] == id)
+            m_lowerRows.append(int32_t(i));
 }
 
 void RstTables::reload(Side side)
@@ -453,6 +490,7 @@ void RstTables::sort(Side side, int column, bool ascending)
         } else {
             m_rst->m_pUserInfo.sortByFieldName(key, ascending);
             m_rst->sortPCHistoryWithUserID();
+            historyChanged();
         }
         rebuildVisibleRows();
         rebuildLowerRows();
@@ -470,6 +508,7 @@ void RstTables::sort(Side side, int column, bool ascending)
     } else {
         m_rst->m_pPCHistory.sortByFieldName(key, ascending);
     }
+    historyChanged();
     rebuildLowerRows();
     reload(Side::Lower);
 }
@@ -532,6 +571,7 @@ bool RstTables::deleteRows(Side side, const QList<int>& rows)
         deleted = m_rst->deleteSW(records);
     else
         deleted = m_rst->deleteUser(records);
+    historyChanged();
     rebuildIdMap();
     rebuildVisibleRows();
     rebuildLowerRows();
@@ -593,6 +633,7 @@ int RstTables::addSoftware(const ChecklistRecords& entries, const QStringList& u
     };
     TableMulti& sw = m_rst->m_pSWList;
     TableMulti& history = m_rst->m_pPCHistory;
+    const qsizetype firstNew = qsizetype(history.getCount());
     int added = 0;
     for (const ChecklistRecord& entry : entries) {
         const int32_t id = m_rst->getNewId(&sw);
@@ -619,6 +660,7 @@ int RstTables::addSoftware(const ChecklistRecords& entries, const QStringList& u
             history.add(QStringList{cleanField(user), QString::number(id), value(entry, "EXE_FILE"),
                                     value(entry, "PATH"), kNone, kNone, kNone});
     }
+    historyAppended(firstNew);
     rebuildIdMap();
     rebuildVisibleRows();
     rebuildLowerRows();
@@ -658,6 +700,7 @@ int RstTables::attachUsers(const QString& softwareId, const QStringList& userIds
     const QSet<QString> chosen(userIds.cbegin(), userIds.cend());
     const TableMulti& users = m_rst->m_pUserInfo;
     TableMulti& history = m_rst->m_pPCHistory;
+    const qsizetype firstNew = qsizetype(history.getCount());
     int added = 0;
     const int32_t count = int32_t(users.getCount());
     for (int32_t i = 0; i < count; ++i) {
@@ -667,6 +710,7 @@ int RstTables::attachUsers(const QString& softwareId, const QStringList& userIds
         if (history.add(QStringList{id, swId, cleanField(exeFile), kNone, kNone, kNone, kNone}) >= 0)
             ++added;
     }
+    historyAppended(firstNew);
     rebuildLowerRows();
     reloadBoth();
     return added;
@@ -677,6 +721,7 @@ bool RstTables::mergeHRF(FileHRF& hrf)
     if (!m_rst)
         return false;
     const bool merged = m_rst->addHRF(&hrf);
+    historyChanged();
     rebuildIdMap();
     rebuildVisibleRows();
     rebuildLowerRows();
@@ -689,6 +734,7 @@ bool RstTables::mergeRST(FileRST& other)
     if (!m_rst)
         return false;
     const bool merged = m_rst->mergeRST(&other);
+    historyChanged();
     rebuildIdMap();
     rebuildVisibleRows();
     rebuildLowerRows();

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class FileHRF;
 class FileRST;
@@ -114,9 +116,19 @@ public:
     RstTables(const RstTables&) = delete;
     RstTables& operator=(const RstTables&) = delete;
 
+    // The integer values of every history row's SW_ID and USER_ID, in history order:
+    // what the lower list is built from, so a selection never walks the rows themselves.
+    struct HistoryKeys {
+        std::vector<int32_t> software;
+        std::vector<int32_t> user;
+    };
+    // The keys of the rows from `from` on.
+    static HistoryKeys historyKeys(const TableMulti& history, int32_t from = 0);
+
     // The document shown; null: no table (a result still being read or unreadable).
-    // Sets up the view again and empties the lower list.
-    void setDocument(FileRST* rst);
+    // Sets up the view again and empties the lower list. `keys`, when given, are the
+    // document's history keys (made where the document was read).
+    void setDocument(FileRST* rst, std::optional<HistoryKeys> keys = std::nullopt);
     FileRST* document() const { return m_rst; }
 
     RstTableModel* model(Side side) { return side == Side::Upper ? &m_upper : &m_lower; }
@@ -215,6 +227,11 @@ private:
     void reload(Side side);
     void reloadBoth();
     void rebuildLowerRows();
+    // The history changed: its keys are made again when next needed.
+    void historyChanged() { m_keysValid = false; }
+    // Rows appended at the end of the history: their keys are added.
+    void historyAppended(qsizetype from);
+    const HistoryKeys& keys();
 
     FileRST* m_rst = nullptr;
     View m_view = View::BySoftware;
@@ -222,6 +239,8 @@ private:
     QList<int32_t> m_showSW;
     QList<int32_t> m_lowerRows;
     QHash<int32_t, int32_t> m_idToRow;
+    HistoryKeys m_keys;
+    bool m_keysValid = false;
     int m_remembered = -1;
     int m_selected = -1;
     RstTableModel m_upper;

@@ -111,16 +111,17 @@ PXRSTFormViewController::PXRSTFormViewController(const std::optional<QString>& f
         // read the form holds no tables.
         m_reader.start([this, path](const platform::Worker::Run& run) {
             auto rst = std::make_shared<std::unique_ptr<FileRST>>(std::make_unique<FileRST>());
+            auto keys = std::make_shared<RstTables::HistoryKeys>();
             FileRST& file = **rst;
-            const bool ok = file.openWithFileName(path, true);
-            if (ok) {
+            if (file.openWithFileName(path, true)) {
                 file.m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
                 file.m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
                 file.m_pPCHistory.sortByFieldName(QStringLiteral("SW_ID"), QStringLiteral("USER_ID"), true);
+                *keys = RstTables::historyKeys(file.m_pPCHistory);
             } else {
                 rst->reset();
             }
-            run.post([this, rst] { documentRead(std::move(*rst)); });
+            run.post([this, rst, keys] { documentRead(std::move(*rst), std::move(*keys)); });
         });
     } else {
         setNewFile(true);
@@ -474,7 +475,7 @@ void PXRSTFormViewController::fillFromRecord()
     m_filling = false;
 }
 
-void PXRSTFormViewController::documentRead(std::unique_ptr<FileRST> rst)
+void PXRSTFormViewController::documentRead(std::unique_ptr<FileRST> rst, RstTables::HistoryKeys keys)
 {
     m_loading = false;
     if (!rst) {
@@ -484,16 +485,16 @@ void PXRSTFormViewController::documentRead(std::unique_ptr<FileRST> rst)
         alertUnreadable();
         return;
     }
-    takeDocument(std::move(rst));
+    takeDocument(std::move(rst), std::move(keys));
     fillFromRecord();
     m_memoChanged = false;
     emit documentLoaded(true);
 }
 
-void PXRSTFormViewController::takeDocument(std::unique_ptr<FileRST> rst)
+void PXRSTFormViewController::takeDocument(std::unique_ptr<FileRST> rst, std::optional<RstTables::HistoryKeys> keys)
 {
     // The views let go of the old tables before they are freed.
-    m_tables.setDocument(rst.get());
+    m_tables.setDocument(rst.get(), std::move(keys));
     m_rst = std::move(rst);
     selectTableType(m_tables.view() == View::ByPC ? 1 : 0);
     updateCommands();

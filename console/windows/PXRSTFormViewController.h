@@ -155,8 +155,8 @@ private:
     void setUpControls();
     void fillFromSettings();
     void fillFromRecord();
-    void documentRead(std::unique_ptr<FileRST> rst);
-    void takeDocument(std::unique_ptr<FileRST> rst);
+    void documentRead(std::unique_ptr<FileRST> rst, RstTables::HistoryKeys keys);
+    void takeDocument(std::unique_ptr<FileRST> rst, std::optional<RstTables::HistoryKeys> keys = std::nullopt);
     void updateCommands();
 
     // The record rebuilt from the controls; marks the document changed.
