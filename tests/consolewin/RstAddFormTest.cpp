@@ -45,8 +45,8 @@ protected:
     QString pcCount() const { return findChildNamed<QLineEdit>(form.get(), QStringLiteral("PCCountField"))->text(); }
 
     QTemporaryDir dir;
-    rstformtest::FakeApplication app;
-    rstformtest::FakeTabs tabs;
+    formstest::FakeConsole app;
+    formstest::RecordingFormDelegate tabs;
     std::unique_ptr<PXRSTFormViewController> form;
 };
 

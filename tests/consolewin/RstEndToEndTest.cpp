@@ -39,10 +39,7 @@ void typeInto(QWidget* form, const char* name, const QString& value)
             edit = box->lineEdit();
     ASSERT_NE(edit, nullptr) << name;
     edit->setFocus();
-    for (const QChar c : value) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &press);
-    }
+    formstest::typeText(edit, value);
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
@@ -51,8 +48,8 @@ TEST(RstFormEndToEnd, WrittenResultFilledSavedReopenedAndExported)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const platform::FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30)));
-    rstformtest::FakeApplication app;
-    rstformtest::FakeTabs tabs;
+    formstest::FakeConsole app;
+    formstest::RecordingFormDelegate tabs;
 
     // A result written from three per-PC results.
     const QString written = dir.filePath(QStringLiteral("조사결과.rst"));
@@ -121,8 +118,8 @@ TEST(RstFormEndToEnd, WrittenResultFilledSavedReopenedAndExported)
 
         // Saved as the tabs do it: the form's save command, then its writer.
         form.saveItem();
-        ASSERT_EQ(tabs.saveRequests.size(), 1);
-        EXPECT_EQ(tabs.saveRequests[0], std::optional<QString>(written));
+        ASSERT_EQ(tabs.saves.size(), 1);
+        EXPECT_EQ(tabs.saves[0], std::optional<QString>(written));
         ASSERT_TRUE(form.saveCurrentFileWithFilePath(saved));
         EXPECT_EQ(form.companyName(), QStringLiteral("가나다 디자인"));
         form.hide();

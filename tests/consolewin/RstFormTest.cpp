@@ -37,8 +37,7 @@
 using platform::ui::findChildNamed;
 using platform::ui::Modality;
 using platform::ui::ScriptedDialogService;
-using rstformtest::FakeApplication;
-using rstformtest::FakeTabs;
+using formstest::RecordingFormDelegate;
 using rstformtest::waitRead;
 
 namespace {
@@ -59,17 +58,6 @@ QString text(PXRSTFormViewController& form, const char* name)
     return {};
 }
 
-// Key presses carrying `value` (Korean included), as a keyboard sends them.
-void typeText(QWidget* w, const QString& value)
-{
-    for (const QChar c : value) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
 // Types into a line edit and ends the edit as a person would (Return).
 void type(PXRSTFormViewController& form, const char* name, const QString& value)
 {
@@ -80,7 +68,7 @@ void type(PXRSTFormViewController& form, const char* name, const QString& value)
     }
     ASSERT_NE(edit, nullptr) << name;
     edit->selectAll();
-    typeText(edit, value);
+    formstest::typeText(edit, value);
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
@@ -106,8 +94,8 @@ protected:
 
     QTemporaryDir dir;
     QString path;
-    FakeApplication app;
-    FakeTabs tabs;
+    formstest::FakeConsole app;
+    formstest::RecordingFormDelegate tabs;
 };
 
 TEST_F(RstFormTest, OpeningReadsOnAWorkerThenFillsEveryControlFromTheRecord)
@@ -180,7 +168,7 @@ TEST_F(RstFormTest, AnUnreadableResultHoldsNoTablesAndIsNeverSavedOver)
     EXPECT_FALSE(form->canSave());
     EXPECT_FALSE(form->saveCurrentFileWithFilePath(damaged));
     form->saveItem();
-    EXPECT_TRUE(tabs.saveRequests.isEmpty());
+    EXPECT_TRUE(tabs.saves.isEmpty());
     EXPECT_EQ(readBytes(damaged), before);
 }
 
@@ -242,12 +230,12 @@ TEST_F(RstFormTest, ANewResultStartsFromTheSettingsAndTheSaveCheckNamesTheFirstG
     EXPECT_EQ(text(form, "phoneNumberField"), QStringLiteral("0511234567")) << "digits only";
     type(form, "addressField", QStringLiteral("부산시 해운대구"));
     EXPECT_TRUE(form.canSave());
-    EXPECT_TRUE(tabs.lastNeedSave.value_or(false)) << "every ended edit marks the document changed";
+    EXPECT_TRUE((!tabs.needSaves.isEmpty() && tabs.needSaves.last())) << "every ended edit marks the document changed";
     form.saveItem();
-    ASSERT_EQ(tabs.saveRequests.size(), 1);
+    ASSERT_EQ(tabs.saves.size(), 1);
     form.saveAnotherNameItem();
-    ASSERT_EQ(tabs.saveRequests.size(), 2);
-    EXPECT_FALSE(tabs.saveRequests[1].has_value()) << "save under another name";
+    ASSERT_EQ(tabs.saves.size(), 2);
+    EXPECT_FALSE(tabs.saves[1].has_value()) << "save under another name";
     form.hide();
 
     // A new result from a merged list shows its PC count.
@@ -268,7 +256,7 @@ TEST_F(RstFormTest, TelephoneFieldKeepsElevenDigits)
     QTest::keyClicks(phone, QStringLiteral("9"));
     EXPECT_EQ(phone->text(), QStringLiteral("01012345678")) << "a twelfth digit is refused";
     phone->clear();
-    typeText(phone, QStringLiteral("가나"));
+    formstest::typeText(phone, QStringLiteral("가나"));
     EXPECT_EQ(phone->text(), QString());
 
     // The employee count takes whole numbers only.
@@ -291,7 +279,8 @@ TEST_F(RstFormTest, ClickingTwiceIntoTheMemoMarksTheDocumentChanged)
     cursor.setPosition(2);
     memo->setTextCursor(cursor);
     EXPECT_TRUE(form->isNeedSave());
-    EXPECT_EQ(tabs.lastNeedSave, true);
+    ASSERT_FALSE(tabs.needSaves.isEmpty());
+    EXPECT_TRUE(tabs.needSaves.last());
 }
 
 TEST_F(RstFormTest, ViewsTheirColumnsAndTheCommandsEachOffers)

@@ -1,55 +1,18 @@
 #pragma once
-// What the investigation-result form's widget tests share: a fake application delegate
-// and document tabs, waiting for a result to be read, and a larger result.
-#include "console/windows/PXCheckListWindowController.h"
-#include "console/windows/PXConsoleApplication.h"
-#include "console/windows/PXFormViewController.h"
+// What the investigation-result form's widget tests share beside the forms' fakes
+// (FormsTestSupport.h): waiting for a result to be read or for signals, the alerts
+// titled "Scrutor", and a larger result.
+#include "FormsTestSupport.h"
 #include "console/windows/PXRSTFormViewController.h"
 #include "platform/ui/ScriptedDialogService.h"
 
 #include <QSignalSpy>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 
 namespace rstformtest {
-
-// The application delegate as the form sees it; installed for its lifetime.
-class FakeApplication : public PXConsoleApplication {
-public:
-    FakeApplication() { setConsoleApplication(this); }
-    ~FakeApplication() override { setConsoleApplication(nullptr); }
-    bool isMerging() const override { return merging; }
-    QWidget* window() const override { return mainWindow.get(); }
-    PXDocumentTabs* resultTabViewController() const override { return nullptr; }
-    void runCheckList() override
-    {
-        ++checkListRuns;
-        if (!viewer)
-            viewer = std::make_unique<PXCheckListWindowController>();
-    }
-    PXCheckListWindowController* checWinController() const override { return viewer.get(); }
-    void setChecWinController(std::unique_ptr<PXCheckListWindowController> v) override { viewer = std::move(v); }
-
-    bool merging = false;
-    int checkListRuns = 0;
-    std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
-    std::unique_ptr<PXCheckListWindowController> viewer;
-};
-
-// The document tabs as the form sees them: what it reported.
-class FakeTabs : public PXFormViewControllerDelegate {
-public:
-    void formViewController_needSave(PXFormViewController*, bool needSave) override { lastNeedSave = needSave; }
-    void formViewController_saveWithPath(PXFormViewController*, const std::optional<QString>& path) override
-    {
-        saveRequests.append(path);
-    }
-    std::optional<bool> lastNeedSave;
-    QList<std::optional<QString>> saveRequests;
-};
 
 // Waits until the form has read its file; answers whether it could.
 inline bool waitRead(PXRSTFormViewController& form)

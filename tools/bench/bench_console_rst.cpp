@@ -29,10 +29,12 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStackedLayout>
 #include <QWindow>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -176,7 +178,7 @@ int buildAlone(const QString& path, const QString& folder)
     return 0;
 }
 
-int plainSave(const QString& folder, qsizetype length)
+int plainSave(const QString& folder, qsizetype length, bool onThread)
 {
     // A text of the export's length and a similar mix of markup and Korean.
     const QString unit = QStringLiteral("<td>제품 1234</td><td>/Applications/Product1234.app</td>");
@@ -187,9 +189,15 @@ int plainSave(const QString& folder, qsizetype length)
     text += QString(length - text.size(), u'x');
     HtmlExport e;
     e.raw(text);
+    text.clear();
     QElapsedTimer t;
     t.start();
-    if (!e.save(folder + QStringLiteral("/plain.xls")))
+    bool saved = false;
+    if (onThread)
+        std::thread([&] { saved = e.save(folder + QStringLiteral("/plain.xls")); }).join();
+    else
+        saved = e.save(folder + QStringLiteral("/plain.xls"));
+    if (!saved)
         return 1;
     std::printf("save=%.1f peak=%.1f\n", msSince(t), benchhrf::peakMiB());
     return 0;
@@ -201,27 +209,50 @@ int form(const QString& path, const QString& folder)
     benchgui::Heartbeat beat;
     std::map<std::string, double> figures;
 
-    // The console is up before a document opens: a form on screen, its fonts loaded.
-    PXRSTFormViewController running(std::nullopt);
-    running.resize(1200, 800);
-    running.show();
-    spinUntil([&] { return running.windowHandle() && running.windowHandle()->isExposed(); });
-    running.repaint();
+    // The console is up before a document opens: its window on screen, showing a tab
+    // (here a new, empty result), fonts and window loaded. The result opens in a tab of
+    // that window, as the document tabs show their forms.
+    QWidget window;
+    window.resize(1200, 800);
+    auto* tabs = new QStackedLayout(&window);
+    auto* running = new PXRSTFormViewController(std::nullopt, &window);
+    tabs->addWidget(running);
+    window.show();
+    spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    window.repaint();
+
+    // The baseline of the stalls: the GUI thread idle while a thread of its own does
+    // what the form's reader does (FileRST reads the file, the three sorts); what it
+    // measures is what that work costs a GUI thread that does nothing.
+    {
+        std::atomic<bool> done{false};
+        beat.start();
+        std::thread reader([&] {
+            FileRST alone;
+            alone.openWithFileName(path, true);
+            alone.m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
+            alone.m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
+            alone.m_pPCHistory.sortByFieldName(QStringLiteral("SW_ID"), QStringLiteral("USER_ID"), true);
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        reader.join();
+        figures["idleStall"] = beat.longestMs();
+    }
 
     // Open: from the form's creation to its tables shown.
     beat.start();
     QElapsedTimer t;
     t.start();
-    PXRSTFormViewController view(path);
-    view.resize(1200, 800);
-    view.show();
+    auto* viewPointer = new PXRSTFormViewController(path, &window);
+    PXRSTFormViewController& view = *viewPointer;
+    tabs->addWidget(viewPointer);
+    tabs->setCurrentWidget(viewPointer);
     if (!spinUntil([&] { return !view.isLoading(); }) || !view.rst())
         return 1;
-    spinUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
-    view.repaint();
+    window.repaint();
     figures["open"] = msSince(t);
     figures["openStall"] = beat.longestMs();
-    figures["openStallEnd"] = beat.longestEndMs();
 
     // Views and selections.
     beat.start();
@@ -320,8 +351,8 @@ int main(int argc, char** argv)
             return fileOpen(QString::fromLocal8Bit(argv[3]), mode == "openthread");
         if (mode == "build")
             return buildAlone(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
-        if (mode == "save")
-            return plainSave(QString::fromLocal8Bit(argv[3]), qsizetype(std::atoll(argv[4])));
+        if (mode == "save" || mode == "savethread")
+            return plainSave(QString::fromLocal8Bit(argv[3]), qsizetype(std::atoll(argv[4])), mode == "savethread");
         return 2;
     }
 
@@ -338,7 +369,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::map<std::string, double> open, openThread, form, saveSW, savePC, alone;
+    std::map<std::string, double> open, openThread, form, saveSW, savePC, saveSWThread, savePCThread, alone;
     for (int r = 0; r < rounds; ++r) {
         keepBest(open, measure({QStringLiteral("open"), path}));
         keepBest(openThread, measure({QStringLiteral("openthread"), path}));
@@ -347,8 +378,12 @@ int main(int argc, char** argv)
         if (f.empty())
             return 1;
         keepBest(form, f);
-        keepBest(saveSW, measure({QStringLiteral("save"), home.path(), QString::number(qlonglong(f.at("bytesSW") - 2) / 2)}));
-        keepBest(savePC, measure({QStringLiteral("save"), home.path(), QString::number(qlonglong(f.at("bytesPC") - 2) / 2)}));
+        const QString lengthSW = QString::number(qlonglong(f.at("bytesSW") - 2) / 2);
+        const QString lengthPC = QString::number(qlonglong(f.at("bytesPC") - 2) / 2);
+        keepBest(saveSW, measure({QStringLiteral("save"), home.path(), lengthSW}));
+        keepBest(savePC, measure({QStringLiteral("save"), home.path(), lengthPC}));
+        keepBest(saveSWThread, measure({QStringLiteral("savethread"), home.path(), lengthSW}));
+        keepBest(savePCThread, measure({QStringLiteral("savethread"), home.path(), lengthPC}));
     }
     std::printf("investigation result of %d PCs, %d programs, %.0f history rows (%.1f MiB file); best of %d rounds, "
                 "platform %s\n",
@@ -367,11 +402,15 @@ int main(int argc, char** argv)
     std::printf("%-34s %10.1f %12.1f %7.2fx %10s   (%.1f MiB file; baseline: HtmlExport::save, peak %.1f MiB)\n",
                 "export by PC", form["exportPC"], savePC["save"], form["exportPC"] / savePC["save"], "",
                 form["bytesPC"] / 1048576.0, savePC["peak"]);
+    std::printf("%-34s %10s %12.1f %7.2fx %10s   (baseline: the same save on a thread, as the export runs)\n", "",
+                "", saveSWThread["save"], form["exportSW"] / saveSWThread["save"], "");
+    std::printf("%-34s %10s %12.1f %7.2fx %10s   (by PC)\n", "", "", savePCThread["save"],
+                form["exportPC"] / savePCThread["save"], "");
     std::printf("%-34s %10.1f / %.1f ms (by software: text / save), %.1f ms (by PC: text)\n",
                 "the builders alone", alone["buildSW"], alone["saveSW"], alone["buildPC"]);
     std::printf("longest GUI stall: opening %.1f ms, switching views and selecting %.1f ms (%.1f ms in all), "
-                "exporting %.1f ms\n",
-                form["openStall"], form["viewStall"], form["views"], form["exportStall"]);
+                "exporting %.1f ms; baseline: %.1f ms with the GUI idle while a thread reads and sorts the file\n",
+                form["openStall"], form["viewStall"], form["views"], form["exportStall"], form["idleStall"]);
     std::printf("goals: open within 2x (%s), exports within 3x (%s), no stall above 100 ms (%s)\n",
                 form["open"] <= 2 * open["open"] ? "met" : "missed",
                 form["exportSW"] <= 3 * saveSW["save"] && form["exportPC"] <= 3 * savePC["save"] ? "met" : "missed",
