@@ -63,7 +63,7 @@ void sectionTitle(HtmlExport& e, const QString& first, const QString& second)
 // a header row per section.
 qsizetype sizeHint(const Snapshot& t)
 {
-    return qsizetype(t.history.getCount()) * 160 + qsizetype(t.software.getCount() + t.users.getCount()) * 400;
+    return qsizetype(t.history.getCount()) * 220 + qsizetype(t.software.getCount() + t.users.getCount()) * 500;
 }
 
 void numberCell(HtmlExport& e, qsizetype n)
