@@ -958,17 +958,17 @@ void PXRSTFormViewController::readForMerge(const QString& path, bool isResult)
         run.post([this, file, read, path, isResult] {
             m_mergeReading = false;
             updateCommands();
-            if (!read || !holdsResult()) {
-                // A file that cannot be read is named and changes nothing.
+            // A file that cannot be read, or whose records the result refuses, is
+            // named and changes nothing (the tables change only on a whole merge).
+            const bool merged = read && holdsResult()
+                && (isResult ? m_tables.mergeRST(static_cast<FileRST&>(*file))
+                             : m_tables.mergeHRF(static_cast<FileHRF&>(*file)));
+            if (!merged) {
                 dialogs().runAlert({kUnreadable, QFileInfo(path).fileName(), platform::ui::AlertStyle::Warning, {kOk}},
                                    sheetParent());
                 emit mergeEnded(false);
                 return;
             }
-            if (isResult)
-                m_tables.mergeRST(static_cast<FileRST&>(*file));
-            else
-                m_tables.mergeHRF(static_cast<FileHRF&>(*file));
             showPCCount();
             refresh();
             emit mergeEnded(true);

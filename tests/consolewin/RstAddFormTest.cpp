@@ -104,6 +104,20 @@ TEST_F(RstAddFormTest, AFileThatCannotBeReadIsNamedAndChangesNothing)
     EXPECT_EQ(form->rst()->m_pUserInfo.getCount(), 3u);
     EXPECT_EQ(pcCount(), QStringLiteral("9")) << "as the file had it";
     EXPECT_FALSE(form->isNeedSave());
+
+    // A per-PC result that reads but has no user row: the result refuses it whole.
+    const QString userless = dir.filePath(QStringLiteral("사용자 없음.hrf"));
+    resultfiles::writeSections(userless, mergefixtures::hrfText(QString(), mergefixtures::kRowsB));
+    named.informativeText = QStringLiteral("사용자 없음.hrf");
+    script.expectOpenPanel({userless}, Modality::Sheet).expectAlert(named);
+    form->mergeHRF();
+    script.settle();
+    ASSERT_TRUE(rstformtest::waitCount(ended, 2));
+    EXPECT_FALSE(ended.at(1).at(0).toBool());
+    EXPECT_EQ(form->rst()->m_pUserInfo.getCount(), 3u);
+    EXPECT_EQ(form->rst()->m_pUserInfo.selectToStr(2), before);
+    EXPECT_EQ(pcCount(), QStringLiteral("9"));
+    EXPECT_FALSE(form->isNeedSave());
 }
 
 TEST_F(RstAddFormTest, ANewPCIsAddedThenTheOperatingSystemIsAskedFor)
