@@ -91,15 +91,12 @@ TEST(RstExportNames, ProposedNamesCarryTheViewAndTheTime)
     EXPECT_EQ(rstexport::proposedName(true, when), QStringLiteral("PC별 설치내역_2026년03월05일07시08분09초_mac"));
 }
 
-TEST_F(RstExportTest, LibreOfficeReadsBothFilesAsWritten)
+TEST_F(RstExportTest, LibreOfficeReadsTheBySoftwareFileAsWritten)
 {
     if (!libreoffice::available())
         GTEST_SKIP() << "soffice is not installed";
-    const rstexport::Snapshot snapshot = snapshotOf(*rst);
     const QString bySoftware = dir.filePath(QStringLiteral("SW별 설치내역_2026년03월05일07시08분09초_mac.xls"));
-    const QString byPC = dir.filePath(QStringLiteral("PC별 설치내역_2026년03월05일07시08분09초_mac.xls"));
-    ASSERT_TRUE(rstexport::bySoftware(snapshot).save(bySoftware));
-    ASSERT_TRUE(rstexport::byPC(snapshot).save(byPC));
+    ASSERT_TRUE(rstexport::bySoftware(snapshotOf(*rst)).save(bySoftware));
 
     const QString sw = libreoffice::csvLines(bySoftware, dir.path()).value_or(QStringList()).join(u'\n');
     for (const char* expected :
@@ -108,11 +105,20 @@ TEST_F(RstExportTest, LibreOfficeReadsBothFilesAsWritten)
           "A&B <개발>,이'영희,\"MAC-\"\"02\"\"\"", "x<1>,/Apps/a&b", "총무부,박민수,MAC-03,-,f2,/Fonts/g", "브랜드"})
         EXPECT_TRUE(sw.contains(QString::fromUtf8(expected))) << expected << "\n" << sw.toStdString();
     EXPECT_FALSE(sw.contains(QStringLiteral("숨은 프로그램")));
+}
 
+TEST_F(RstExportTest, LibreOfficeReadsTheByPCFileAsWritten)
+{
+    if (!libreoffice::available())
+        GTEST_SKIP() << "soffice is not installed";
+    // The by-PC file carries the shared meta element, which LibreOffice obeys.
     HtmlExport meta;
     meta.meta();
     if (meta.text().contains(QStringLiteral("euc-kr")))
-        GTEST_SKIP() << "LibreOffice obeys the shared meta element, which still declares euc-kr";
+        GTEST_SKIP() << "the shared meta element still declares euc-kr";
+    const QString byPC = dir.filePath(QStringLiteral("PC별 설치내역_2026년03월05일07시08분09초_mac.xls"));
+    ASSERT_TRUE(rstexport::byPC(snapshotOf(*rst)).save(byPC));
+
     const QString pc = libreoffice::csvLines(byPC, dir.path()).value_or(QStringList()).join(u'\n');
     for (const char* expected :
          {"PC별 설치내역", "김철수 10.0.0.1", "순번,구분,유형,저작권사,프로그램명,실팽파일명,파일경로,설치일,제품시리얼,비고",
