@@ -718,28 +718,24 @@ int RstTables::attachUsers(const QString& softwareId, const QStringList& userIds
 
 bool RstTables::mergeHRF(FileHRF& hrf)
 {
-    if (!m_rst)
-        return false;
-    const bool merged = m_rst->addHRF(&hrf);
-    historyChanged();
-    rebuildIdMap();
-    rebuildVisibleRows();
-    rebuildLowerRows();
-    reloadBoth();
-    return merged;
+    return merged(m_rst && m_rst->addHRF(&hrf));
 }
 
 bool RstTables::mergeRST(FileRST& other)
 {
-    if (!m_rst)
+    return merged(m_rst && m_rst->mergeRST(&other));
+}
+
+bool RstTables::merged(bool ok)
+{
+    if (!ok)
         return false;
-    const bool merged = m_rst->mergeRST(&other);
     historyChanged();
     rebuildIdMap();
     rebuildVisibleRows();
     rebuildLowerRows();
     reloadBoth();
-    return merged;
+    return true;
 }
 
 QString rsttables::checklistExeFile(const QString& checklistPath, const QString& dbId)

@@ -226,6 +226,8 @@ private:
     void rebuildIdMap();
     void reload(Side side);
     void reloadBoth();
+    // After a merge: when it took the file in, every list and lookup is made again.
+    bool merged(bool ok);
     void rebuildLowerRows();
     // The history changed: its keys are made again when next needed.
     void historyChanged() { m_keysValid = false; }

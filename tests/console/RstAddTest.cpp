@@ -28,29 +28,7 @@ Lines rows(const TableMulti& table, int32_t from = 0)
     return out;
 }
 
-class RstAddTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        rst = rstfixtures::openResult(rstfixtures::writeResult(dir));
-        upperTester = std::make_unique<QAbstractItemModelTester>(tables.model(Side::Upper),
-                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
-        lowerTester = std::make_unique<QAbstractItemModelTester>(tables.model(Side::Lower),
-                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
-        tables.setDocument(rst.get());
-    }
-    void select(int row)
-    {
-        tables.selectionWillChange();
-        tables.upperRowWillBeSelected(row);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<FileRST> rst;
-    RstTables tables;
-    std::unique_ptr<QAbstractItemModelTester> upperTester, lowerTester;
-};
+using RstAddTest = rstfixtures::TablesTest;
 
 TEST_F(RstAddTest, TypedSoftwareBecomesAKind3RowOnTheChosenPCs)
 {

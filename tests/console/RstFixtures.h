@@ -4,9 +4,11 @@
 // font with a licensed count that is not a number), and history rows that name a
 // missing user, missing programs and a program ID written with a leading zero. Names
 // hold "&", "<>" and quotes; PC_IP holds "<br>" breaks.
+#include "console/RstTables.h"
 #include "data/FileRST.h"
 #include "data/ResultFiles.h"
 
+#include <QAbstractItemModelTester>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,5 +75,32 @@ inline std::unique_ptr<FileRST> openResult(const QString& path)
     EXPECT_TRUE(rst->openWithFileName(path, true)) << path.toStdString();
     return rst;
 }
+
+// The result opened and shown in the form's two tables, their models checked from
+// before the data arrives, as the form's views see them.
+class TablesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        rst = openResult(writeResult(dir));
+        upperTester = std::make_unique<QAbstractItemModelTester>(tables.model(rsttables::Side::Upper),
+                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
+        lowerTester = std::make_unique<QAbstractItemModelTester>(tables.model(rsttables::Side::Lower),
+                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tables.setDocument(rst.get());
+    }
+    // Upper row `row` selected as the form reports it.
+    void select(int row)
+    {
+        tables.selectionWillChange();
+        tables.upperRowWillBeSelected(row);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<FileRST> rst;
+    RstTables tables;
+    std::unique_ptr<QAbstractItemModelTester> upperTester, lowerTester;
+};
 
 } // namespace rstfixtures

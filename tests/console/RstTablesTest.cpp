@@ -46,30 +46,7 @@ Lines counts(const FileRST& rst)
     return out;
 }
 
-class RstTablesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        rst = rstfixtures::openResult(rstfixtures::writeResult(dir));
-        // Attached before the data arrives, as the form's models see it.
-        upperTester = std::make_unique<QAbstractItemModelTester>(tables.model(Side::Upper),
-                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
-        lowerTester = std::make_unique<QAbstractItemModelTester>(tables.model(Side::Lower),
-                                                                 QAbstractItemModelTester::FailureReportingMode::Fatal);
-        tables.setDocument(rst.get());
-    }
-    void select(int row)
-    {
-        tables.selectionWillChange();
-        tables.upperRowWillBeSelected(row);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<FileRST> rst;
-    RstTables tables;
-    std::unique_ptr<QAbstractItemModelTester> upperTester, lowerTester;
-};
+using RstTablesTest = rstfixtures::TablesTest;
 
 TEST(RstTablesCells, CountsAndTypesShowAsTheColumnsSay)
 {

@@ -1,9 +1,12 @@
 #pragma once
 // The GUI thread's responsiveness during a benchmark: a 1 ms timer on the GUI thread;
 // a stall is the time between two of its ticks.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
 
 namespace benchgui {
 
@@ -46,5 +49,18 @@ private:
     qint64 m_longestEnd = 0;
     qint64 m_ticks = 0;
 };
+
+// Turns the event loop until `done` answers true; false after `timeoutMs`.
+inline bool spinUntil(const std::function<bool()>& done, qint64 timeoutMs = 600000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
 
 } // namespace benchgui

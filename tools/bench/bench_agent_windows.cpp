@@ -46,18 +46,7 @@ namespace {
 
 using benchgui::Heartbeat;
 
-// Turns the event loop until `done` answers true; NO after ten minutes.
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 600000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using benchgui::spinUntil;
 
 // Answers what the windows ask during a run: the user-information form is filled for
 // the bench volume and confirmed; alerts and sheets get their first button.
