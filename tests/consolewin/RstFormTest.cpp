@@ -474,6 +474,20 @@ TEST_F(RstFormTest, AnExportStillRunningIsJoinedWhenTheFormCloses)
         form.reset();
         EXPECT_EQ(readBytes(out), expected);
     }
+    {
+        // At quit the window deletes its tabs without a word: the form's end waits for
+        // the export, which still finishes its file whole.
+        const QString atQuit = dir.filePath(QStringLiteral("at-quit.xls"));
+        auto form = open(big);
+        ASSERT_TRUE(waitRead(*form));
+        const rstexport::Snapshot snapshot{form->rst()->m_pSWList, form->rst()->m_pUserInfo, form->rst()->m_pPCHistory};
+        const QByteArray expected = HtmlExport::encode(rstexport::bySoftware(snapshot).text());
+        script.expectSavePanel(atQuit, Modality::Sheet);
+        form->exportExels();
+        script.settle();
+        form.reset();
+        EXPECT_EQ(readBytes(atQuit), expected);
+    }
     // A form closed while its result is still being read.
     auto reading = open(big);
     EXPECT_TRUE(reading->isLoading());
