@@ -6,8 +6,14 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 QString HtmlExport::escape(const QString& value)
 {
+    // Most values need nothing: they are handed back as they are, without a copy.
+    const auto special = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
+    if (std::none_of(value.cbegin(), value.cend(), special))
+        return value;
     // Qt escapes &, <, > and "; the apostrophe is ours.
     return value.toHtmlEscaped().replace(u'\'', QLatin1String("&#39;"));
 }
@@ -37,14 +43,10 @@ QString HtmlExport::fileName(const QString& folder, const QString& title, const 
 
 QByteArray HtmlExport::encode(const QString& text)
 {
-    QByteArray bytes;
-    bytes.reserve(2 + text.size() * 2);
-    bytes.append("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        char le[2];
-        qToLittleEndian<quint16>(c.unicode(), le);
-        bytes.append(le, 2);
-    }
+    QByteArray bytes(2 + text.size() * 2, Qt::Uninitialized);
+    bytes[0] = '\xFF';
+    bytes[1] = '\xFE';
+    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data() + 2);
     return bytes;
 }
 
@@ -57,6 +59,12 @@ HtmlExport HtmlExport::sheet(const QString& title, const QStringList& headers, c
         e.row(r);
     e.endTable();
     return e;
+}
+
+HtmlExport& HtmlExport::reserve(qsizetype characters)
+{
+    m_text.reserve(characters);
+    return *this;
 }
 
 HtmlExport& HtmlExport::raw(const QString& piece)

@@ -26,6 +26,8 @@ public:
     static HtmlExport sheet(const QString& title, const QStringList& headers, const QList<QStringList>& rows,
                             int titleColumns = 8);
 
+    // Room for `characters` in all, so a long export is not copied while it grows.
+    HtmlExport& reserve(qsizetype characters);
     // Markup, appended as it stands.
     HtmlExport& raw(const QString& piece);
     // <meta http-equiv="Content-Type" content="text/html; charset=euc-kr">

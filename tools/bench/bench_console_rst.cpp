@@ -1,0 +1,409 @@
+// The investigation-result form on a large result: 1,000 PCs, 5,000 programs and
+// 300,000 history rows (every PC holding 300 programs of a shared pool).
+//   - open: the form reads the result (on its worker) until it is shown, against
+//     FileRST opening the same file alone;
+//   - exports: each export from the save panel's answer to its written file, against
+//     HtmlExport::save writing a text of the same length;
+//   - stalls: the longest gap between two turns of the GUI thread (a 1 ms heartbeat)
+//     while the form opens, switches views, selects a PC and a program, and exports.
+// Every figure comes from a process of its own, so its peak memory is its own.
+//
+//   bench_console_rst [rounds=3]
+//
+// Goals: the form opens within 2x of FileRST alone; each export within 3x of the plain
+// save; the GUI thread never stalls more than 100 ms. Run it offscreen and under Xvfb
+// (QT_QPA_PLATFORM=xcb xvfb-run -a ...).
+#include "BenchHeartbeat.h"
+#include "BenchHrfPool.h"
+#include "console/RstExport.h"
+#include "console/windows/PXRSTFormViewController.h"
+#include "data/FileRST.h"
+#include "data/HtmlExport.h"
+#include "platform/ui/DialogService.h"
+#include "support/PrivateHome.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QStackedLayout>
+#include <QWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kUsers = 1000;
+constexpr int kPerUser = 300;
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+using benchgui::spinUntil;
+
+// The result: the pool's products as programs, every PC with 300 of them.
+bool generate(const QString& path)
+{
+    const std::vector<benchhrf::Product> products = benchhrf::pool();
+    FileRST rst;
+    const QString tab = QStringLiteral("\t");
+    for (int u = 0; u < kUsers; ++u)
+        rst.m_pUserInfo.add(QStringLiteral("%1\t부서 %2\tMAC-%1\t사용자 %1\tIntel\tmacOS 14\t%3\t10.0.%4.%5<br>\ti7")
+                                .arg(u)
+                                .arg(u % 40)
+                                .arg(u % 2)
+                                .arg(u / 250)
+                                .arg(u % 250),
+                            tab);
+    std::mt19937 random(20240501);
+    std::uniform_int_distribution<int> pick(0, benchhrf::kPool - 1);
+    std::vector<int> installs(products.size(), 0);
+    QList<QStringList> history;
+    history.reserve(kUsers * kPerUser);
+    for (int u = 0; u < kUsers; ++u) {
+        for (int k = 0; k < kPerUser; ++k) {
+            const int p = pick(random);
+            ++installs[size_t(p)];
+            history.append({QString::number(u), QString::number(p), products[size_t(p)].exeFile,
+                            QStringLiteral("/Applications/%1").arg(products[size_t(p)].originalFile),
+                            QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("SN-%1-%2").arg(u).arg(k),
+                            QStringLiteral("2024-02-01")});
+        }
+    }
+    for (size_t p = 0; p < products.size(); ++p) {
+        const benchhrf::Product& d = products[p];
+        rst.m_pSWList.add(QStringList{QString::number(p), d.gubun, d.dbId, d.dispCompany, d.dispProduct, d.price,
+                                      QString::number(installs[p]), QStringLiteral("-"), d.swType, QStringLiteral("-"),
+                                      QStringLiteral("-"), QStringLiteral("-"), QString::number(installs[p] / 2)});
+    }
+    for (const QStringList& h : history)
+        rst.m_pPCHistory.add(h);
+    return rst.saveAsFileName(path, true);
+}
+
+// Answers every save panel with the next path and every alert with its first button.
+class BenchDialogs : public platform::ui::DialogService {
+public:
+    BenchDialogs() { platform::ui::setDialogService(this); }
+    ~BenchDialogs() override { platform::ui::setDialogService(nullptr); }
+    int runAlert(const platform::ui::Alert& alert, QWidget*) override
+    {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(alert.message));
+        return platform::ui::kAlertFirstButtonReturn;
+    }
+    void beginSheet(const platform::ui::Alert& alert, QWidget*, std::function<void(int)> completion) override
+    {
+        std::fprintf(stderr, "sheet: %s\n", qPrintable(alert.message));
+        QTimer::singleShot(0, [completion] { completion(platform::ui::kAlertFirstButtonReturn); });
+    }
+    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
+    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return savePath; }
+    int runModalWindow(QWidget*, int closeAnswer) override { return closeAnswer; }
+    void stopModal(QWidget*, int) override {}
+    QString savePath;
+};
+
+// ---- the measurements, each in a process of its own -----------------------------------
+
+// FileRST alone, on the main thread or (as the form reads it) on a thread of its own.
+int fileOpen(const QString& path, bool onThread)
+{
+    FileRST rst;
+    bool read = false;
+    QElapsedTimer t;
+    t.start();
+    if (onThread)
+        std::thread([&] { read = rst.openWithFileName(path, true); }).join();
+    else
+        read = rst.openWithFileName(path, true);
+    const double ms = msSince(t);
+    if (!read)
+        return 1;
+    const double peak = benchhrf::peakMiB();
+    // The orders the form puts the tables in, for the record.
+    t.restart();
+    rst.m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
+    rst.m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
+    rst.m_pPCHistory.sortByFieldName(QStringLiteral("SW_ID"), QStringLiteral("USER_ID"), true);
+    std::printf("open=%.1f sort=%.1f peak=%.1f history=%lld\n", ms, msSince(t), peak,
+                (long long)rst.m_pPCHistory.getCount());
+    return 0;
+}
+
+// The builders alone, without the form: text, then the save.
+int buildAlone(const QString& path, const QString& folder)
+{
+    FileRST rst;
+    if (!rst.openWithFileName(path, true))
+        return 1;
+    const rstexport::Snapshot snapshot{rst.m_pSWList, rst.m_pUserInfo, rst.m_pPCHistory};
+    QElapsedTimer t;
+    t.start();
+    const HtmlExport sw = rstexport::bySoftware(snapshot);
+    const double buildSW = msSince(t);
+    t.restart();
+    if (!sw.save(folder + QStringLiteral("/alone-sw.xls")))
+        return 1;
+    const double saveSW = msSince(t);
+    t.restart();
+    const HtmlExport pc = rstexport::byPC(snapshot);
+    const double buildPC = msSince(t);
+    std::printf("buildSW=%.1f saveSW=%.1f buildPC=%.1f\n", buildSW, saveSW, buildPC);
+    return 0;
+}
+
+int plainSave(const QString& folder, qsizetype length, bool onThread)
+{
+    // A text of the export's length and a similar mix of markup and Korean.
+    const QString unit = QStringLiteral("<td>제품 1234</td><td>/Applications/Product1234.app</td>");
+    QString text;
+    text.reserve(length);
+    while (text.size() + unit.size() <= length)
+        text += unit;
+    text += QString(length - text.size(), u'x');
+    HtmlExport e;
+    e.raw(text);
+    text.clear();
+    QElapsedTimer t;
+    t.start();
+    bool saved = false;
+    if (onThread)
+        std::thread([&] { saved = e.save(folder + QStringLiteral("/plain.xls")); }).join();
+    else
+        saved = e.save(folder + QStringLiteral("/plain.xls"));
+    if (!saved)
+        return 1;
+    std::printf("save=%.1f peak=%.1f\n", msSince(t), benchhrf::peakMiB());
+    return 0;
+}
+
+int form(const QString& path, const QString& folder)
+{
+    BenchDialogs dialogs;
+    benchgui::Heartbeat beat;
+    std::map<std::string, double> figures;
+
+    // The console is up before a document opens: its window on screen, showing a tab
+    // (here a new, empty result), fonts and window loaded. The result opens in a tab of
+    // that window, as the document tabs show their forms.
+    QWidget window;
+    window.resize(1200, 800);
+    auto* tabs = new QStackedLayout(&window);
+    auto* running = new PXRSTFormViewController(std::nullopt, &window);
+    tabs->addWidget(running);
+    window.show();
+    spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    window.repaint();
+
+    // The baseline of the stalls: the GUI thread idle while a thread of its own does
+    // what the form's reader does (FileRST reads the file, the three sorts); what it
+    // measures is what that work costs a GUI thread that does nothing.
+    {
+        std::atomic<bool> done{false};
+        beat.start();
+        std::thread reader([&] {
+            FileRST alone;
+            alone.openWithFileName(path, true);
+            alone.m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
+            alone.m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
+            alone.m_pPCHistory.sortByFieldName(QStringLiteral("SW_ID"), QStringLiteral("USER_ID"), true);
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        reader.join();
+        figures["idleStall"] = beat.longestMs();
+    }
+
+    // Open: from the form's creation to its tables shown.
+    beat.start();
+    QElapsedTimer t;
+    t.start();
+    auto* viewPointer = new PXRSTFormViewController(path, &window);
+    PXRSTFormViewController& view = *viewPointer;
+    tabs->addWidget(viewPointer);
+    tabs->setCurrentWidget(viewPointer);
+    if (!spinUntil([&] { return !view.isLoading(); }) || !view.rst())
+        return 1;
+    window.repaint();
+    figures["open"] = msSince(t);
+    figures["openStall"] = beat.longestMs();
+
+    // Views and selections.
+    beat.start();
+    t.restart();
+    view.selectTableType(1);
+    view.BaseTableView()->selectRow(10);
+    QCoreApplication::processEvents();
+    view.repaint();
+    view.selectTableType(0);
+    view.BaseTableView()->selectRow(20);
+    QCoreApplication::processEvents();
+    view.repaint();
+    figures["views"] = msSince(t);
+    figures["viewStall"] = beat.longestMs();
+
+    // The two exports.
+    int ended = 0;
+    bool allSaved = true;
+    QObject::connect(&view, &PXRSTFormViewController::exportEnded, [&](bool saved) {
+        ++ended;
+        allSaved = allSaved && saved;
+    });
+    beat.start();
+    for (const bool byPC : {false, true}) {
+        view.selectTableType(byPC ? 1 : 0);
+        dialogs.savePath = folder + (byPC ? QStringLiteral("/pc.xls") : QStringLiteral("/sw.xls"));
+        const int before = ended;
+        t.restart();
+        view.exportExels();
+        if (!spinUntil([&] { return ended > before; }))
+            return 1;
+        figures[byPC ? "exportPC" : "exportSW"] = msSince(t);
+        figures[byPC ? "bytesPC" : "bytesSW"] = double(QFileInfo(dialogs.savePath).size());
+    }
+    figures["exportStall"] = beat.longestMs();
+    beat.stop();
+    if (!allSaved)
+        return 1;
+    figures["peak"] = benchhrf::peakMiB();
+    for (const auto& [key, value] : figures)
+        std::printf("%s=%.1f ", key.c_str(), value);
+    std::printf("\n");
+    return 0;
+}
+
+// Runs one measurement in a fresh process; its "key=value" figures.
+std::map<std::string, double> measure(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    std::map<std::string, double> out;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "measurement %s failed\n", qPrintable(args.join(u' ')));
+        return out;
+    }
+    for (const QString& pair : QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList kv = pair.trimmed().split(u'=');
+        if (kv.size() == 2)
+            out[kv.at(0).toStdString()] = kv.at(1).toDouble();
+    }
+    return out;
+}
+
+// Keeps the lowest of each time and the highest of each stall and peak.
+void keepBest(std::map<std::string, double>& best, const std::map<std::string, double>& run)
+{
+    for (const auto& [key, value] : run) {
+        const bool higherIsWorse = key.find("Stall") != std::string::npos || key == "peak";
+        auto it = best.find(key);
+        if (it == best.end())
+            best[key] = value;
+        else if (higherIsWorse)
+            it->second = std::max(it->second, value);
+        else
+            it->second = std::min(it->second, value);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::string(argv[1]) == "--child") {
+        const std::string mode = argv[2];
+        if (mode == "form") {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            qInstallMessageHandler(quiet);
+            return form(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        }
+        QCoreApplication app(argc, argv);
+        qInstallMessageHandler(quiet);
+        if (mode == "open" || mode == "openthread")
+            return fileOpen(QString::fromLocal8Bit(argv[3]), mode == "openthread");
+        if (mode == "build")
+            return buildAlone(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        if (mode == "save" || mode == "savethread")
+            return plainSave(QString::fromLocal8Bit(argv[3]), qsizetype(std::atoll(argv[4])), mode == "savethread");
+        return 2;
+    }
+
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    testsupport::usePrivateHome(home.path());
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    const QString path = home.path() + QStringLiteral("/bench.rst");
+    if (!generate(path)) {
+        std::fprintf(stderr, "cannot write the result\n");
+        return 1;
+    }
+
+    std::map<std::string, double> open, openThread, form, saveSW, savePC, saveSWThread, savePCThread, alone;
+    for (int r = 0; r < rounds; ++r) {
+        keepBest(open, measure({QStringLiteral("open"), path}));
+        keepBest(openThread, measure({QStringLiteral("openthread"), path}));
+        keepBest(alone, measure({QStringLiteral("build"), path, home.path()}));
+        const std::map<std::string, double> f = measure({QStringLiteral("form"), path, home.path()});
+        if (f.empty())
+            return 1;
+        keepBest(form, f);
+        const QString lengthSW = QString::number(qlonglong(f.at("bytesSW") - 2) / 2);
+        const QString lengthPC = QString::number(qlonglong(f.at("bytesPC") - 2) / 2);
+        keepBest(saveSW, measure({QStringLiteral("save"), home.path(), lengthSW}));
+        keepBest(savePC, measure({QStringLiteral("save"), home.path(), lengthPC}));
+        keepBest(saveSWThread, measure({QStringLiteral("savethread"), home.path(), lengthSW}));
+        keepBest(savePCThread, measure({QStringLiteral("savethread"), home.path(), lengthPC}));
+    }
+    std::printf("investigation result of %d PCs, %d programs, %.0f history rows (%.1f MiB file); best of %d rounds, "
+                "platform %s\n",
+                kUsers, benchhrf::kPool, open["history"], double(QFileInfo(path).size()) / 1048576.0, rounds,
+                qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
+    std::printf("%-34s %10s %12s %8s %10s\n", "", "ms", "baseline ms", "ratio", "peak MiB");
+    std::printf("%-34s %10.1f %12.1f %7.2fx %10.1f   (baseline: FileRST alone, peak %.1f MiB)\n",
+                "open in the form", form["open"], open["open"], form["open"] / open["open"], form["peak"], open["peak"]);
+    std::printf("%-34s %10.1f %12.1f %7.2fx %10s   (baseline: FileRST alone on a thread, as the form reads it)\n",
+                "", form["open"], openThread["open"], form["open"] / openThread["open"], "");
+    std::printf("%-34s %10.1f   (the three orders the form reads the tables in)\n", "sorting after FileRST's open",
+                open["sort"]);
+    std::printf("%-34s %10.1f %12.1f %7.2fx %10s   (%.1f MiB file; baseline: HtmlExport::save, peak %.1f MiB)\n",
+                "export by software", form["exportSW"], saveSW["save"], form["exportSW"] / saveSW["save"], "",
+                form["bytesSW"] / 1048576.0, saveSW["peak"]);
+    std::printf("%-34s %10.1f %12.1f %7.2fx %10s   (%.1f MiB file; baseline: HtmlExport::save, peak %.1f MiB)\n",
+                "export by PC", form["exportPC"], savePC["save"], form["exportPC"] / savePC["save"], "",
+                form["bytesPC"] / 1048576.0, savePC["peak"]);
+    std::printf("%-34s %10s %12.1f %7.2fx %10s   (baseline: the same save on a thread, as the export runs)\n", "",
+                "", saveSWThread["save"], form["exportSW"] / saveSWThread["save"], "");
+    std::printf("%-34s %10s %12.1f %7.2fx %10s   (by PC)\n", "", "", savePCThread["save"],
+                form["exportPC"] / savePCThread["save"], "");
+    std::printf("%-34s %10.1f / %.1f ms (by software: text / save), %.1f ms (by PC: text)\n",
+                "the builders alone", alone["buildSW"], alone["saveSW"], alone["buildPC"]);
+    std::printf("longest GUI stall: opening %.1f ms, switching views and selecting %.1f ms (%.1f ms in all), "
+                "exporting %.1f ms; baseline: %.1f ms with the GUI idle while a thread reads and sorts the file\n",
+                form["openStall"], form["viewStall"], form["views"], form["exportStall"], form["idleStall"]);
+    std::printf("goals: open within 2x (%s), exports within 3x (%s), no stall above 100 ms (%s)\n",
+                form["open"] <= 2 * open["open"] ? "met" : "missed",
+                form["exportSW"] <= 3 * saveSW["save"] && form["exportPC"] <= 3 * savePC["save"] ? "met" : "missed",
+                std::max({form["openStall"], form["viewStall"], form["exportStall"]}) <= 100 ? "met" : "missed");
+    return 0;
+}
