@@ -25,9 +25,10 @@ void FileEdition::recordAdded(Table& table, qint64 index)
 {
     if (&table != &m_pEdition)
         return;
-    const QString key = rowlookup::lowered(rowlookup::value(m_pEdition, index, 0));
-    if (!m_pDicDBId.contains(key)) // the first row with a DB_ID keeps it
-        m_pDicDBId.insert(key, int32_t(index));
+    static constexpr qsizetype kDbId[] = {0};
+    thread_local QString key;
+    rowlookup::loweredKey(m_pEdition, index, kDbId, key);
+    m_pDicDBId.insertIfAbsent(key, int32_t(index)); // the first row with a DB_ID keeps it
 }
 
 int32_t FileEdition::selectEdition(const QString&, const QString&) const

@@ -196,7 +196,7 @@ int encodeStretch(const Tables& t, QStringView stretch, Writer& w)
 
 } // namespace
 
-QByteArray encodeKoreanMac(const QString& text, int* replaced)
+QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced)
 {
     const Tables& t = tables();
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
@@ -215,15 +215,28 @@ QByteArray encodeKoreanMac(const QString& text, int* replaced)
         nextCodePoint(s, n, i);
         while (i < n && joinsBefore(t, s, n, i))
             nextCodePoint(s, n, i);
-        bad += encodeStretch(t, QStringView(text).mid(start, i - start), w);
+        bad += encodeStretch(t, text.mid(start, i - start), w);
         w.reserveMore(2 * (n - i)); // an NFC form may be longer than its stretch
     }
-    if (bad > 0)
+    replaced = bad;
+    return w.take();
+}
+
+void logUnrepresentable(int count)
+{
+    if (count > 0)
         qCWarning(lcPlatform).noquote()
-            << QStringLiteral("Korean Mac encoding: %1 character(s) not representable, written as \"?\"").arg(bad);
+            << QStringLiteral("Korean Mac encoding: %1 character(s) not representable, written as \"?\"").arg(count);
+}
+
+QByteArray encodeKoreanMac(const QString& text, int* replaced)
+{
+    int bad = 0;
+    QByteArray bytes = encodeKoreanMacQuietly(text, bad);
+    logUnrepresentable(bad);
     if (replaced)
         *replaced = bad;
-    return w.take();
+    return bytes;
 }
 
 qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)

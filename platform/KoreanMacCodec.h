@@ -20,6 +20,11 @@ namespace platform {
 // became "?"; one log line gives the count when any did.
 QByteArray encodeKoreanMac(const QString& text, int* replaced = nullptr);
 
+// The same without the log line, for text encoded in pieces: `replaced` receives the
+// count, and the caller logs the sum once (logUnrepresentable).
+QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced);
+void logUnrepresentable(int count);
+
 // Strict: any byte sequence the encoding does not define makes the whole input fail.
 // ASCII control bytes (0x00-0x1F, 0x7F) pass through as themselves.
 std::optional<QString> decodeKoreanMac(QByteArrayView bytes);

@@ -1,0 +1,36 @@
+#pragma once
+// What every writer asks before it replaces or appends to a path. A save that renames
+// a new file over a device node, FIFO or socket would take that name from the system;
+// appending to a FIFO waits for a reader without end. So a path that is (or links to)
+// anything but a regular file is refused and left as it is; a link to a regular file
+// is written through to its target, as any writer of the path would.
+#include "platform/NoFollowFile.h"
+
+#include <QString>
+
+namespace platform {
+
+// True when `path` may be written: nothing is there yet (a dangling link included) or
+// it is, or links to, a regular file. Otherwise one line naming `writer` (never the
+// path, which can hold a user's name) says the target is not a regular file, and the
+// answer is false.
+bool isWritableTarget(const QString& path, const char* writer);
+
+// The path to write when replacing `path`: the final target when `path` is a link to a
+// regular file, else `path` itself.
+QString replacementPath(const QString& path);
+
+// Gives the new file `fd`, about to replace `path`, the owner and group of the file
+// there now as far as this process may set them (only root can give a file away; a
+// member of the group can still set the group), and the old file's mode again, which
+// a change of owner may clear. Nothing when there is no file there.
+void keepOwner(const QString& path, int fd);
+
+// Opens `path` for writing without ever waiting on it (a FIFO would wait for a
+// reader): `flags` are open(2) flags (O_WRONLY or O_RDWR, O_APPEND, O_CREAT; never
+// O_TRUNC: truncate once the descriptor is known to be a regular file; the file is
+// created with `mode`). Refused, with the same line as isWritableTarget, when
+// what was opened is not a regular file. An invalid descriptor when refused or failed.
+UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer);
+
+} // namespace platform
