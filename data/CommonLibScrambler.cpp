@@ -115,15 +115,19 @@ private:
     {
         qsizetype i = 0;
         qsizetype runStart = 0; // start of the bytes not yet in `m_joined`
+        // Most data holds no NUL at all: then no line needs looking for one.
+        const bool anyNul = std::memchr(p, '\0', std::size_t(n)) != nullptr;
         while (i < n && !m_stopped) {
-            // A plain line (no CR or NUL before its LF) is decoded where it lies.
+            // A plain line (no CR or NUL before its LF or CR LF) is decoded where it lies.
             if (m_joined.isEmpty() && runStart == i) {
                 const auto* nl = static_cast<const char*>(std::memchr(p + i, '\n', std::size_t(n - i)));
+                if (!nl && !anyNul && !std::memchr(p + i, '\r', std::size_t(n - i)))
+                    break; // unterminated last line
                 const qsizetype end = nl ? nl - p : n;
-                if (!std::memchr(p + i, '\r', std::size_t(end - i)) && !std::memchr(p + i, '\0', std::size_t(end - i))) {
-                    if (!nl)
-                        break; // unterminated last line
-                    emitLine(QByteArrayView(p + i, end - i));
+                const qsizetype lineEnd = end > i && p[end - 1] == '\r' ? end - 1 : end;
+                if (nl && !std::memchr(p + i, '\r', std::size_t(lineEnd - i))
+                    && !(anyNul && std::memchr(p + i, '\0', std::size_t(lineEnd - i)))) {
+                    emitLine(QByteArrayView(p + i, lineEnd - i));
                     i = end + 1;
                     runStart = i;
                     continue;
@@ -167,9 +171,10 @@ private:
     }
     void emitLine(QByteArrayView bytes)
     {
-        const qsizetype k = platform::decodeKoreanMacInto(bytes, m_out + m_used);
+        qsizetype tabs = 0;
+        const qsizetype k = platform::decodeKoreanMacInto(bytes, m_out + m_used, tabs);
         if (k >= 0) {
-            m_lines.m_spans.push_back({m_used, k});
+            m_lines.m_spans.push_back({m_used, k, tabs});
             m_used += k;
         }
     }

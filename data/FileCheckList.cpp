@@ -26,15 +26,13 @@ void setUp(TableSingle& header, TableMulti& list, const QString& columns)
     list.setFieldWithRecord(columns, kTab);
 }
 
+// COMPANY to ORIGINAL_FILE are neighbours, so the property key is one stretch of the
+// record's line.
 void addKeys(const TableMulti& list, qint64 row, TextKeyMap& property, TextKeyMap& fileName)
 {
-    thread_local QString key;
-    static constexpr qsizetype propertyColumns[] = {Company, Product, Version, OriginalFile};
-    static constexpr qsizetype exeColumn[] = {ExeFile};
-    rowlookup::loweredKey(list, row, propertyColumns, key);
-    property.insert(key, int32_t(row));
-    rowlookup::loweredKey(list, row, exeColumn, key);
-    fileName.insert(key, int32_t(row));
+    QString scratch;
+    property.insertLowered(rowlookup::joinedColumns(list, row, Company, 4, scratch), int32_t(row));
+    fileName.insertLowered(rowlookup::joinedColumns(list, row, ExeFile, 1, scratch), int32_t(row));
 }
 
 void reserveKeys(qsizetype count, TextKeyMap& property, TextKeyMap& fileName)

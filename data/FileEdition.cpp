@@ -25,10 +25,9 @@ void FileEdition::recordAdded(Table& table, qint64 index)
 {
     if (&table != &m_pEdition)
         return;
-    static constexpr qsizetype kDbId[] = {0};
-    thread_local QString key;
-    rowlookup::loweredKey(m_pEdition, index, kDbId, key);
-    m_pDicDBId.insertIfAbsent(key, int32_t(index)); // the first row with a DB_ID keeps it
+    QString scratch;
+    // The first row with a DB_ID keeps it.
+    m_pDicDBId.insertLoweredIfAbsent(rowlookup::joinedColumns(m_pEdition, index, 0, 1, scratch), int32_t(index));
 }
 
 int32_t FileEdition::selectEdition(const QString&, const QString&) const

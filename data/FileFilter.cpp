@@ -23,12 +23,10 @@ QString FileFilter::folder() const
 
 void FileFilter::recordAdded(Table& table, qint64 index)
 {
-    static constexpr qsizetype kColumns[] = {0, 1, 2, 3};
     if (&table != &m_pSWList)
         return;
-    thread_local QString key;
-    rowlookup::loweredKey(m_pSWList, index, kColumns, key);
-    m_pDicFilter.insert(key, int32_t(index));
+    QString scratch;
+    m_pDicFilter.insertLowered(rowlookup::joinedColumns(m_pSWList, index, 0, 4, scratch), int32_t(index));
 }
 
 int32_t FileFilter::getIdByFilter(const QString& text) const

@@ -32,12 +32,11 @@ void FileFontList::willAddRecords(Table& table, qsizetype count)
 
 void FileFontList::recordAdded(Table& table, qint64 index)
 {
-    static constexpr qsizetype kExeFile[] = {5};
+    constexpr qsizetype kExeFile = 5;
     if (&table != &m_pFontList)
         return;
-    thread_local QString key;
-    rowlookup::loweredKey(m_pFontList, index, kExeFile, key);
-    m_pDicFileName.insert(key, int32_t(index));
+    QString scratch;
+    m_pDicFileName.insertLowered(rowlookup::joinedColumns(m_pFontList, index, kExeFile, 1, scratch), int32_t(index));
 }
 
 int32_t FileFontList::getIdByFileName(const QString& name) const

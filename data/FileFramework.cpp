@@ -224,7 +224,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
             const QStringView line = lines.at(i);
             qint64 index = -1;
             if (multi)
-                index = multi->appendLine(text, lines.offsetOf(i), line.size());
+                index = multi->appendLine(text, lines.offsetOf(i), line.size(), lines.tabsOf(i));
             else
                 index = table.add(*splitRecord(line, -1));
             if (index >= 0) {

@@ -5,22 +5,14 @@
 #include "data/TextKeyMap.h"
 
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 
 namespace rowlookup {
 
-// Characters without case: Hangul, kana, CJK ideographs and their punctuation.
-inline bool hasNoCase(char16_t c)
-{
-    return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF)
-        || (c >= 0x3130 && c <= 0x318F) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
-        || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF);
-}
-
-// QString::toLower of `text` in place, without its cost for the usual keys: ASCII
-// letters are lowered here and characters without case kept; any other text goes to
-// Qt as it is.
-inline void lowerInPlace(QString& text)
+// QString::toLower, without its cost for the usual keys: ASCII letters are lowered
+// here and characters without case kept; any other text goes to Qt as it is.
+inline QString lowered(QString text)
 {
     auto* d = reinterpret_cast<char16_t*>(text.data());
     const qsizetype n = text.size();
@@ -29,31 +21,34 @@ inline void lowerInPlace(QString& text)
         if (c < 0x80) {
             if (c >= u'A' && c <= u'Z')
                 d[i] = char16_t(c + (u'a' - u'A'));
-        } else if (!hasNoCase(c)) {
-            text = std::move(text).toLower();
-            return;
+        } else if (!TextKeyMap::hasNoCase(c)) {
+            return std::move(text).toLower();
         }
     }
-}
-
-inline QString lowered(QString text)
-{
-    lowerInPlace(text);
     return text;
 }
 
-// The values of `columns` of a row joined by TAB and lower-cased, into `key` (its
-// storage is reused from key to key).
-template <std::size_t N>
-void loweredKey(const TableMulti& table, qint64 row, const qsizetype (&columns)[N], QString& key)
+// The values of `count` neighbouring columns of a row from `first` on, joined by TAB:
+// a view of the record's own line when it is held as one, else built in `scratch`.
+// A column the record lacks counts as empty.
+inline QStringView joinedColumns(const TableMulti& table, qint64 row, qsizetype first, qsizetype count,
+                                 QString& scratch)
 {
-    key.truncate(0);
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0)
-            key.append(u'\t');
-        key.append(table.valueView(row, columns[i]));
+    QVarLengthArray<QStringView, 32> values(first + count);
+    const qsizetype got = table.firstValues(row, values.data(), first + count);
+    if (got == first + count && table.lineView(row)) {
+        const QStringView a = values[first];
+        const QStringView b = values[first + count - 1];
+        return QStringView(a.data(), b.data() + b.size() - a.data());
     }
-    lowerInPlace(key);
+    scratch.truncate(0);
+    for (qsizetype i = first; i < first + count; ++i) {
+        if (i > first)
+            scratch.append(u'\t');
+        if (i < got)
+            scratch.append(values[i]);
+    }
+    return scratch;
 }
 
 // Maps every row's value of `column` to its index (later rows win), but only when

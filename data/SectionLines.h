@@ -32,6 +32,8 @@ public:
         return QStringView(m_text->data.get() + s.offset, s.length);
     }
     qsizetype offsetOf(qsizetype i) const { return m_spans[std::size_t(i)].offset; }
+    // How many TABs line i holds.
+    qsizetype tabsOf(qsizetype i) const { return m_spans[std::size_t(i)].tabs; }
     // The block the lines lie in.
     const TextChunkPtr& text() const { return m_text; }
 
@@ -43,6 +45,7 @@ private:
     struct Span {
         qsizetype offset;
         qsizetype length;
+        qsizetype tabs;
     };
     // Blocks no larger than this go back to the thread for its next read.
     static constexpr qsizetype kKeptUnits = qsizetype(1) << 20;

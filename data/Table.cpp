@@ -33,7 +33,12 @@ QStringList splitLine(QStringView line, QStringView separator)
 
 qsizetype countTabs(QStringView text)
 {
-    return text.count(QChar(kTab));
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype tabs = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        tabs += p[i] == kTab;
+    return tabs;
 }
 
 bool anyHoldsTab(const QStringList& values)
@@ -443,6 +448,31 @@ void TableMulti::values(qsizetype row, RecordValues& out) const
     }
 }
 
+qsizetype TableMulti::firstValues(qsizetype row, QStringView* out, qsizetype count) const
+{
+    const Row& r = d->rows[std::size_t(row)];
+    if (r.chunk == kListRow) {
+        const QStringList& list = d->lists[std::size_t(r.offset)];
+        const qsizetype n = std::min(count, list.size());
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = list.at(i);
+        return n;
+    }
+    const char16_t* p = d->chunks[r.chunk]->data.get() + r.offset;
+    const char16_t* const end = p + r.length;
+    qsizetype found = 0;
+    const char16_t* from = p;
+    for (const char16_t* c = p; found < count; ++c) {
+        if (c == end || *c == kTab) {
+            out[found++] = QStringView(from, c - from);
+            if (c == end)
+                break;
+            from = c + 1;
+        }
+    }
+    return found;
+}
+
 std::optional<QStringView> TableMulti::lineView(qsizetype row) const
 {
     const Row& r = d->rows[std::size_t(row)];
@@ -485,10 +515,11 @@ qsizetype TableMulti::appendJoined(std::span<const QStringView> values)
     return size() - 1;
 }
 
-qsizetype TableMulti::appendLine(const TextChunkPtr& chunk, qsizetype offset, qsizetype length)
+qsizetype TableMulti::appendLine(const TextChunkPtr& chunk, qsizetype offset, qsizetype length, qsizetype tabs)
 {
-    const QStringView line(chunk->data.get() + offset, length);
-    if (countTabs(line) + 1 != m_fields.size() || length >= qsizetype(std::numeric_limits<uint32_t>::max()))
+    if (tabs < 0)
+        tabs = countTabs(QStringView(chunk->data.get() + offset, length));
+    if (tabs + 1 != m_fields.size() || length >= qsizetype(std::numeric_limits<uint32_t>::max()))
         return -1;
     Store& s = store();
     if (s.chunks.empty() || s.chunks.back() != chunk)

@@ -277,6 +277,9 @@ public:
     QStringView valueView(qsizetype row, qsizetype column, QStringView missing = {}) const;
     // The values of record `row`, split once.
     void values(qsizetype row, RecordValues& out) const;
+    // The first `count` values of record `row` into `out`, split in one pass; answers
+    // how many the record has of them (fewer when it is shorter).
+    qsizetype firstValues(qsizetype row, QStringView* out, qsizetype count) const;
     // The record as one line (its values joined by TAB, none holding a TAB) when it is
     // held so; none when its values are held as separate strings.
     std::optional<QStringView> lineView(qsizetype row) const;
@@ -287,8 +290,9 @@ public:
     // then equals the column count). Answers the new record's index or -1.
     qsizetype appendJoined(std::span<const QStringView> values);
     // Appends a line of a file read into `chunk`, at [offset, offset + length), when its
-    // value count equals the column count. Answers the new index or -1.
-    qsizetype appendLine(const TextChunkPtr& chunk, qsizetype offset, qsizetype length);
+    // value count equals the column count; `tabs` is how many TABs it holds when the
+    // reader counted them (else -1). Answers the new index or -1.
+    qsizetype appendLine(const TextChunkPtr& chunk, qsizetype offset, qsizetype length, qsizetype tabs = -1);
     // Removes every record for which the predicate (given the record's index in the
     // table as it was) holds; answers how many went.
     qsizetype removeRecordsIf(const std::function<bool(qsizetype row)>& predicate);

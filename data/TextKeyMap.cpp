@@ -1,22 +1,37 @@
 #include "data/TextKeyMap.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
+// A quick 64-bit hash of the key's units, four at a time; a match is always checked
+// against the key itself.
 std::size_t hashOf(QStringView key)
 {
-    return qHash(key, 0);
+    const char16_t* p = key.utf16();
+    const qsizetype n = key.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x94D049BB133111EBull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return std::size_t(h);
 }
 
-std::size_t roundUp(std::size_t n)
+// Slots for n keys: a power of two, at most three quarters full.
+std::size_t slotsFor(std::size_t n)
 {
     std::size_t p = 16;
-    while (p < n)
+    while (p / 4 * 3 < n)
         p *= 2;
     return p;
 }
@@ -26,13 +41,15 @@ std::size_t roundUp(std::size_t n)
 void TextKeyMap::clear()
 {
     m_slots.clear();
-    m_text.clear();
+    m_blocks.clear();
+    m_blockSize = 0;
+    m_blockFree = 0;
     m_size = 0;
 }
 
 void TextKeyMap::reserve(qsizetype n)
 {
-    const std::size_t wanted = roundUp(std::size_t(std::max<qsizetype>(n, 0)) * 2);
+    const std::size_t wanted = slotsFor(std::size_t(std::max<qsizetype>(n, 0)));
     if (wanted > m_slots.size())
         grow(wanted);
 }
@@ -45,7 +62,8 @@ std::size_t TextKeyMap::find(QStringView key, std::size_t hash) const
         const Slot& s = m_slots[i];
         if (s.value == kEmpty)
             return i;
-        if (s.hash == tag && s.length == uint32_t(key.size()) && keyOf(s) == key)
+        if (s.hash == tag && s.length == key.size()
+            && std::memcmp(s.text, key.utf16(), std::size_t(key.size()) * sizeof(char16_t)) == 0)
             return i;
     }
 }
@@ -53,24 +71,37 @@ std::size_t TextKeyMap::find(QStringView key, std::size_t hash) const
 void TextKeyMap::grow(std::size_t count)
 {
     std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(count, Slot{0, 0, 0, kEmpty});
+    m_slots.assign(count, Slot{nullptr, 0, 0, kEmpty});
     const std::size_t mask = count - 1;
     for (const Slot& s : old) {
         if (s.value == kEmpty)
             continue;
-        std::size_t i = hashOf(keyOf(s)) & mask;
+        std::size_t i = hashOf(QStringView(s.text, s.length)) & mask;
         while (m_slots[i].value != kEmpty)
             i = (i + 1) & mask;
         m_slots[i] = s;
     }
 }
 
-bool TextKeyMap::put(QStringView key, int32_t value, bool replace)
+char16_t* TextKeyMap::room(qsizetype n)
+{
+    if (n > m_blockFree) {
+        // A key longer than a block gets a block of its own size.
+        const qsizetype units = std::max(n, kBlockUnits);
+        m_blocks.push_back(std::unique_ptr<char16_t[]>(new char16_t[std::size_t(units)]));
+        m_blockSize = units;
+        m_blockFree = units;
+    }
+    return m_blocks.back().get() + (m_blockSize - m_blockFree);
+}
+
+bool TextKeyMap::putKept(const char16_t* kept, qsizetype length, int32_t value, bool replace)
 {
     if (value == kEmpty)
         return false;
-    if (std::size_t(m_size + 1) * 2 > m_slots.size())
-        grow(roundUp(std::size_t(m_size + 1) * 2));
+    if (std::size_t(m_size + 1) > m_slots.size() / 4 * 3)
+        grow(slotsFor(std::size_t(m_size + 1) * 2));
+    const QStringView key(kept, length);
     const std::size_t hash = hashOf(key);
     Slot& s = m_slots[find(key, hash)];
     if (s.value != kEmpty) {
@@ -78,15 +109,47 @@ bool TextKeyMap::put(QStringView key, int32_t value, bool replace)
             s.value = value;
         return false;
     }
-    if (m_text.size() + std::size_t(key.size()) > std::numeric_limits<uint32_t>::max())
-        return false; // no room for more key text; such a table is beyond any data file
-    s.hash = uint32_t(hash);
-    s.length = uint32_t(key.size());
-    s.offset = uint32_t(m_text.size());
-    s.value = value;
-    m_text.insert(m_text.end(), key.utf16(), key.utf16() + key.size());
+    s = Slot{kept, length, uint32_t(hash), value};
+    m_blockFree -= length; // the copy stays
     ++m_size;
     return true;
+}
+
+bool TextKeyMap::put(QStringView key, int32_t value, bool replace)
+{
+    char16_t* at = room(key.size());
+    if (!key.isEmpty())
+        std::memcpy(at, key.utf16(), std::size_t(key.size()) * sizeof(char16_t));
+    return putKept(at, key.size(), value, replace);
+}
+
+bool TextKeyMap::putLowered(QStringView key, int32_t value, bool replace)
+{
+    const qsizetype n = key.size();
+    char16_t* at = room(n);
+    const char16_t* from = key.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = from[i];
+        if (c < 0x80) {
+            at[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        } else if (hasNoCase(c)) {
+            at[i] = c;
+        } else {
+            // Letters with case beyond ASCII: Qt lowers them (the length may change).
+            return put(key.toString().toLower(), value, replace);
+        }
+    }
+    return putKept(at, n, value, replace);
+}
+
+void TextKeyMap::insertLowered(QStringView key, int32_t value)
+{
+    putLowered(key, value, true);
+}
+
+bool TextKeyMap::insertLoweredIfAbsent(QStringView key, int32_t value)
+{
+    return putLowered(key, value, false);
 }
 
 void TextKeyMap::insert(QStringView key, int32_t value)

@@ -239,7 +239,20 @@ QByteArray encodeKoreanMac(const QString& text, int* replaced)
     return bytes;
 }
 
-qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
+namespace {
+
+// How many bytes of the word are TAB.
+int tabsIn(uint64_t word)
+{
+    const uint64_t x = word ^ 0x0909090909090909ull;
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    // One high bit for each byte that was TAB; the multiply adds them up in the top byte.
+    const uint64_t marks = ~(((x & low) + low) | x | low) >> 7;
+    return int((marks * 0x0101010101010101ull) >> 56);
+}
+
+template <bool CountTabs>
+qsizetype decodeInto(QByteArrayView bytes, char16_t* out, qsizetype& tabs)
 {
     const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -254,6 +267,8 @@ qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
             if ((word & 0x8080808080808080ull) == 0) {
                 for (int k = 0; k < 8; ++k)
                     out[o + k] = char16_t(p[i + k]);
+                if constexpr (CountTabs)
+                    tabs += tabsIn(word);
                 i += 8;
                 o += 8;
                 continue;
@@ -261,6 +276,8 @@ qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
         }
         const int32_t v = t.single[p[i]];
         if (v >= 0) {
+            if constexpr (CountTabs)
+                tabs += p[i] == '\t';
             out[o++] = char16_t(v);
             ++i;
             continue;
@@ -270,10 +287,26 @@ qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
         const char16_t c = t.pair[(uint(p[i]) << 8) | p[i + 1]];
         if (c == 0)
             return -1;
+        if constexpr (CountTabs)
+            tabs += c == u'\t';
         out[o++] = c;
         i += 2;
     }
     return o;
+}
+
+} // namespace
+
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
+{
+    qsizetype unused = 0;
+    return decodeInto<false>(bytes, out, unused);
+}
+
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out, qsizetype& tabs)
+{
+    tabs = 0;
+    return decodeInto<true>(bytes, out, tabs);
 }
 
 std::optional<QString> decodeKoreanMac(QByteArrayView bytes)

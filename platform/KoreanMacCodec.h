@@ -32,5 +32,7 @@ std::optional<QString> decodeKoreanMac(QByteArrayView bytes);
 // The same into `out`, which has room for bytes.size() UTF-16 units (no code gives
 // more than one): answers how many were written, or -1 when the bytes do not decode.
 qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out);
+// The same, counting the TABs among the characters written into `tabs`.
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out, qsizetype& tabs);
 
 } // namespace platform
