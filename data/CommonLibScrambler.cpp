@@ -205,6 +205,13 @@ Spare& spare()
 
 } // namespace
 
+qsizetype SectionLines::s_pieceBytes = SectionLines::kPieceBytes;
+
+void SectionLines::setPieceBytes(qsizetype bytes)
+{
+    s_pieceBytes = bytes > 0 ? (bytes + 15) / 16 * 16 : kPieceBytes;
+}
+
 SectionLines::SectionLines()
 {
     Spare& kept = spare();
@@ -217,7 +224,7 @@ SectionLines::SectionLines()
 SectionLines::~SectionLines()
 {
     Spare& kept = spare();
-    if (m_scrambled.capacity() <= kPieceBytes && m_plain.capacity() <= kPieceBytes) {
+    if (m_scrambled.capacity() <= s_pieceBytes && m_plain.capacity() <= s_pieceBytes) {
         kept.scrambled = std::move(m_scrambled);
         kept.plain = std::move(m_plain);
     }
@@ -256,7 +263,7 @@ bool SectionLines::read(std::FILE* file)
 
     // The file is the text reversed: plain byte p is file byte n - 1 - p. Pieces of
     // the text are read from the end of the file backwards.
-    const qsizetype piece = std::min(n, kPieceBytes);
+    const qsizetype piece = std::min(n, s_pieceBytes);
     m_scrambled.resize(piece);
     m_plain.resize(piece);
     SectionLinesBuilder builder(*this);

@@ -252,18 +252,23 @@ void FileFramework::writeContents(SectionText& out) const
 
 void FileFramework::willWriteContents() const {}
 
-void FileFramework::encodeContents(const std::function<void(QByteArray&&)>& piece, int& unrepresentable,
+void FileFramework::encodeContents(const std::function<void(QByteArray&)>& piece, int& unrepresentable,
                                    qsizetype& replaced) const
 {
     unrepresentable = 0;
-    SectionText text([&](QStringView plain) {
-        int bad = 0;
-        QByteArray bytes = m_traits.folded
-            ? platform::encodeKoreanMacQuietly(CommonLib::encodingForSpecialCharacter(plain.toString()), bad)
-            : platform::encodeKoreanMacQuietly(plain, bad);
-        unrepresentable += bad;
-        piece(std::move(bytes));
-    }, s_pieceUnits);
+    QByteArray bytes; // one buffer for every piece
+    SectionText text(
+        [&](const QString& plain) {
+            int bad = 0;
+            bytes.resize(0);
+            if (m_traits.folded)
+                platform::encodeKoreanMacAppend(CommonLib::encodingForSpecialCharacter(plain), bytes, bad);
+            else
+                platform::encodeKoreanMacAppend(plain, bytes, bad);
+            unrepresentable += bad;
+            piece(bytes);
+        },
+        s_pieceUnits);
     writeContents(text);
     text.finish();
     replaced = text.replaced();
@@ -275,7 +280,7 @@ QByteArray FileFramework::getContents(qsizetype* count)
     QByteArray all;
     int unrepresentable = 0;
     qsizetype replaced = 0;
-    encodeContents([&](QByteArray&& bytes) { all += bytes; }, unrepresentable, replaced);
+    encodeContents([&](QByteArray& bytes) { all += bytes; }, unrepresentable, replaced);
     logReplacedCharacters(replaced);
     platform::logUnrepresentable(unrepresentable);
     if (count)
@@ -321,21 +326,25 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
 
     // The scrambled file is the text reversed, keyed from its first byte: where a piece
     // goes depends on the whole length, so the length comes first. A small text keeps
-    // its encoded pieces for the writing; a large one is encoded a second time, piece by
+    // its encoded bytes for the writing; a large one is encoded a second time, piece by
     // piece, so neither its text nor its bytes are ever held whole.
-    std::vector<QByteArray> kept;
+    QByteArray kept;
     qint64 total = 0;
     bool keeping = true;
     int unrepresentable = 0;
     qsizetype replaced = 0;
     encodeContents(
-        [&](QByteArray&& bytes) {
+        [&](QByteArray& bytes) {
             total += bytes.size();
-            keeping = keeping && total <= s_keptBytes;
-            if (keeping)
-                kept.push_back(std::move(bytes));
-            else
-                kept.clear();
+            if (keeping && total > s_keptBytes) {
+                keeping = false;
+                kept = QByteArray();
+            }
+            if (keeping) {
+                if (kept.capacity() == 0)
+                    kept.reserve(s_keptBytes); // untouched room costs no memory
+                kept += bytes;
+            }
         },
         unrepresentable, replaced);
     logReplacedCharacters(replaced);
@@ -350,14 +359,14 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
     platform::keepOwner(path, file.handle());
     int writeError = 0;
     qint64 offset = 0;
-    const auto put = [&](QByteArray& bytes) {
-        if (writeError != 0 || bytes.isEmpty())
+    // Bytes that stand at `offset` of the text go, scrambled, to the mirrored place.
+    const auto put = [&](char* data, qint64 size) {
+        if (writeError != 0 || size == 0)
             return;
-        scrambler::scramblePiece(reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size()),
-                                 std::uint64_t(offset));
-        const char* p = bytes.constData();
-        qint64 left = bytes.size();
-        qint64 at = total - offset - bytes.size();
+        scrambler::scramblePiece(reinterpret_cast<unsigned char*>(data), std::size_t(size), std::uint64_t(offset));
+        const char* p = data;
+        qint64 left = size;
+        qint64 at = total - offset - size;
         while (left > 0) {
             const ssize_t n = ::pwrite(file.handle(), p, std::size_t(left), off_t(at));
             if (n < 0 && errno == EINTR)
@@ -371,15 +380,14 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
             left -= n;
             at += n;
         }
-        offset += bytes.size();
+        offset += size;
     };
     if (keeping) {
-        for (QByteArray& bytes : kept)
-            put(bytes);
+        put(kept.data(), kept.size());
     } else {
         int again = 0;
         qsizetype replacedAgain = 0;
-        encodeContents([&](QByteArray&& bytes) { put(bytes); }, again, replacedAgain);
+        encodeContents([&](QByteArray& bytes) { put(bytes.data(), bytes.size()); }, again, replacedAgain);
     }
     const auto fail = [&](int line) {
         const int code = file.error() != QFileDevice::NoError ? int(file.error()) : int(QFileDevice::WriteError);
@@ -392,6 +400,11 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
     // The second encoding gives what the first did; anything else is no file to keep.
     if (writeError != 0 || offset != total)
         return fail(__LINE__);
+    // Nothing but a regular file may have taken the name meanwhile.
+    if (!platform::isWritableTarget(path, m_traits.className)) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
         return fail(__LINE__);
     return true;

@@ -125,7 +125,8 @@ private:
     // The text encoded piece by piece (folded first for a reference database); the
     // counts of characters written as "?" and of values' TABs, CRs, LFs and NULs
     // written as spaces.
-    void encodeContents(const std::function<void(QByteArray&&)>& piece, int& unrepresentable,
+    // A piece's bytes are only valid during the call (their storage serves the next).
+    void encodeContents(const std::function<void(QByteArray&)>& piece, int& unrepresentable,
                         qsizetype& replaced) const;
     // One log line with the count, when any was replaced.
     void logReplacedCharacters(qsizetype replaced) const;

@@ -37,8 +37,10 @@ public:
     // The block the lines lie in.
     const TextChunkPtr& text() const { return m_text; }
 
-    // Bytes read and unscrambled at a time.
+    // Bytes read and unscrambled at a time; tests make the pieces small to put their
+    // ends everywhere (the size is rounded up to a multiple of the key's 16 bytes).
     static constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+    static void setPieceBytes(qsizetype bytes);
 
 private:
     friend class SectionLinesBuilder;
@@ -49,6 +51,8 @@ private:
     };
     // Blocks no larger than this go back to the thread for its next read.
     static constexpr qsizetype kKeptUnits = qsizetype(1) << 20;
+
+    static qsizetype s_pieceBytes;
 
     TextChunkPtr m_text;
     std::vector<Span> m_spans;

@@ -11,7 +11,8 @@
 
 class SectionText {
 public:
-    using Sink = std::function<void(QStringView piece)>;
+    // Receives each piece; the text is only valid during the call.
+    using Sink = std::function<void(const QString& piece)>;
 
     // Text units gathered before a piece is handed on (the last line of a piece may
     // make it longer).

@@ -309,11 +309,8 @@ qsizetype TableMulti::newListSlot(QStringList record)
     return qsizetype(s.lists.size()) - 1;
 }
 
-TableMulti::Row TableMulti::makeLine(QStringView line)
+char16_t* TableMulti::claimLine(qsizetype n, Row& row)
 {
-    const qsizetype n = line.size();
-    if (n >= qsizetype(std::numeric_limits<uint32_t>::max()))
-        return Row{newListSlot(splitLine(line, u"\t")), 0, kListRow};
     Store& s = store();
     qsizetype at = -1;
     if (s.tail != kListRow)
@@ -325,9 +322,20 @@ TableMulti::Row TableMulti::makeLine(QStringView line)
         s.tailCapacity = block;
         at = s.chunks.back()->claim(n);
     }
+    row = Row{at, uint32_t(n), s.tail};
+    return s.chunks[s.tail]->data.get() + at;
+}
+
+TableMulti::Row TableMulti::makeLine(QStringView line)
+{
+    const qsizetype n = line.size();
+    if (n >= qsizetype(std::numeric_limits<uint32_t>::max()))
+        return Row{newListSlot(splitLine(line, u"\t")), 0, kListRow};
+    Row row;
+    char16_t* out = claimLine(n, row);
     if (n > 0)
-        std::memcpy(s.chunks[s.tail]->data.get() + at, line.utf16(), std::size_t(n) * sizeof(char16_t));
-    return Row{at, uint32_t(n), s.tail};
+        std::memcpy(out, line.utf16(), std::size_t(n) * sizeof(char16_t));
+    return row;
 }
 
 TableMulti::Row TableMulti::makeRow(const QStringList& record)
@@ -500,18 +508,19 @@ qsizetype TableMulti::appendJoined(std::span<const QStringView> values)
         length += v.size();
         tabs += countTabs(v);
     }
-    if (values.empty() || tabs + 1 != m_fields.size())
+    if (values.empty() || tabs + 1 != m_fields.size() || length >= qsizetype(std::numeric_limits<uint32_t>::max()))
         return -1;
-    QVarLengthArray<char16_t, 512> line(length);
-    char16_t* out = line.data();
+    // Written straight into the table's block.
+    Row row;
+    char16_t* out = claimLine(length, row);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
             *out++ = kTab;
-        std::memcpy(out, values[i].utf16(), std::size_t(values[i].size()) * sizeof(char16_t));
+        if (!values[i].isEmpty())
+            std::memcpy(out, values[i].utf16(), std::size_t(values[i].size()) * sizeof(char16_t));
         out += values[i].size();
     }
-    const Row made = makeLine(QStringView(line.data(), length));
-    store().rows.push_back(made);
+    store().rows.push_back(row);
     return size() - 1;
 }
 

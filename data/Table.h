@@ -323,6 +323,8 @@ private:
     QStringList& listOf(qsizetype row);
     Row makeRow(const QStringList& record);
     Row makeLine(QStringView line);
+    // Room for a line of n units at the end of the table's text; `row` describes it.
+    char16_t* claimLine(qsizetype n, Row& row);
     void setRecord(qsizetype row, const QStringList& record);
     void releaseRow(const Row& row);
     void resetIfEmpty();

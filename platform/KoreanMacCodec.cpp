@@ -126,9 +126,14 @@ uint16_t codeOf(const Tables& t, char32_t cp)
     return cp <= 0xFFFF ? t.code[cp] : Tables::kNoCode;
 }
 
+// Appends to `out` from its current end; its storage is reused when it has room.
 class Writer {
 public:
-    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized), m_data(m_out.data()) {}
+    Writer(QByteArray& out, qsizetype expected) : m_out(out), m_pos(out.size())
+    {
+        m_out.resize(m_pos + expected);
+        m_data = m_out.data();
+    }
 
     void reserveMore(qsizetype bytes)
     {
@@ -150,16 +155,12 @@ public:
             m_pos += 2;
         }
     }
-    QByteArray take()
-    {
-        m_out.truncate(m_pos);
-        return std::move(m_out);
-    }
+    void finish() { m_out.truncate(m_pos); }
 
 private:
-    QByteArray m_out;
+    QByteArray& m_out;
     char* m_data;
-    qsizetype m_pos = 0;
+    qsizetype m_pos;
 };
 
 // A stretch that did not encode character by character: as it stands when every
@@ -198,10 +199,17 @@ int encodeStretch(const Tables& t, QStringView stretch, Writer& w)
 
 QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced)
 {
+    QByteArray out;
+    encodeKoreanMacAppend(text, out, replaced);
+    return out;
+}
+
+void encodeKoreanMacAppend(QStringView text, QByteArray& out, int& replaced)
+{
     const Tables& t = tables();
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
-    Writer w(2 * n);
+    Writer w(out, 2 * n);
     int bad = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -219,7 +227,7 @@ QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced)
         w.reserveMore(2 * (n - i)); // an NFC form may be longer than its stretch
     }
     replaced = bad;
-    return w.take();
+    w.finish();
 }
 
 void logUnrepresentable(int count)

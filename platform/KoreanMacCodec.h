@@ -23,6 +23,8 @@ QByteArray encodeKoreanMac(const QString& text, int* replaced = nullptr);
 // The same without the log line, for text encoded in pieces: `replaced` receives the
 // count, and the caller logs the sum once (logUnrepresentable).
 QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced);
+// The same appended to `out`, whose storage is reused when it has room.
+void encodeKoreanMacAppend(QStringView text, QByteArray& out, int& replaced);
 void logUnrepresentable(int count);
 
 // Strict: any byte sequence the encoding does not define makes the whole input fail.

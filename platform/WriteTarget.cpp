@@ -66,10 +66,14 @@ void keepOwner(const QString& path, int fd)
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer)
+UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer, int* error)
 {
+    int ignored = 0;
+    int& why = error ? *error : ignored;
+    why = EINVAL;
     if (!usablePath(path))
         return UniqueFd();
+    why = 0;
     // Not even opened when it is plainly no regular file: opening some devices does
     // something. The check after opening closes the gap in between.
     if (!isWritableTarget(path, writer))
@@ -78,7 +82,8 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
     if (!fd.isValid()) {
         // Opening a FIFO for writing without a reader fails at once (ENXIO): that too is
         // no regular file.
-        if (errno == ENXIO)
+        why = errno == ENXIO ? 0 : errno;
+        if (why == 0)
             logRefused(writer);
         return UniqueFd();
     }

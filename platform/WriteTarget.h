@@ -30,7 +30,8 @@ void keepOwner(const QString& path, int fd);
 // reader): `flags` are open(2) flags (O_WRONLY or O_RDWR, O_APPEND, O_CREAT; never
 // O_TRUNC: truncate once the descriptor is known to be a regular file; the file is
 // created with `mode`). Refused, with the same line as isWritableTarget, when
-// what was opened is not a regular file. An invalid descriptor when refused or failed.
-UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer);
+// what was opened is not a regular file. An invalid descriptor when refused or failed;
+// `error` (optional) then gets the errno of a failure, or 0 for a refusal.
+UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer, int* error = nullptr);
 
 } // namespace platform

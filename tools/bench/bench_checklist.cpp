@@ -1,5 +1,6 @@
 // Opening and saving a main checklist of 20,000 records, against a bare baseline over
-// the same bytes: read the file, unscramble it and decode it to text in one piece;
+// the same bytes: read the file, unscramble it, decode it to text in one piece and
+// cut that into lines;
 // and encode the same text, scramble it and write it with one plain write. A second
 // open baseline leaves the decoding out (read and unscramble only). The open includes
 // the checklist's lookups and freeing the object; every figure runs in its own process.
@@ -84,7 +85,8 @@ int child(const QString& mode, const QString& source, const QString& target)
             const std::optional<QByteArray> bytes = benchfile::readPlain(source);
             if (!bytes)
                 return 1;
-            sink += platform::decodeKoreanMac(*bytes).value_or(QString()).size();
+            const QString text = platform::decodeKoreanMac(*bytes).value_or(QString());
+            sink += qsizetype(benchfile::lines(text).size());
         } else if (mode == QLatin1String("open")) {
             FileCheckList list;
             if (!list.openWithFileName(source, true) || list.m_pCheckList.getCount() != kRecords)
@@ -100,9 +102,6 @@ int child(const QString& mode, const QString& source, const QString& target)
         }
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    if (qEnvironmentVariableIsSet("SCRUTOR_BENCH_ROUNDS"))
-        for (double r : times)
-            std::fprintf(stderr, "%.2f ", r);
     benchfile::Figures f;
     f.insert(QStringLiteral("ms"), benchfile::median(times));
     f.insert(QStringLiteral("peak"), benchfile::peakMiB());
@@ -146,7 +145,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(QFileInfo(source).size()), kRounds);
     std::printf("%-52s %9s %10s\n", "", "ms", "peak MiB");
     std::printf("%-52s %9.2f %10.1f\n", "open (lookups and freeing included)", open, f[2].value("peak"));
-    std::printf("%-52s %9.2f %10.1f   open/this %.2fx (goal 2x)\n", "  baseline: read + unscramble + decode", decode,
+    std::printf("%-52s %9.2f %10.1f   open/this %.2fx (goal 2x)\n", "  baseline: read + unscramble + decode + split", decode,
                 f[1].value("peak"), open / decode);
     std::printf("%-52s %9.2f %10.1f   open/this %.2fx\n", "  read + unscramble only", raw, f[0].value("peak"),
                 open / raw);

@@ -125,20 +125,43 @@ bool baselineMerge(const QStringList& names, const QString& out, double& mergeMs
     }
     mergeMs = double(t.nsecsElapsed()) / 1e6;
     t.restart();
-    QString text = QStringLiteral("#HEADER_START\r\n#HEADER_END\r\n#USERINFO_START\r\n") + users
-        + QStringLiteral("#USERINFO_END\r\n#SWLIST_START\r\n");
+    // The whole file encoded into one buffer, section by section, then scrambled and
+    // written with one write.
+    QByteArray bytes;
+    bytes.reserve(2 * (users.size() + history.size() + keys.size() + qsizetype(programs.size()) * 80) + 256);
+    // Encoded a slice at a time (slices end at line ends), so no temporary is large.
+    auto encode = [&](QStringView text) {
+        while (!text.isEmpty()) {
+            qsizetype cut = text.size() <= (1 << 20) ? text.size() : text.indexOf(u'\n', 1 << 20) + 1;
+            if (cut <= 0)
+                cut = text.size();
+            bytes += platform::encodeKoreanMac(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), cut));
+            text = text.mid(cut);
+        }
+    };
+    encode(u"#HEADER_START\r\n#HEADER_END\r\n#USERINFO_START\r\n");
+    encode(users);
+    encode(u"#USERINFO_END\r\n#SWLIST_START\r\n");
+    QString line;
     for (Program& p : programs) {
         p.values[6] = QString::number(p.count);
+        line.truncate(0);
         for (std::size_t i = 0; i < p.values.size(); ++i) {
             if (i > 0)
-                text += u'\t';
-            text += p.values[i];
+                line += u'\t';
+            line += p.values[i];
         }
-        text += QStringLiteral("\r\n");
+        line += QLatin1String("\r\n");
+        encode(line);
     }
-    text += QStringLiteral("#SWLIST_END\r\n#PCHISTORY_START\r\n") + history
-        + QStringLiteral("#PCHISTORY_END\r\n#KEYLIST_START\r\n") + keys + QStringLiteral("#KEYLIST_END\r\n");
-    const bool ok = benchfile::writeScrambled(out, text);
+    encode(u"#SWLIST_END\r\n#PCHISTORY_START\r\n");
+    encode(history);
+    encode(u"#PCHISTORY_END\r\n#KEYLIST_START\r\n");
+    encode(keys);
+    encode(u"#KEYLIST_END\r\n");
+    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(bytes.data()), uint32_t(bytes.size()));
+    QFile f(out);
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     saveMs = double(t.nsecsElapsed()) / 1e6;
     return ok;
 }
