@@ -17,6 +17,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,14 +178,22 @@ void Logger::startInspect()
     QMutexLocker lock(&m_mutex);
     if (_filePath.isEmpty())
         return;
-    // The day's log is replaced, never a device or pipe that stands at its path.
+    // The day's log is replaced, never a device or pipe that stands at its path; the
+    // new one keeps the owner and mode of the old.
     if (!platform::isWritableTarget(_filePath, kWriter))
         return;
-    if (QFileInfo::exists(_filePath))
+    struct stat old {};
+    const bool existed = ::stat(QFile::encodeName(_filePath).constData(), &old) == 0;
+    if (existed)
         QFile::remove(_filePath);
     QFile file;
     if (!openLog(file, _filePath, O_WRONLY | O_CREAT | O_EXCL, QIODevice::WriteOnly, QStringLiteral("could not create")))
         return;
+    if (existed) {
+        if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
+            (void)::fchown(file.handle(), uid_t(-1), old.st_gid);
+        (void)::fchmod(file.handle(), old.st_mode & 07777);
+    }
     metaData = QJsonObject{
         {QStringLiteral("USER_NAME"), _userName},
         {QStringLiteral("GROUP_NAME"), _company},
