@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -282,6 +284,50 @@ TableRecordRef& TableRecordRef::operator=(const QStringList& record)
 
 // ---- TableMulti: storage ----------------------------------------------------------
 
+TableMulti::RowArray::RowArray(const RowArray& other)
+{
+    reserve(other.m_size);
+    if (other.m_size > 0)
+        std::memcpy(m_data, other.m_data, other.m_size * sizeof(Row));
+    m_size = other.m_size;
+}
+
+TableMulti::RowArray& TableMulti::RowArray::operator=(const RowArray& other)
+{
+    if (this != &other) {
+        RowArray copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void TableMulti::RowArray::reserve(std::size_t n)
+{
+    static_assert(std::is_trivially_copyable_v<Row>, "rows are moved as bytes");
+    if (n <= m_capacity)
+        return;
+    void* grown = std::realloc(m_data, n * sizeof(Row));
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = static_cast<Row*>(grown);
+    m_capacity = n;
+}
+
+void TableMulti::RowArray::insert(Row* at, const Row& row)
+{
+    const std::size_t i = std::size_t(at - m_data);
+    push_back(row);
+    std::memmove(m_data + i + 1, m_data + i, (m_size - 1 - i) * sizeof(Row));
+    m_data[i] = row;
+}
+
+void TableMulti::RowArray::erase(Row* at)
+{
+    const std::size_t i = std::size_t(at - m_data);
+    std::memmove(m_data + i, m_data + i + 1, (m_size - 1 - i) * sizeof(Row));
+    --m_size;
+}
+
 TableMulti::TableMulti() : d(new Store) {}
 
 TableMulti::~TableMulti() = default;
@@ -556,7 +602,7 @@ void TableMulti::keepRecords(const std::vector<qsizetype>& order)
     Store& s = store();
     const std::size_t n = s.rows.size();
     std::vector<char> taken(n, 0);
-    std::vector<Row> rows;
+    RowArray rows;
     rows.reserve(order.size());
     for (const qsizetype i : order) {
         if (i < 0 || std::size_t(i) >= n)
@@ -581,7 +627,7 @@ void TableMulti::insertRecordAt(qsizetype row, const QStringList& record)
     const Row made = makeRow(record);
     Store& s = store();
     const std::size_t at = std::size_t(std::clamp<qsizetype>(row, 0, qsizetype(s.rows.size())));
-    s.rows.insert(s.rows.begin() + qsizetype(at), made);
+    s.rows.insert(s.rows.begin() + at, made);
 }
 
 void TableMulti::reserveRecords(qsizetype n)
@@ -734,7 +780,7 @@ bool TableMulti::removeAt(qint64 n)
         return false;
     Store& s = store();
     const Row old = s.rows[std::size_t(n)];
-    s.rows.erase(s.rows.begin() + qsizetype(n));
+    s.rows.erase(s.rows.begin() + n);
     releaseRow(old);
     resetIfEmpty();
     return true;

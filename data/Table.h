@@ -21,12 +21,14 @@
 #include <QVarLengthArray>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class Table {
@@ -314,6 +316,49 @@ private:
         uint32_t chunk;     // chunk index, or kListRow
     };
     static constexpr uint32_t kListRow = std::numeric_limits<uint32_t>::max();
+    // The record descriptors in order. They are plain bytes, grown with realloc: a large
+    // table grows where it lies (the system moves its pages) instead of being copied.
+    class RowArray {
+    public:
+        RowArray() = default;
+        ~RowArray() { std::free(m_data); }
+        RowArray(const RowArray& other);
+        RowArray& operator=(const RowArray& other);
+        RowArray(RowArray&& other) noexcept
+            : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+              m_capacity(std::exchange(other.m_capacity, 0))
+        {
+        }
+        RowArray& operator=(RowArray&& other) noexcept
+        {
+            std::swap(m_data, other.m_data);
+            std::swap(m_size, other.m_size);
+            std::swap(m_capacity, other.m_capacity);
+            return *this;
+        }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Row& operator[](std::size_t i) { return m_data[i]; }
+        const Row& operator[](std::size_t i) const { return m_data[i]; }
+        Row* begin() { return m_data; }
+        Row* end() { return m_data + m_size; }
+        const Row* begin() const { return m_data; }
+        const Row* end() const { return m_data + m_size; }
+        void reserve(std::size_t n);
+        void push_back(const Row& row)
+        {
+            if (m_size == m_capacity)
+                reserve(m_capacity < 16 ? 16 : m_capacity + m_capacity / 2);
+            m_data[m_size++] = row;
+        }
+        void insert(Row* at, const Row& row);
+        void erase(Row* at);
+
+    private:
+        Row* m_data = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
     struct Store;
 
     Store& store();
@@ -336,7 +381,7 @@ private:
 
 // The storage of a many-record table, shared by its copies until one of them changes.
 struct TableMulti::Store : QSharedData {
-    std::vector<Row> rows;
+    RowArray rows;
     std::vector<TextChunkPtr> chunks;
     std::vector<QStringList> lists;      // records kept as separate strings
     std::vector<qsizetype> freeLists;    // slots of `lists` no record uses

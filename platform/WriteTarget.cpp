@@ -25,6 +25,13 @@ bool usablePath(const QString& path)
     return !path.isEmpty() && !path.contains(QChar(0));
 }
 
+// A device node, FIFO or socket: what a rename over it would take from the system, and
+// what a write may wait on for ever. (A folder in the way makes the write fail by itself.)
+bool isSpecial(mode_t mode)
+{
+    return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
 } // namespace
 
 bool isWritableTarget(const QString& path, const char* writer)
@@ -34,7 +41,7 @@ bool isWritableTarget(const QString& path, const char* writer)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return true; // nothing there yet, or a link to nothing
-    if (S_ISREG(info.st_mode))
+    if (!isSpecial(info.st_mode))
         return true;
     logRefused(writer);
     return false;
@@ -88,7 +95,7 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
         return UniqueFd();
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.get(), &info) != 0 || isSpecial(info.st_mode)) {
         logRefused(writer);
         return UniqueFd();
     }
