@@ -24,6 +24,10 @@ QString countText(int64_t value);
 
 // The value of a record at a column, or the out-of-bounds text when the record is
 // short or the column unknown, as a lookup by column name would answer.
+inline const QString& valueAt(const QStringList& record, qsizetype column)
+{
+    return column >= 0 && column < record.size() ? record.at(column) : Table::kOutOfBounds;
+}
 inline QStringView valueAt(const RecordValues& record, qsizetype column)
 {
     return record.value(column, Table::kOutOfBounds);

@@ -813,6 +813,19 @@ void TableMulti::sortByFieldName(const QString& name, const QString& subName, bo
     const qsizetype second = m_fields.indexOf(subName);
     if (name.isNull() || subName.isNull() || first < 0 || second < 0)
         return;
+    sortByColumns(first, second, ascending);
+}
+
+void TableMulti::sortByFieldName(const QString& name, bool ascending)
+{
+    const qsizetype column = m_fields.indexOf(name);
+    if (name.isNull() || column < 0)
+        return;
+    sortByColumns(column, -1, ascending);
+}
+
+void TableMulti::sortByColumns(qsizetype first, qsizetype second, bool ascending)
+{
     // The keys are read once per record, not once per comparison.
     struct Key {
         QStringView a, b;
@@ -821,35 +834,11 @@ void TableMulti::sortByFieldName(const QString& name, const QString& subName, bo
     std::vector<Key> keys;
     keys.reserve(std::size_t(size()));
     for (qsizetype i = 0; i < size(); ++i)
-        keys.push_back({valueView(i, first), valueView(i, second), i});
-    std::stable_sort(keys.begin(), keys.end(), [ascending](const Key& l, const Key& r) {
+        keys.push_back({valueView(i, first), second >= 0 ? valueView(i, second) : QStringView(), i});
+    std::stable_sort(keys.begin(), keys.end(), [ascending, second](const Key& l, const Key& r) {
         std::weak_ordering order = compareSortValues(l.a, r.a);
-        if (order == 0)
+        if (order == 0 && second >= 0)
             order = compareSortValues(l.b, r.b);
-        return ascending ? order < 0 : order > 0;
-    });
-    std::vector<qsizetype> order;
-    order.reserve(keys.size());
-    for (const Key& k : keys)
-        order.push_back(k.row);
-    keepRecords(order);
-}
-
-void TableMulti::sortByFieldName(const QString& name, bool ascending)
-{
-    const qsizetype column = m_fields.indexOf(name);
-    if (name.isNull() || column < 0)
-        return;
-    struct Key {
-        QStringView value;
-        qsizetype row;
-    };
-    std::vector<Key> keys;
-    keys.reserve(std::size_t(size()));
-    for (qsizetype i = 0; i < size(); ++i)
-        keys.push_back({valueView(i, column), i});
-    std::stable_sort(keys.begin(), keys.end(), [ascending](const Key& l, const Key& r) {
-        const std::weak_ordering order = compareSortValues(l.value, r.value);
         return ascending ? order < 0 : order > 0;
     });
     std::vector<qsizetype> order;

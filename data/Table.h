@@ -370,6 +370,8 @@ private:
     Row makeLine(QStringView line);
     // Room for a line of n units at the end of the table's text; `row` describes it.
     char16_t* claimLine(qsizetype n, Row& row);
+    // Stable sort by one column, then by a second one unless it is -1.
+    void sortByColumns(qsizetype first, qsizetype second, bool ascending);
     void setRecord(qsizetype row, const QStringList& record);
     void releaseRow(const Row& row);
     void resetIfEmpty();

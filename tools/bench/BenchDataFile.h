@@ -6,6 +6,8 @@
 #include "data/CommonLib.h"
 #include "platform/KoreanMacCodec.h"
 
+#include "BenchHrfPool.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,21 +101,7 @@ inline QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Peak resident memory of this process, in MiB.
-inline double peakMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            status >> kb;
-            return double(kb) / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0;
-}
+using benchhrf::peakMiB;
 
 // Figures a child prints as "name=value" words on one line.
 using Figures = QHash<QString, double>;
