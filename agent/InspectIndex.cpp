@@ -8,15 +8,10 @@ namespace {
 
 const QString kApp = QStringLiteral(".app");
 
-// The values of one record, or an empty list past its end.
-const QStringList& recordAt(const TableMulti& table, qsizetype i)
+// A value of record i, or the empty text past the record's end.
+QString valueAt(const TableMulti& table, qsizetype i, int column)
 {
-    return table.m_arrData().at(i);
-}
-
-QString valueAt(const QStringList& record, int column)
-{
-    return column >= 0 && column < record.size() ? record.at(column) : QString();
+    return table.valueView(i, column).toString();
 }
 
 // Two ascending index lists merged into one, without repeats.
@@ -66,10 +61,9 @@ FilterIndex::FilterIndex(const TableMulti& filter)
     const Columns col(filter);
     const int version = col(QStringLiteral("VERSION"));
     const int original = col(QStringLiteral("ORIGINAL_FILE"));
-    for (qsizetype i = 0; i < filter.m_arrData().size(); ++i) {
-        const QStringList& r = recordAt(filter, i);
-        const QString name = valueAt(r, original).toLower().remove(kApp);
-        m_keys.insert(name + QLatin1Char('\n') + *firstVersionPart(valueAt(r, version)));
+    for (qsizetype i = 0; i < filter.size(); ++i) {
+        const QString name = valueAt(filter, i, original).toLower().remove(kApp);
+        m_keys.insert(name + QLatin1Char('\n') + *firstVersionPart(valueAt(filter, i, version)));
     }
 }
 
@@ -84,8 +78,8 @@ bool FilterIndex::excludes(const std::optional<QString>& executable, const std::
 MainCheckListIndex::MainCheckListIndex(const TableMulti& checkList)
 {
     const int exe = Columns(checkList)(QStringLiteral("EXE_FILE"));
-    for (qsizetype i = 0; i < checkList.m_arrData().size(); ++i) {
-        const QString exeFile = valueAt(recordAt(checkList, i), exe);
+    for (qsizetype i = 0; i < checkList.size(); ++i) {
+        const QString exeFile = valueAt(checkList, i, exe);
         const QString lower = exeFile.toLower();
         const qsizetype at = lower.indexOf(kApp);
         if (at < 0 || at != lower.size() - kApp.size())
@@ -108,11 +102,10 @@ UserCheckListIndex::UserCheckListIndex(const TableMulti& checkList)
     const Columns col(checkList);
     const int exe = col(QStringLiteral("EXE_FILE"));
     const int sha1 = col(QStringLiteral("SHA1"));
-    for (qsizetype i = 0; i < checkList.m_arrData().size(); ++i) {
-        const QStringList& r = recordAt(checkList, i);
-        m_byName[deletingPathExtension(valueAt(r, exe)).toLower()].append(int(i));
-        if (sha1 >= 0 && sha1 < r.size())
-            m_bySha1[r.at(sha1)].append(int(i));
+    for (qsizetype i = 0; i < checkList.size(); ++i) {
+        m_byName[deletingPathExtension(valueAt(checkList, i, exe)).toLower()].append(int(i));
+        if (sha1 >= 0 && sha1 < checkList.valueCount(i))
+            m_bySha1[checkList.valueView(i, sha1).toString()].append(int(i));
     }
 }
 
@@ -141,8 +134,8 @@ QString FontCheckListIndex::keyOf(const QString& exeFile)
 FontCheckListIndex::FontCheckListIndex(const TableMulti& fontList)
 {
     const int exe = Columns(fontList)(QStringLiteral("EXE_FILE"));
-    for (qsizetype i = 0; i < fontList.m_arrData().size(); ++i) {
-        const QString key = keyOf(valueAt(recordAt(fontList, i), exe));
+    for (qsizetype i = 0; i < fontList.size(); ++i) {
+        const QString key = keyOf(valueAt(fontList, i, exe));
         if (key.isEmpty())
             continue;
         m_byKey[key].append(int(i));

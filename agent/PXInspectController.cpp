@@ -652,12 +652,12 @@ PXResultController baseRecord(qint64 kind)
 
 // The values of one record as cleaned text, by column name.
 struct RecordView {
-    const QStringList& values;
     const TableMulti& table;
+    qsizetype row;
     QString operator[](const char* column) const
     {
         const qsizetype i = table.m_arrField().indexOf(QString::fromLatin1(column));
-        return i >= 0 && i < values.size() ? values.at(i) : QString();
+        return table.valueView(row, i).toString();
     }
 };
 
@@ -977,10 +977,10 @@ struct PXInspectController::Pass {
         for (const QString& v : values)
             cleaned << orDash(v);
         const QString line = CommonLib::incodingForSpecialCharacter(cleaned.join(kTab));
-        if (hrf.m_pSWList.insertRecord(line, kTab) >= 0 && keepKeys) {
-            const QStringList& stored = hrf.m_pSWList.m_arrData().last();
-            swKeys.insert(stored.at(PXResultController::PRODUCT) + kTab + stored.at(PXResultController::COMPANY));
-        }
+        const qint64 stored = hrf.m_pSWList.insertRecord(line, kTab);
+        if (stored >= 0 && keepKeys)
+            swKeys.insert(hrf.m_pSWList.valueView(stored, PXResultController::PRODUCT).toString() + kTab
+                          + hrf.m_pSWList.valueView(stored, PXResultController::COMPANY).toString());
     }
 
     // Adds the row, puts its record at `at` of the result list (the end when absent)
@@ -1136,9 +1136,10 @@ bool PXInspectController::Pass::applicationLoop(const QList<MetadataItem>& apps,
 {
     QSet<QString> packageNames;
     if (refs.packagesOpened) {
-        for (const QStringList& r : refs.packages.m_pPackage.m_arrData()) {
-            if (r.size() >= 4)
-                packageNames.insert(r.at(2));
+        const TableMulti& packages = refs.packages.m_pPackage;
+        for (qsizetype r = 0; r < packages.size(); ++r) {
+            if (packages.valueCount(r) >= 4)
+                packageNames.insert(packages.valueView(r, 2).toString());
         }
     }
     const TableMulti& main = refs.main.m_pCheckList;
@@ -1208,7 +1209,7 @@ PXInspectController::Pass::Outcome PXInspectController::Pass::matchMainCheckList
     for (int i : m.mainIndex.recordsFor(app.exe)) {
         if (engine.pollStop())
             return Outcome::Stopped;
-        const RecordView rec{m.main.m_arrData().at(i), m.main};
+        const RecordView rec{m.main, i};
         known = true;
         const QString version = rec["VERSION"];
         if (version.isEmpty() || version.toLower() == QLatin1String("null") || version == QLatin1String("0"))
@@ -1240,7 +1241,7 @@ PXInspectController::Pass::Outcome PXInspectController::Pass::matchUserCheckList
     for (int i : m.userIndex.recordsFor(app.exe, m.useHashCode, [&] { return digestOf(app); })) {
         if (engine.pollStop())
             return Outcome::Stopped;
-        const RecordView rec{m.user.m_arrData().at(i), m.user};
+        const RecordView rec{m.user, i};
         const QString product = rec["PRODUCT"];
         const QString productText =
             product.contains(QStringLiteral("(OSX)")) ? product : QStringLiteral("(OSX) ") + product;
@@ -1290,7 +1291,7 @@ bool PXInspectController::Pass::fontLoop(const QList<FontItem>& items, const Ref
         for (int i : fontIndex.recordsFor(item.name)) {
             if (engine.pollStop())
                 return false;
-            add(fontFileRow(item, RecordView{fonts.m_arrData().at(i), fonts}));
+            add(fontFileRow(item, RecordView{fonts, i}));
         }
     }
     return true;

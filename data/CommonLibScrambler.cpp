@@ -2,6 +2,7 @@
 #include "data/CommonLib.h"
 #include "data/RegularFile.h"
 #include "data/SectionLines.h"
+#include "data/SectionText.h"
 
 #include "ScramblerKey.h"
 #include "platform/KoreanMacCodec.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string.h>
 #include <sys/stat.h>
 
 namespace {
@@ -30,8 +32,8 @@ void applyKey(unsigned char* buffer, std::size_t size)
         buffer[i] ^= key[i % kKeyLength];
 }
 
-// out[i] = in[n - 1 - i] XOR key[i mod 16]: reversing and unkeying in one pass, eight
-// bytes at a time.
+// out[i] = in[n - 1 - i] XOR key[(offset + i) mod 16], `offset` a multiple of 16:
+// reversing and unkeying in one pass, eight bytes at a time.
 void unscrambleInto(const unsigned char* in, unsigned char* out, std::size_t n)
 {
     const unsigned char* key = keyBytes();
@@ -52,120 +54,188 @@ void unscrambleInto(const unsigned char* in, unsigned char* out, std::size_t n)
 
 } // namespace
 
-// Cuts unscrambled bytes into lines and decodes each into the shared buffer: LF or CR
-// LF ends a line; a CR before any other byte is dropped together with that byte; NUL
-// or the end of the data stops, and an unterminated last line is dropped. Lines have
-// no length limit. A line that does not decode is left out.
+void scrambler::scramblePiece(unsigned char* bytes, std::size_t size, std::uint64_t offset)
+{
+    const unsigned char* key = keyBytes();
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] ^= key[(offset + i) % kKeyLength];
+    std::reverse(bytes, bytes + size);
+}
+
+// Cuts unscrambled bytes into lines and decodes each into the text block: LF or CR LF
+// ends a line; a CR before any other byte is dropped together with that byte; NUL or
+// the end of the data stops, and an unterminated last line is dropped. Lines have no
+// length limit. A line that does not decode is left out. The bytes come in pieces;
+// what follows the last line end of a piece waits for the next one.
 class SectionLinesBuilder {
 public:
-    SectionLinesBuilder(SectionLines& lines, const QByteArray& data)
-        : m_lines(lines), p(data.constData()), n(data.size())
+    SectionLinesBuilder(SectionLines& lines) : m_lines(lines), m_out(lines.m_text->data.get()) {}
+
+    // False once a NUL ended the data.
+    bool feed(const char* p, qsizetype n, bool last)
     {
-        lines.m_buf.text.resize(n); // a byte never gives more than one unit
-        lines.m_buf.spans.clear();
-        m_out = reinterpret_cast<char16_t*>(lines.m_buf.text.data());
+        if (m_stopped)
+            return false;
+        if (last) {
+            if (m_carry.isEmpty()) {
+                run(p, n);
+            } else {
+                m_carry.append(p, n);
+                run(m_carry.constData(), m_carry.size());
+            }
+            m_carry.clear();
+            return !m_stopped;
+        }
+        const auto* lastLf = static_cast<const char*>(memrchr(p, '\n', std::size_t(n)));
+        if (!lastLf) {
+            m_carry.append(p, n);
+            return true;
+        }
+        qsizetype from = 0;
+        if (!m_carry.isEmpty()) {
+            // Finish the line begun in an earlier piece.
+            const auto* firstLf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(n)));
+            from = firstLf - p + 1;
+            m_carry.append(p, from);
+            run(m_carry.constData(), m_carry.size());
+            m_carry.clear();
+        }
+        const qsizetype upTo = lastLf - p + 1;
+        if (from < upTo)
+            run(p + from, upTo - from);
+        m_carry.append(p + upTo, n - upTo);
+        return !m_stopped;
     }
 
-    void run()
+    void finish() { m_lines.m_text->used.store(m_used); }
+
+private:
+    // Splits whole lines of `p`; the bytes after the last line end are dropped.
+    void run(const char* p, qsizetype n)
     {
-        while (i < n) {
-            // A plain line (no CR or NUL before its LF) is decoded where it lies.
+        qsizetype i = 0;
+        qsizetype runStart = 0; // start of the bytes not yet in `m_joined`
+        // Most data holds no NUL at all: then no line needs looking for one.
+        const bool anyNul = std::memchr(p, '\0', std::size_t(n)) != nullptr;
+        while (i < n && !m_stopped) {
+            // A plain line (no CR or NUL before its LF or CR LF) is decoded where it lies.
             if (m_joined.isEmpty() && runStart == i) {
                 const auto* nl = static_cast<const char*>(std::memchr(p + i, '\n', std::size_t(n - i)));
+                if (!nl && !anyNul && !std::memchr(p + i, '\r', std::size_t(n - i)))
+                    break; // unterminated last line
                 const qsizetype end = nl ? nl - p : n;
-                if (!std::memchr(p + i, '\r', std::size_t(end - i)) && !std::memchr(p + i, '\0', std::size_t(end - i))) {
-                    if (!nl)
-                        break; // unterminated last line
-                    emitLine(end);
+                const qsizetype lineEnd = end > i && p[end - 1] == '\r' ? end - 1 : end;
+                if (nl && !std::memchr(p + i, '\r', std::size_t(lineEnd - i))
+                    && !(anyNul && std::memchr(p + i, '\0', std::size_t(lineEnd - i)))) {
+                    emitLine(QByteArrayView(p + i, lineEnd - i));
                     i = end + 1;
                     runStart = i;
                     continue;
                 }
             }
             const char c = p[i];
-            if (c == '\0')
+            if (c == '\0') {
+                m_stopped = true;
                 break;
+            }
             if (c == '\n') {
-                emitLine(i);
+                emitJoined(p, runStart, i);
                 ++i;
                 runStart = i;
             } else if (c == '\r') {
-                if (i + 1 >= n)
+                if (i + 1 >= n) {
+                    m_stopped = true; // a CR as the last byte ends the data
                     break;
+                }
                 if (p[i + 1] == '\n')
-                    emitLine(i);
-                else
-                    flushRun(i);
+                    emitJoined(p, runStart, i);
+                else if (i > runStart)
+                    m_joined.append(p + runStart, i - runStart);
                 i += 2;
                 runStart = i;
             } else {
                 ++i;
             }
         }
-        m_lines.m_buf.text.truncate(m_used);
+        m_joined.clear();
     }
-
-private:
-    void flushRun(qsizetype end)
+    void emitJoined(const char* p, qsizetype runStart, qsizetype end)
     {
-        if (end > runStart)
-            m_joined.append(p + runStart, end - runStart);
-    }
-    void emitLine(qsizetype end)
-    {
-        QByteArrayView bytes(p + runStart, end - runStart);
-        if (!m_joined.isEmpty()) {
-            flushRun(end);
-            bytes = m_joined;
+        if (m_joined.isEmpty()) {
+            emitLine(QByteArrayView(p + runStart, end - runStart));
+            return;
         }
-        const qsizetype k = platform::decodeKoreanMacInto(bytes, m_out + m_used);
+        m_joined.append(p + runStart, end - runStart);
+        emitLine(m_joined);
+        m_joined.clear();
+    }
+    void emitLine(QByteArrayView bytes)
+    {
+        qsizetype tabs = 0;
+        const qsizetype k = platform::decodeKoreanMacInto(bytes, m_out + m_used, tabs);
         if (k >= 0) {
-            m_lines.m_buf.spans.push_back({m_used, k});
+            m_lines.m_spans.push_back({m_used, k, tabs});
             m_used += k;
         }
-        m_joined.clear();
     }
 
     SectionLines& m_lines;
-    const char* p;
-    const qsizetype n;
-    qsizetype i = 0;
-    qsizetype runStart = 0; // start of the bytes not yet in `m_joined`
-    QByteArray m_joined;    // a line cut by a dropped CR pair, so far
-    char16_t* m_out = nullptr;
+    char16_t* m_out;
     qsizetype m_used = 0;
+    QByteArray m_joined; // a line cut by a dropped CR pair, so far
+    QByteArray m_carry;  // the start of a line that goes on in the next piece
+    bool m_stopped = false;
 };
 
-std::optional<SectionLines::Buffers>& SectionLines::spare()
+namespace {
+
+// What a thread keeps between reads: the text block (while no table holds it) and
+// the piece buffers.
+struct Spare {
+    TextChunkPtr text;
+    QByteArray scrambled;
+    QByteArray plain;
+};
+
+Spare& spare()
 {
-    thread_local std::optional<Buffers> buffers;
-    return buffers;
+    thread_local Spare kept;
+    return kept;
+}
+
+} // namespace
+
+qsizetype SectionLines::s_pieceBytes = SectionLines::kPieceBytes;
+
+void SectionLines::setPieceBytes(qsizetype bytes)
+{
+    s_pieceBytes = bytes > 0 ? (bytes + 15) / 16 * 16 : kPieceBytes;
 }
 
 SectionLines::SectionLines()
 {
-    std::optional<Buffers>& kept = spare();
-    if (kept) {
-        m_buf = std::move(*kept);
-        kept.reset();
-    }
+    Spare& kept = spare();
+    m_scrambled = std::move(kept.scrambled);
+    m_plain = std::move(kept.plain);
+    kept.scrambled = QByteArray();
+    kept.plain = QByteArray();
 }
 
 SectionLines::~SectionLines()
 {
-    std::optional<Buffers>& kept = spare();
-    if (kept || m_buf.scrambled.capacity() > kKeptBytes || m_buf.plain.capacity() > kKeptBytes
-        || m_buf.text.capacity() > kKeptBytes / 2)
-        return;
-    m_buf.text.truncate(0);
-    m_buf.spans.clear();
-    kept = std::move(m_buf);
+    Spare& kept = spare();
+    if (m_scrambled.capacity() <= s_pieceBytes && m_plain.capacity() <= s_pieceBytes) {
+        kept.scrambled = std::move(m_scrambled);
+        kept.plain = std::move(m_plain);
+    }
+    if (m_text && m_text->capacity <= kKeptUnits)
+        kept.text = std::move(m_text);
 }
 
 bool SectionLines::read(std::FILE* file)
 {
-    m_buf.text.truncate(0);
-    m_buf.spans.clear();
+    m_spans.clear();
+    m_text.reset();
     if (file == nullptr)
         return false;
     // A directory or device would report a meaningless size.
@@ -176,23 +246,45 @@ bool SectionLines::read(std::FILE* file)
     if (fseeko(file, 0, SEEK_END) != 0)
         return false;
     const off_t size = ftello(file);
-    if (fseeko(file, 0, SEEK_SET) != 0 || size <= 0)
+    if (size <= 0 || quint64(size) > quint64(std::numeric_limits<qsizetype>::max() / 4))
         return false;
-    if (quint64(size) > quint64(std::numeric_limits<qsizetype>::max() / 4))
-        return false;
-    QByteArray& scrambled = m_buf.scrambled;
-    scrambled.resize(qsizetype(size));
-    const std::size_t got = std::fread(scrambled.data(), 1, std::size_t(size), file);
-    if (got != std::size_t(size)) {
-        qCWarning(lcData).noquote()
-            << QStringLiteral("[CommonLib] (Decrypt)ERROR : read %1 of %2 bytes").arg(got).arg(qint64(size));
-        return false;
+    const qsizetype n = qsizetype(size);
+
+    // A byte never decodes to more than one unit: the block is sized once. The last
+    // read's block is taken again when no table holds it.
+    Spare& kept = spare();
+    if (kept.text && kept.text.use_count() == 1 && kept.text->capacity >= n) {
+        m_text = std::move(kept.text);
+        m_text->used.store(0);
+    } else {
+        kept.text.reset();
+        m_text = std::make_shared<TextChunk>(n);
     }
-    QByteArray& plain = m_buf.plain;
-    plain.resize(scrambled.size());
-    unscrambleInto(reinterpret_cast<const unsigned char*>(scrambled.constData()),
-                   reinterpret_cast<unsigned char*>(plain.data()), std::size_t(plain.size()));
-    SectionLinesBuilder(*this, plain).run();
+
+    // The file is the text reversed: plain byte p is file byte n - 1 - p. Pieces of
+    // the text are read from the end of the file backwards.
+    const qsizetype piece = std::min(n, s_pieceBytes);
+    m_scrambled.resize(piece);
+    m_plain.resize(piece);
+    SectionLinesBuilder builder(*this);
+    for (qsizetype p = 0; p < n; p += piece) {
+        const qsizetype c = std::min(piece, n - p);
+        const off_t at = off_t(n - p - c);
+        std::size_t got = 0;
+        if (fseeko(file, at, SEEK_SET) == 0)
+            got = std::fread(m_scrambled.data(), 1, std::size_t(c), file);
+        if (got != std::size_t(c)) {
+            qCWarning(lcData).noquote()
+                << QStringLiteral("[CommonLib] (Decrypt)ERROR : read %1 of %2 bytes").arg(got).arg(qint64(c));
+            m_spans.clear();
+            return false;
+        }
+        unscrambleInto(reinterpret_cast<const unsigned char*>(m_scrambled.constData()),
+                       reinterpret_cast<unsigned char*>(m_plain.data()), std::size_t(c));
+        if (!builder.feed(m_plain.constData(), c, p + c >= n))
+            break;
+    }
+    builder.finish();
     return true;
 }
 

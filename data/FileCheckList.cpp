@@ -26,14 +26,16 @@ void setUp(TableSingle& header, TableMulti& list, const QString& columns)
     list.setFieldWithRecord(columns, kTab);
 }
 
-void addKeys(const TableMulti& list, qint64 row, QHash<QString, int32_t>& property,
-             QHash<QString, int32_t>& fileName)
+// COMPANY to ORIGINAL_FILE are neighbours, so the property key is one stretch of the
+// record's line.
+void addKeys(const TableMulti& list, qint64 row, TextKeyMap& property, TextKeyMap& fileName)
 {
-    property.insert(rowlookup::propertyKey(list, row, Company, Product, Version, OriginalFile), int32_t(row));
-    fileName.insert(rowlookup::lowered(rowlookup::value(list, row, ExeFile)), int32_t(row));
+    QString scratch;
+    property.insertLowered(rowlookup::joinedColumns(list, row, Company, 4, scratch), int32_t(row));
+    fileName.insertLowered(rowlookup::joinedColumns(list, row, ExeFile, 1, scratch), int32_t(row));
 }
 
-void reserveKeys(qsizetype count, QHash<QString, int32_t>& property, QHash<QString, int32_t>& fileName)
+void reserveKeys(qsizetype count, TextKeyMap& property, TextKeyMap& fileName)
 {
     property.reserve(property.size() + count);
     fileName.reserve(fileName.size() + count);
@@ -78,28 +80,32 @@ void FileCheckList::recordAdded(Table& table, qint64 index)
 
 int32_t FileCheckList::getIdByFileName(const QString& name) const
 {
-    return rowlookup::find(m_pDicFileName, name.toLower());
+    return m_pDicFileName.value(name.toLower());
 }
 
 int32_t FileCheckList::getIdByProperty(const QString& text) const
 {
-    return rowlookup::find(m_pDicProperty, text.toLower());
+    return m_pDicProperty.value(text.toLower());
 }
 
 int32_t FileCheckList::getIndex(const QString& dbId)
 {
     rowlookup::buildOnce(m_pDicDbToIdx, m_pCheckList, QStringLiteral("DB_ID"));
-    return rowlookup::find(m_pDicDbToIdx, dbId);
+    return m_pDicDbToIdx.value(dbId);
 }
 
 void FileCheckList::initCompanyAndProduct()
 {
     m_pArrCompany.clear();
     m_pArrProduct.clear();
-    const std::size_t count = m_pCheckList.getCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        m_pArrCompany.append(m_pCheckList.select(int32_t(i), QStringLiteral("DISP_COMPANY")));
-        m_pArrProduct.append(m_pCheckList.select(int32_t(i), QStringLiteral("DISP_PRODUCT")));
+    const qsizetype count = m_pCheckList.size();
+    const qsizetype company = m_pCheckList.getFieldIndex(QStringLiteral("DISP_COMPANY"));
+    const qsizetype product = m_pCheckList.getFieldIndex(QStringLiteral("DISP_PRODUCT"));
+    m_pArrCompany.reserve(count);
+    m_pArrProduct.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        m_pArrCompany.append(m_pCheckList.valueView(i, company, Table::kOutOfBounds).toString());
+        m_pArrProduct.append(m_pCheckList.valueView(i, product, Table::kOutOfBounds).toString());
     }
 }
 
@@ -136,18 +142,18 @@ void FileUserCheckList::recordAdded(Table& table, qint64 index)
 
 int32_t FileUserCheckList::getIdByFileName(const QString& name) const
 {
-    return rowlookup::find(m_pDicFileName, name.toLower());
+    return m_pDicFileName.value(name.toLower());
 }
 
 int32_t FileUserCheckList::getIdByProperty(const QString& text) const
 {
-    return rowlookup::find(m_pDicProperty, text.toLower());
+    return m_pDicProperty.value(text.toLower());
 }
 
 int32_t FileUserCheckList::getIndex(const QString& dbId)
 {
     rowlookup::buildOnce(m_pDicDbToIdx, m_pCheckList, QStringLiteral("DB_ID"));
-    return rowlookup::find(m_pDicDbToIdx, dbId);
+    return m_pDicDbToIdx.value(dbId);
 }
 
 void FileUserCheckList::changeValue(int32_t row, const QString& company, const QString& product,

@@ -4,6 +4,7 @@
 // "#CHECKLIST" record per product version. Both are reference databases: their text
 // is accent-folded before it is encoded.
 #include "data/FileFramework.h"
+#include "data/TextKeyMap.h"
 
 #include <QHash>
 #include <QString>
@@ -26,13 +27,13 @@ public:
     // DISP_COMPANY and DISP_PRODUCT of every row, in row order.
     void initCompanyAndProduct();
 
-    QHash<QString, int32_t> m_pDicProperty;
-    QHash<QString, int32_t> m_pDicFileName;
+    TextKeyMap m_pDicProperty;
+    TextKeyMap m_pDicFileName;
     QStringList m_pArrCompany;
     QStringList m_pArrProduct;
     TableSingle m_pHeader;
     TableMulti m_pCheckList;
-    QHash<QString, int32_t> m_pDicDbToIdx;
+    TextKeyMap m_pDicDbToIdx;
 
 protected:
     QString folder() const override;
@@ -58,11 +59,11 @@ public:
                      const QString& originalFile, const QString& exeFile, const QString& dispCompany,
                      const QString& dispProduct, const QString& price);
 
-    QHash<QString, int32_t> m_pDicProperty;
-    QHash<QString, int32_t> m_pDicFileName;
+    TextKeyMap m_pDicProperty;
+    TextKeyMap m_pDicFileName;
     TableSingle m_pHeader;
     TableMulti m_pCheckList;
-    QHash<QString, int32_t> m_pDicDbToIdx;
+    TextKeyMap m_pDicDbToIdx;
 
 protected:
     QString folder() const override;

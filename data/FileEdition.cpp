@@ -25,9 +25,9 @@ void FileEdition::recordAdded(Table& table, qint64 index)
 {
     if (&table != &m_pEdition)
         return;
-    const QString key = rowlookup::lowered(rowlookup::value(m_pEdition, index, 0));
-    if (!m_pDicDBId.contains(key)) // the first row with a DB_ID keeps it
-        m_pDicDBId.insert(key, int32_t(index));
+    QString scratch;
+    // The first row with a DB_ID keeps it.
+    m_pDicDBId.insertLoweredIfAbsent(rowlookup::joinedColumns(m_pEdition, index, 0, 1, scratch), int32_t(index));
 }
 
 int32_t FileEdition::selectEdition(const QString&, const QString&) const

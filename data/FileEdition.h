@@ -1,6 +1,7 @@
 #pragma once
 // The edition list ("edition.dat"): editions with names and prices.
 #include "data/FileFramework.h"
+#include "data/TextKeyMap.h"
 
 #include <QHash>
 #include <cstdint>
@@ -13,7 +14,7 @@ public:
 
     int32_t selectEdition(const QString& name, const QString& root) const;
 
-    QHash<QString, int32_t> m_pDicDBId; // lower-cased DB_ID -> the first row that has it
+    TextKeyMap m_pDicDBId; // lower-cased DB_ID -> the first row that has it
     TableSingle m_pHeader;
     TableMulti m_pEdition;
 

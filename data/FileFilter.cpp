@@ -23,11 +23,13 @@ QString FileFilter::folder() const
 
 void FileFilter::recordAdded(Table& table, qint64 index)
 {
-    if (&table == &m_pSWList)
-        m_pDicFilter.insert(rowlookup::propertyKey(m_pSWList, index, 0, 1, 2, 3), int32_t(index));
+    if (&table != &m_pSWList)
+        return;
+    QString scratch;
+    m_pDicFilter.insertLowered(rowlookup::joinedColumns(m_pSWList, index, 0, 4, scratch), int32_t(index));
 }
 
 int32_t FileFilter::getIdByFilter(const QString& text) const
 {
-    return rowlookup::find(m_pDicFilter, text.toLower());
+    return m_pDicFilter.value(text.toLower());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The filter list ("macfilterlist.dat"): software the agent leaves out of a result.
 #include "data/FileFramework.h"
+#include "data/TextKeyMap.h"
 
 #include <QHash>
 #include <cstdint>
@@ -14,7 +15,7 @@ public:
     // Row index of the lower-cased "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE"; -1 when absent.
     int32_t getIdByFilter(const QString& text) const;
 
-    QHash<QString, int32_t> m_pDicFilter;
+    TextKeyMap m_pDicFilter;
     TableSingle m_pHeader;
     TableMulti m_pSWList;
 

@@ -33,17 +33,19 @@ void FileFontList::willAddRecords(Table& table, qsizetype count)
 void FileFontList::recordAdded(Table& table, qint64 index)
 {
     constexpr qsizetype kExeFile = 5;
-    if (&table == &m_pFontList)
-        m_pDicFileName.insert(rowlookup::lowered(rowlookup::value(m_pFontList, index, kExeFile)), int32_t(index));
+    if (&table != &m_pFontList)
+        return;
+    QString scratch;
+    m_pDicFileName.insertLowered(rowlookup::joinedColumns(m_pFontList, index, kExeFile, 1, scratch), int32_t(index));
 }
 
 int32_t FileFontList::getIdByFileName(const QString& name) const
 {
-    return rowlookup::find(m_pDicFileName, name.toLower());
+    return m_pDicFileName.value(name.toLower());
 }
 
 int32_t FileFontList::getIndex(const QString& dbId)
 {
     rowlookup::buildOnce(m_pDicDbToIdx, m_pFontList, QStringLiteral("DB_ID"));
-    return rowlookup::find(m_pDicDbToIdx, dbId);
+    return m_pDicDbToIdx.value(dbId);
 }

@@ -2,6 +2,7 @@
 // The font checklist ("fontchecklist.dat"): the fonts the agent recognises, in the
 // shape of the main checklist.
 #include "data/FileFramework.h"
+#include "data/TextKeyMap.h"
 
 #include <QHash>
 #include <cstdint>
@@ -17,10 +18,10 @@ public:
     // Row index of a DB_ID (exact); the map is built once, on first use.
     int32_t getIndex(const QString& dbId);
 
-    QHash<QString, int32_t> m_pDicFileName;
+    TextKeyMap m_pDicFileName;
     TableSingle m_pHeader;
     TableMulti m_pFontList;
-    QHash<QString, int32_t> m_pDicDbToIdx;
+    TextKeyMap m_pDicDbToIdx;
 
 protected:
     QString folder() const override;

@@ -3,14 +3,18 @@
 #include "data/CommonLib.h"
 #include "data/RegularFile.h"
 #include "data/SectionLines.h"
+#include "data/SectionText.h"
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -138,7 +142,7 @@ void FileFramework::emptyForNextFile()
 {
     for (const Section& s : m_sections) {
         if (auto* multi = dynamic_cast<TableMulti*>(s.table))
-            multi->m_arrData().clear();
+            multi->removeAll();
         else if (auto* single = dynamic_cast<TableSingle*>(s.table))
             single->m_arrData().clear();
     }
@@ -205,28 +209,24 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
         }
     }
 
+    const TextChunkPtr& text = lines.text();
     for (const Section& s : m_sections) {
         Table& table = *s.table;
-        // A many-record table takes a record of exactly its column count as it stands; a
-        // one-record table takes any (padded or cut).
+        // A many-record table takes a record of exactly its column count: the line
+        // itself, in the block just read. A one-record table takes any (padded or cut).
         auto* multi = dynamic_cast<TableMulti*>(&table);
-        const qsizetype columns = multi ? multi->m_arrField().size() : 0;
         const int32_t end = table.getEndPosition();
         const qsizetype coming = end - table.getStartPosition() - 1;
         if (multi)
-            multi->m_arrData().reserve(multi->m_arrData().size() + coming);
+            multi->reserveRecords(multi->size() + coming);
         willAddRecords(table, coming);
         for (int32_t i = table.getStartPosition() + 1; i < end; ++i) {
             const QStringView line = lines.at(i);
             qint64 index = -1;
-            if (multi) {
-                if (std::optional<QStringList> record = splitRecord(line, columns)) {
-                    multi->m_arrData().append(std::move(*record));
-                    index = multi->m_arrData().size() - 1;
-                }
-            } else {
+            if (multi)
+                index = multi->appendLine(text, lines.offsetOf(i), line.size(), lines.tabsOf(i));
+            else
                 index = table.add(*splitRecord(line, -1));
-            }
             if (index >= 0) {
                 recordAdded(table, index);
                 continue;
@@ -244,66 +244,48 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
     return true;
 }
 
+void FileFramework::writeContents(SectionText& out) const
+{
+    for (const Section& s : m_sections)
+        out.section(*s.table);
+}
+
+void FileFramework::willWriteContents() const {}
+
+void FileFramework::encodeContents(const std::function<void(QByteArray&)>& piece, int& unrepresentable,
+                                   qsizetype& replaced) const
+{
+    unrepresentable = 0;
+    QByteArray bytes; // one buffer for every piece
+    SectionText text(
+        [&](const QString& plain) {
+            int bad = 0;
+            bytes.resize(0);
+            if (m_traits.folded)
+                platform::encodeKoreanMacAppend(CommonLib::encodingForSpecialCharacter(plain), bytes, bad);
+            else
+                platform::encodeKoreanMacAppend(plain, bytes, bad);
+            unrepresentable += bad;
+            piece(bytes);
+        },
+        s_pieceUnits);
+    writeContents(text);
+    text.finish();
+    replaced = text.replaced();
+}
+
 QByteArray FileFramework::getContents(qsizetype* count)
 {
-    QString text;
+    willWriteContents();
+    QByteArray all;
+    int unrepresentable = 0;
     qsizetype replaced = 0;
-    for (const Section& s : m_sections) {
-        const Table& table = *s.table;
-        const std::size_t records = table.getCount();
-        if (text.capacity() - text.size() < qsizetype(records) * 64)
-            text.reserve(text.size() + qsizetype(records) * 160 + 64);
-        text += makeStartTag(table.getTag());
-        appendLinefeed(text);
-        for (std::size_t i = 0; i < records; ++i)
-            appendRecordLine(text, table.getAt(int32_t(i)).value_or(QStringList()), replaced);
-        text += makeEndTag(table.getTag());
-        appendLinefeed(text);
-    }
+    encodeContents([&](QByteArray& bytes) { all += bytes; }, unrepresentable, replaced);
     logReplacedCharacters(replaced);
-    if (m_traits.folded)
-        text = CommonLib::encodingForSpecialCharacter(text);
-    QByteArray bytes = platform::encodeKoreanMac(text);
+    platform::logUnrepresentable(unrepresentable);
     if (count)
-        *count = bytes.size();
-    return bytes;
-}
-
-namespace {
-
-bool breaksRecord(char16_t c)
-{
-    return c == u'\t' || c == u'\n' || c == u'\r' || c == 0;
-}
-
-} // namespace
-
-void FileFramework::appendRecordLine(QString& text, const QStringList& values, qsizetype& replaced)
-{
-    for (qsizetype v = 0; v < values.size(); ++v) {
-        if (v > 0)
-            text += QLatin1Char('\t');
-        const QString& value = values.at(v);
-        const auto* s = reinterpret_cast<const char16_t*>(value.utf16());
-        const qsizetype n = value.size();
-        qsizetype i = 0;
-        while (i < n && (s[i] >= 0x20 || !breaksRecord(s[i])))
-            ++i;
-        if (i == n) {
-            text += value;
-            continue;
-        }
-        const qsizetype from = text.size();
-        text += value;
-        QChar* d = text.data() + from;
-        for (; i < n; ++i) {
-            if (breaksRecord(s[i])) {
-                d[i] = QLatin1Char(' ');
-                ++replaced;
-            }
-        }
-    }
-    appendLinefeed(text);
+        *count = all.size();
+    return all;
 }
 
 void FileFramework::logReplacedCharacters(qsizetype replaced) const
@@ -324,22 +306,90 @@ bool FileFramework::save()
     return saveAsFileName(m_fileName, true);
 }
 
+qsizetype FileFramework::s_pieceUnits = SectionText::kPieceUnits;
+qsizetype FileFramework::s_keptBytes = qsizetype(16) << 20;
+
+void FileFramework::setSavePieceSizes(qsizetype pieceUnits, qsizetype keptBytes)
+{
+    s_pieceUnits = pieceUnits > 0 ? pieceUnits : SectionText::kPieceUnits;
+    s_keptBytes = keptBytes >= 0 ? keptBytes : qsizetype(16) << 20;
+}
+
 bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
 {
     const QString path = pathFor(name, isFullPath);
     willSave(path);
-    qsizetype count = 0;
-    QByteArray bytes = getContents(&count);
-    if (count == 0 || count > qsizetype(std::numeric_limits<uint32_t>::max()))
+    // A device, FIFO or socket keeps its name: it is never replaced by a file.
+    if (!platform::isWritableTarget(path, m_traits.className))
         return false;
-    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(bytes.data()), uint32_t(count));
+    willWriteContents();
+
+    // The scrambled file is the text reversed, keyed from its first byte: where a piece
+    // goes depends on the whole length, so the length comes first. A small text keeps
+    // its encoded bytes for the writing; a large one is encoded a second time, piece by
+    // piece, so neither its text nor its bytes are ever held whole.
+    QByteArray kept;
+    qint64 total = 0;
+    bool keeping = true;
+    int unrepresentable = 0;
+    qsizetype replaced = 0;
+    encodeContents(
+        [&](QByteArray& bytes) {
+            total += bytes.size();
+            if (keeping && total > s_keptBytes) {
+                keeping = false;
+                kept = QByteArray();
+            }
+            if (keeping) {
+                if (kept.capacity() == 0)
+                    kept.reserve(s_keptBytes); // untouched room costs no memory
+                kept += bytes;
+            }
+        },
+        unrepresentable, replaced);
+    logReplacedCharacters(replaced);
+    platform::logUnrepresentable(unrepresentable);
+    if (total == 0)
+        return false;
 
     // Written beside the old file and renamed over it only when every byte is out.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    platform::keepOwner(path, file.handle());
+    int writeError = 0;
+    qint64 offset = 0;
+    // Bytes that stand at `offset` of the text go, scrambled, to the mirrored place.
+    const auto put = [&](char* data, qint64 size) {
+        if (writeError != 0 || size == 0)
+            return;
+        scrambler::scramblePiece(reinterpret_cast<unsigned char*>(data), std::size_t(size), std::uint64_t(offset));
+        const char* p = data;
+        qint64 left = size;
+        qint64 at = total - offset - size;
+        while (left > 0) {
+            const ssize_t n = ::pwrite(file.handle(), p, std::size_t(left), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A short write leaves no error behind; it is a write error all the same.
+                writeError = n < 0 ? errno : ENOSPC;
+                return;
+            }
+            p += n;
+            left -= n;
+            at += n;
+        }
+        offset += size;
+    };
+    if (keeping) {
+        put(kept.data(), kept.size());
+    } else {
+        int again = 0;
+        qsizetype replacedAgain = 0;
+        encodeContents([&](QByteArray& bytes) { put(bytes.data(), bytes.size()); }, again, replacedAgain);
+    }
     const auto fail = [&](int line) {
-        // A short write leaves no error behind; it is a write error all the same.
         const int code = file.error() != QFileDevice::NoError ? int(file.error()) : int(QFileDevice::WriteError);
         if (m_traits.writeFailed)
             qCWarning(lcData).noquote()
@@ -347,8 +397,14 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
         file.cancelWriting();
         return false;
     };
-    if (file.write(bytes) != bytes.size())
+    // The second encoding gives what the first did; anything else is no file to keep.
+    if (writeError != 0 || offset != total)
         return fail(__LINE__);
+    // Nothing but a regular file may have taken the name meanwhile.
+    if (!platform::isWritableTarget(path, m_traits.className)) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
         return fail(__LINE__);
     return true;

@@ -28,7 +28,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class SectionText;
 
 // Message templates of one data-file class. In a template "%s" is the operation's
 // name, the first "%d" the source line, a second "%d" the error code and "%@" the
@@ -72,6 +75,11 @@ public:
     // The encoded, not yet scrambled text of all sections; `count` gets its size.
     virtual QByteArray getContents(qsizetype* count = nullptr);
 
+    // How saving cuts the text: text units per piece, and the largest file whose encoded
+    // pieces are kept between counting and writing (larger ones are encoded twice).
+    // The bytes written are the same whatever the sizes; tests make them small.
+    static void setSavePieceSizes(qsizetype pieceUnits, qsizetype keptBytes);
+
     // The path a name stands for: the name itself, or "<folder>/<name>".
     QString pathFor(const QString& name, bool isFullPath) const;
 
@@ -99,13 +107,13 @@ protected:
 
     const FileTraits& traits() const { return m_traits; }
 
-    // Appends one record line (values joined by TAB, then CR LF). A TAB, NUL, CR or LF
-    // inside a value that reached the table without the field cleaner would shift or
-    // split the record when it is read back, so each is written as a space; `replaced`
-    // counts them.
-    static void appendRecordLine(QString& text, const QStringList& values, qsizetype& replaced);
-    // One log line with the count, when any was replaced.
-    void logReplacedCharacters(qsizetype replaced) const;
+    // Writes the text of the file, line by line: by default every section in order. A
+    // class whose text is more than its tables overrides it. It is run once to count
+    // the bytes and, for a large file, once more to write them: it must give the same
+    // text each time and log nothing (logging belongs in willWriteContents).
+    virtual void writeContents(SectionText& out) const;
+    // Called once for every text that is built (getContents, a save).
+    virtual void willWriteContents() const;
 
 private:
     struct Section {
@@ -114,6 +122,17 @@ private:
     };
 
     QString operationName(const char* operation) const;
+    // The text encoded piece by piece (folded first for a reference database); the
+    // counts of characters written as "?" and of values' TABs, CRs, LFs and NULs
+    // written as spaces.
+    // A piece's bytes are only valid during the call (their storage serves the next).
+    void encodeContents(const std::function<void(QByteArray&)>& piece, int& unrepresentable,
+                        qsizetype& replaced) const;
+    // One log line with the count, when any was replaced.
+    void logReplacedCharacters(qsizetype replaced) const;
+
+    static qsizetype s_pieceUnits;
+    static qsizetype s_keptBytes;
 
     const FileTraits& m_traits;
     std::vector<Section> m_sections;

@@ -54,5 +54,5 @@ QString FilePackage::getProductNameByPackageIndex(int32_t packageIndex, int32_t 
 int32_t FilePackage::getPackageIndex(const QString& dbId)
 {
     rowlookup::buildOnce(m_pDicPackageId2Idx, m_pPackage, QStringLiteral("DB_ID"));
-    return rowlookup::find(m_pDicPackageId2Idx, dbId);
+    return m_pDicPackageId2Idx.value(dbId);
 }

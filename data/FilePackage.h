@@ -2,6 +2,7 @@
 // The package list ("macpcklist.dat", and "package.dat" in the same format): suites
 // ("#PACKAGE") and their editions ("#SUB").
 #include "data/FileFramework.h"
+#include "data/TextKeyMap.h"
 
 #include <QHash>
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     TableSingle m_pHeader;
     TableMulti m_pPackage;
     TableMulti m_pSub;
-    QHash<QString, int32_t> m_pDicPackageId2Idx;
+    TextKeyMap m_pDicPackageId2Idx;
     QHash<QString, QString> m_pDicPackageId;
 
 protected:

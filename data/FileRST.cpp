@@ -5,7 +5,7 @@
 #include "data/FileTLS.h"
 #include "data/PXUserDefaults.h"
 #include "data/ResultRows.h"
-#include "platform/KoreanMacCodec.h"
+#include "data/SectionText.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -70,34 +70,15 @@ QString FileRST::folder() const
     return PXUserDefaults::standardUserDefaults()->RSTFolderPath();
 }
 
-QByteArray FileRST::getContents(qsizetype* count)
+void FileRST::writeContents(SectionText& out) const
 {
-    QString text;
-    qsizetype replaced = 0;
-    auto section = [&](const Table& table, const std::optional<QString>& onlyLine) {
-        text += makeStartTag(table.getTag());
-        appendLinefeed(text);
-        if (onlyLine) {
-            text += *onlyLine;
-            appendLinefeed(text);
-        } else {
-            const int32_t n = int32_t(table.getCount());
-            for (int32_t i = 0; i < n; ++i)
-                appendRecordLine(text, table.getAt(i).value_or(QStringList()), replaced);
-        }
-        text += makeEndTag(table.getTag());
-        appendLinefeed(text);
-    };
-    section(m_pHeader, QStringLiteral("Scrutor2018.%1").arg(QCoreApplication::applicationVersion()));
-    section(m_pBaseInfo, std::nullopt);
-    section(m_pUserInfo, std::nullopt);
-    section(m_pSWList, std::nullopt);
-    section(m_pPCHistory, std::nullopt);
-    logReplacedCharacters(replaced);
-    QByteArray bytes = platform::encodeKoreanMac(text);
-    if (count)
-        *count = bytes.size();
-    return bytes;
+    out.startTag(m_pHeader.getTag());
+    out.line(QStringLiteral("Scrutor2018.%1").arg(QCoreApplication::applicationVersion()));
+    out.endTag(m_pHeader.getTag());
+    out.section(m_pBaseInfo);
+    out.section(m_pUserInfo);
+    out.section(m_pSWList);
+    out.section(m_pPCHistory);
 }
 
 int32_t FileRST::getNewId(const TableMulti* table) const
@@ -107,10 +88,10 @@ int32_t FileRST::getNewId(const TableMulti* table) const
 
 void FileRST::historyCounting()
 {
-    QHash<QString, int64_t> perProgram;
+    QHash<QStringView, int64_t> perProgram;
     const qsizetype swIdColumn = m_pPCHistory.getFieldIndex(QStringLiteral("SW_ID"));
-    for (const QStringList& record : m_pPCHistory.m_arrData())
-        ++perProgram[resultrows::valueAt(record, swIdColumn)];
+    for (qsizetype r = 0; r < m_pPCHistory.size(); ++r)
+        ++perProgram[resultrows::valueAt(m_pPCHistory, r, swIdColumn)];
     const int32_t rows = int32_t(m_pSWList.getCount());
     for (int32_t i = 0; i < rows; ++i) {
         const int64_t installed = perProgram.value(m_pSWList.select(i, kId), 0);
@@ -129,9 +110,11 @@ void FileRST::historyCounting()
 bool FileRST::checkZeroCount()
 {
     const qsizetype column = m_pSWList.getFieldIndex(kInstall);
-    QList<QStringList>& records = m_pSWList.m_arrData();
-    records.removeIf([column](const QStringList& record) {
-        return column >= 0 && column < record.size() && resultrows::isNumericZero(record.at(column));
+    if (column < 0)
+        return true;
+    m_pSWList.removeRecordsIf([&](qsizetype row) {
+        const QStringView count = m_pSWList.valueView(row, column, Table::kOutOfBounds);
+        return count.data() != Table::kOutOfBounds.constData() && resultrows::isNumericZero(count);
     });
     return true;
 }
@@ -146,8 +129,8 @@ bool FileRST::deleteSW(QList<int32_t>& indices)
         const QString id = m_pSWList.select(n, kId);
         if (!m_pSWList.removeAt(n))
             continue;
-        m_pPCHistory.m_arrData().removeIf(
-            [&](const QStringList& record) { return resultrows::valueAt(record, swIdColumn) == id; });
+        m_pPCHistory.removeRecordsIf(
+            [&](qsizetype row) { return resultrows::valueAt(m_pPCHistory, row, swIdColumn) == id; });
     }
     // No recount: the other rows keep their counts, the licensed ones as typed.
     checkZeroCount();
@@ -164,8 +147,8 @@ bool FileRST::deleteUser(QList<int32_t>& indices)
     bool anyRemoved = false;
     for (const int32_t n : indices) {
         const QString id = m_pUserInfo.select(n, kId);
-        m_pPCHistory.m_arrData().removeIf(
-            [&](const QStringList& record) { return resultrows::valueAt(record, userIdColumn) == id; });
+        m_pPCHistory.removeRecordsIf(
+            [&](qsizetype row) { return resultrows::valueAt(m_pPCHistory, row, userIdColumn) == id; });
         answer = m_pUserInfo.removeAt(n);
         anyRemoved = anyRemoved || answer;
     }
@@ -195,10 +178,9 @@ bool FileRST::deletePCHistory(int32_t swRow, const QList<int32_t>& positions)
     if (!m_pSWList.getAt(swRow))
         return false;
     const qsizetype swIdColumn = m_pPCHistory.getFieldIndex(QStringLiteral("SW_ID"));
-    QList<QStringList>& history = m_pPCHistory.m_arrData();
     QList<qsizetype> rows; // table rows of this program's history, in table order
-    for (qsizetype r = 0; r < history.size(); ++r)
-        if (resultrows::valueAt(history.at(r), swIdColumn) == id)
+    for (qsizetype r = 0; r < m_pPCHistory.size(); ++r)
+        if (resultrows::valueAt(m_pPCHistory, r, swIdColumn) == id)
             rows.append(r);
     QList<qsizetype> doomed;
     for (const int32_t position : positions)
@@ -208,7 +190,7 @@ bool FileRST::deletePCHistory(int32_t swRow, const QList<int32_t>& positions)
         return false;
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
     for (const qsizetype r : doomed)
-        history.removeAt(r);
+        m_pPCHistory.removeAt(r);
     // Only this program's counts change: lowered by what went, the licences capped.
     const int64_t installed = std::max<int64_t>(0, int64_t(intValue(m_pSWList.select(swRow, kInstall))) - doomed.size());
     const int64_t licensed = std::min<int64_t>(installed, intValue(m_pSWList.select(swRow, kRight)));

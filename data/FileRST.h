@@ -32,9 +32,6 @@ public:
     TableMulti m_pPCHistory;
 
     bool saveExport() { return true; }
-    // "#HEADER" is always written as "Scrutor2018.<application version>"; the record in
-    // memory is left as it is.
-    QByteArray getContents(qsizetype* count = nullptr) override;
 
     // Installed count := number of history rows of each program; licensed count capped
     // at it; PC_COUNT (when the base information has a record) := number of users.
@@ -83,6 +80,9 @@ public:
 
 protected:
     QString folder() const override;
+    // "#HEADER" is always written as "Scrutor2018.<application version>"; the record in
+    // memory is left as it is.
+    void writeContents(SectionText& out) const override;
 
 private:
     struct Working;

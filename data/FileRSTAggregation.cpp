@@ -21,11 +21,11 @@ qsizetype column(const Table& t, const char* name)
     return qsizetype(t.getFieldIndex(QLatin1String(name)));
 }
 
-// Adds `delta` to the count at `col` of the record (a value that is no number counts as 0).
-void addToCount(QStringList& record, qsizetype col, int64_t delta)
+// Adds `delta` to the count at `col` of a record (a value that is no number counts as 0).
+void addToCount(TableMulti& table, qsizetype row, qsizetype col, int64_t delta)
 {
-    if (col >= 0 && col < record.size())
-        record[col] = countText(int64_t(intValue(record.at(col))) + delta);
+    if (col >= 0 && col < table.valueCount(row))
+        table.setValueAt(row, col, countText(int64_t(intValue(table.valueView(row, col))) + delta));
 }
 
 } // namespace
@@ -135,20 +135,21 @@ bool FileRST::addHRFInto(FileHRF& hrf, Working& work, const PackageFolding& fold
                     rightColumn = column(work.sw, "RIGHT_CNT");
     const bool brandPc = pcKinds == QLatin1String("0");
 
-    for (const QStringList& row : s.m_arrData()) {
+    RecordValues row;
+    for (qsizetype r = 0; r < s.size(); ++r) {
+        s.values(r, row);
         // A brand PC's operating system comes licensed with it.
-        const bool licensed = brandPc && valueAt(row, etc) == QLatin1String("OS");
-        auto history = [&](const QString& swId) {
+        const bool licensed = brandPc && valueAt(row, etc) == u"OS";
+        auto history = [&](QStringView swId) {
             appendRecord(work.history, {userId, swId, valueAt(row, exeFile), valueAt(row, path),
                                         valueAt(row, createDate), valueAt(row, serialNo), valueAt(row, installDate)});
         };
         const qsizetype found = work.index.find(valueAt(row, gubun), valueAt(row, dispCompany), valueAt(row, dispProduct));
         if (found >= 0) {
-            QStringList& record = work.sw.m_arrData()[found];
-            addToCount(record, installColumn, 1);
+            addToCount(work.sw, found, installColumn, 1);
             if (licensed)
-                addToCount(record, rightColumn, 1);
-            history(valueAt(record, idColumn));
+                addToCount(work.sw, found, rightColumn, 1);
+            history(valueAt(work.sw, found, idColumn));
             continue;
         }
         const int32_t newId = work.nextSw.peek();
@@ -157,9 +158,9 @@ bool FileRST::addHRFInto(FileHRF& hrf, Working& work, const PackageFolding& fold
         const QString swId = QString::number(newId);
         const qsizetype added = appendRecord(
             work.sw, {swId, valueAt(row, gubun), valueAt(row, dbId), valueAt(row, dispCompany),
-                      valueAt(row, dispProduct), valueAt(row, price), QStringLiteral("1"), valueAt(row, etc),
+                      valueAt(row, dispProduct), valueAt(row, price), u"1", valueAt(row, etc),
                       valueAt(row, swType), valueAt(row, grpId), valueAt(row, grpName), valueAt(row, grpSeq),
-                      licensed ? QStringLiteral("1") : QStringLiteral("0")});
+                      licensed ? u"1" : u"0"});
         if (added < 0)
             continue;
         work.index.noteAppended(work.sw, added);
@@ -219,9 +220,9 @@ bool FileRST::mergeInto(const FileRST& other, Working& work)
     // The other result's history by program, in table order: one pass, not one per program.
     const TableMulti& otherHistory = other.m_pPCHistory;
     const qsizetype otherSwId = column(otherHistory, "SW_ID"), otherUserId = column(otherHistory, "USER_ID");
-    QHash<QString, QList<qsizetype>> historyByProgram;
-    for (qsizetype r = 0; r < otherHistory.m_arrData().size(); ++r)
-        historyByProgram[valueAt(otherHistory.m_arrData().at(r), otherSwId)].append(r);
+    QHash<QStringView, QList<qsizetype>> historyByProgram;
+    for (qsizetype r = 0; r < otherHistory.size(); ++r)
+        historyByProgram[valueAt(otherHistory, r, otherSwId)].append(r);
     const QStringList historyFields{QStringLiteral("EXE_FILE"), QStringLiteral("PATH"), QStringLiteral("CREATE_DATE"),
                                     QStringLiteral("SERIAL_NO"), QStringLiteral("INSTALL_DATE")};
     QList<qsizetype> historyColumns;
@@ -243,10 +244,9 @@ bool FileRST::mergeInto(const FileRST& other, Working& work)
         QString targetId;
         const qsizetype found = work.index.find(values.at(0), values.at(2), values.at(3));
         if (found >= 0) {
-            QStringList& record = work.sw.m_arrData()[found];
-            addToCount(record, installColumn, intValue(values.at(5)));
-            addToCount(record, rightColumn, intValue(values.at(11)));
-            targetId = valueAt(record, idColumn);
+            addToCount(work.sw, found, installColumn, intValue(values.at(5)));
+            addToCount(work.sw, found, rightColumn, intValue(values.at(11)));
+            targetId = valueAt(work.sw, found, idColumn).toString();
         } else {
             const int32_t s = work.nextSw.peek();
             if (s < 0)
@@ -259,14 +259,14 @@ bool FileRST::mergeInto(const FileRST& other, Working& work)
             work.index.noteAppended(work.sw, added);
             work.nextSw.take(s);
         }
-        for (const qsizetype r : historyByProgram.value(programs.select(i, QStringLiteral("ID")))) {
-            const QStringList& row = otherHistory.m_arrData().at(r);
-            const auto user = newUserIds.constFind(valueAt(row, otherUserId));
+        const QString programId = programs.select(i, QStringLiteral("ID"));
+        for (const qsizetype r : historyByProgram.value(programId)) {
+            const auto user = newUserIds.constFind(valueAt(otherHistory, r, otherUserId).toString());
             if (user == newUserIds.constEnd())
                 continue;
             QStringList record{user.value(), targetId};
             for (const qsizetype c : historyColumns)
-                record.append(valueAt(row, c));
+                record.append(valueAt(otherHistory, r, c).toString());
             if (appendRecord(work.history, record) < 0)
                 return false;
         }

@@ -99,10 +99,9 @@ QString FileTLS::folder() const
     return PXUserDefaults::standardUserDefaults()->TLSFolderPath();
 }
 
-QByteArray FileTLS::getContents(qsizetype* count)
+void FileTLS::willWriteContents() const
 {
     qCInfo(lcData).noquote() << QString::number(m_pPCHistory.getCount());
-    return FileFramework::getContents(count);
 }
 
 int32_t FileTLS::getNewId(const TableMulti* table) const
@@ -203,20 +202,21 @@ bool FileTLS::addOne(FileHRF* hrf, Merge& merge)
     const HrfColumns c(*software);
     const qsizetype installColumn = m_pSWList.getFieldIndex(QStringLiteral("INSTALL_CNT"));
     const qsizetype idColumn = m_pSWList.getFieldIndex(QStringLiteral("ID"));
-    QList<QStringList>& swRecords = m_pSWList.m_arrData();
-    for (const QStringList& row : software->m_arrData()) {
-        const QString& gubun = valueAt(row, c.gubun);
-        auto history = [&](const QString& swId) {
+    RecordValues row;
+    for (qsizetype r = 0; r < software->size(); ++r) {
+        software->values(r, row);
+        const QStringView gubun = valueAt(row, c.gubun);
+        auto history = [&](QStringView swId) {
             appendRecord(m_pPCHistory, {userId, swId, valueAt(row, c.exeFile), valueAt(row, c.path),
                                         valueAt(row, c.createDate), valueAt(row, c.serialNo),
                                         valueAt(row, c.installDate)});
         };
         const qsizetype found = merge.index.find(gubun, valueAt(row, c.dispCompany), valueAt(row, c.dispProduct));
         if (found >= 0) {
-            QStringList& record = swRecords[found];
-            if (installColumn >= 0 && installColumn < record.size())
-                record[installColumn] = resultrows::countText(int64_t(intValue(record.at(installColumn))) + 1);
-            history(valueAt(record, idColumn));
+            if (installColumn >= 0 && installColumn < m_pSWList.valueCount(found))
+                m_pSWList.setValueAt(found, installColumn,
+                                     resultrows::countText(int64_t(intValue(m_pSWList.valueView(found, installColumn))) + 1));
+            history(valueAt(m_pSWList, found, idColumn));
             continue;
         }
         const int32_t s = merge.nextSw.peek();
@@ -224,7 +224,7 @@ bool FileTLS::addOne(FileHRF* hrf, Merge& merge)
             const QString swId = QString::number(s);
             const qsizetype added = appendRecord(
                 m_pSWList, {swId, gubun, valueAt(row, c.dbId), valueAt(row, c.dispCompany),
-                            valueAt(row, c.dispProduct), valueAt(row, c.price), QStringLiteral("1"),
+                            valueAt(row, c.dispProduct), valueAt(row, c.price), u"1",
                             valueAt(row, c.company), valueAt(row, c.swType), valueAt(row, c.product),
                             valueAt(row, c.originalFile), valueAt(row, c.version)});
             if (added >= 0) {
@@ -234,7 +234,7 @@ bool FileTLS::addOne(FileHRF* hrf, Merge& merge)
             }
         }
         // The key list takes it even when the software row was refused.
-        if (gubun == QLatin1String("2"))
+        if (gubun == u"2")
             appendRecord(m_pKeyList, {valueAt(row, c.company), valueAt(row, c.product), valueAt(row, c.version),
                                       valueAt(row, c.originalFile), valueAt(row, c.exeFile)});
     }

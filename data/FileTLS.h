@@ -30,8 +30,6 @@ public:
     TableMulti m_pKeyList;
 
     bool saveExport(const QString& any) { (void)any; return true; }
-    // The base text; also logs the number of history rows.
-    QByteArray getContents(qsizetype* count = nullptr) override;
     // Next ID of a table with an `ID` column; -1 (logged) without a table.
     int32_t getNewId(const TableMulti* table) const;
 
@@ -65,6 +63,8 @@ public:
 
 protected:
     QString folder() const override;
+    // Logs the number of history rows whenever the text is built.
+    void willWriteContents() const override;
 
 private:
     struct Merge;

@@ -3,11 +3,18 @@
 #include "data/PXUserDefaults.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
 namespace {
+
+constexpr const char* kWriter = "history log";
 
 QString nowText()
 {
@@ -32,18 +39,28 @@ void HistoryLogger::setupInstance()
     setFilePath(path);
     if (QFileInfo::exists(path))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not create history.log: %1").arg(file.errorString()));
+    int error = 0;
+    const platform::UniqueFd fd = platform::openRegularForWriting(path, O_WRONLY | O_CREAT, 0666, kWriter, &error);
+    if (!fd.isValid() && error != 0)
+        qCWarning(lcData).noquote()
+            << PX_WHERE(QStringLiteral("could not create history.log: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void HistoryLogger::append(const QString& line)
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not open history.log: %1").arg(file.errorString()));
+    // A device or pipe at the log's path is left alone, and never waited on.
+    int error = 0;
+    platform::UniqueFd fd =
+        platform::openRegularForWriting(filePath(), O_WRONLY | O_APPEND | O_CREAT, 0666, kWriter, &error);
+    QFile file;
+    if (!fd.isValid() || !file.open(fd.get(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        if (fd.isValid() || error != 0)
+            qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not open history.log: %1")
+                                                        .arg(fd.isValid() ? file.errorString()
+                                                                          : QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
+    fd.release();
     const QByteArray bytes = line.toUtf8() + '\n';
     if (file.write(bytes) != bytes.size())
         qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not write history.log: %1").arg(file.errorString()));

@@ -1,6 +1,7 @@
 #include "data/HtmlExport.h"
 
 #include "platform/Log.h"
+#include "platform/WriteTarget.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -118,17 +119,26 @@ HtmlExport& HtmlExport::endTable()
 
 bool HtmlExport::save(const QString& path, QString* error) const
 {
+    // A device, FIFO or socket at the path is never replaced by the export.
+    if (!platform::isWritableTarget(path, "export")) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
     QSaveFile file(path);
     const QByteArray bytes = encode(m_text);
     QString why;
     // Unbuffered: a short write (a full disk) shows in what write() answers; a buffered
     // one would be flushed at commit, short, without an error.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         why = file.errorString();
-    else if (file.write(bytes) != bytes.size())
-        why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("short write");
-    else if (!file.commit())
-        why = file.errorString();
+    } else {
+        platform::keepOwner(path, file.handle());
+        if (file.write(bytes) != bytes.size())
+            why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("short write");
+        else if (!file.commit())
+            why = file.errorString();
+    }
     if (why.isEmpty())
         return true;
     file.cancelWriting();

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MachineIdentity.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,10 +88,35 @@ void warn(const QString& what, const QFileDevice& file)
     qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("%1 the inspection log: %2").arg(what, why));
 }
 
+constexpr const char* kWriter = "inspection log";
+
+// Opens the log through the check every writer makes: anything but a regular file is
+// refused without waiting on it and left as it is. A failure is logged by its reason.
+bool openLog(QFile& file, const QString& path, int flags, QIODevice::OpenMode mode, const QString& what)
+{
+    int error = 0;
+    platform::UniqueFd fd = platform::openRegularForWriting(path, flags, 0666, kWriter, &error);
+    if (!fd.isValid()) {
+        if (error != 0)
+            qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("%1 the inspection log: %2")
+                                                        .arg(what, QString::fromLocal8Bit(std::strerror(error))));
+        return false;
+    }
+    if (!file.open(fd.get(), mode, QFileDevice::AutoCloseHandle)) {
+        warn(what, file);
+        return false;
+    }
+    fd.release();
+    return true;
+}
+
 } // namespace
 
 Logger::Logger(const QString& filePath)
 {
+    // Reading waits on a FIFO for ever: only a regular file is read.
+    if (!platform::isWritableTarget(filePath, kWriter))
+        return;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -147,12 +178,21 @@ void Logger::startInspect()
     QMutexLocker lock(&m_mutex);
     if (_filePath.isEmpty())
         return;
-    if (QFileInfo::exists(_filePath))
-        QFile::remove(_filePath);
-    QFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        warn(QStringLiteral("could not create"), file);
+    // The day's log is replaced, never a device or pipe that stands at its path; the
+    // new one keeps the owner and mode of the old.
+    if (!platform::isWritableTarget(_filePath, kWriter))
         return;
+    struct stat old {};
+    const bool existed = ::stat(QFile::encodeName(_filePath).constData(), &old) == 0;
+    if (existed)
+        QFile::remove(_filePath);
+    QFile file;
+    if (!openLog(file, _filePath, O_WRONLY | O_CREAT | O_EXCL, QIODevice::WriteOnly, QStringLiteral("could not create")))
+        return;
+    if (existed) {
+        if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
+            (void)::fchown(file.handle(), uid_t(-1), old.st_gid);
+        (void)::fchmod(file.handle(), old.st_mode & 07777);
     }
     metaData = QJsonObject{
         {QStringLiteral("USER_NAME"), _userName},
@@ -177,11 +217,10 @@ void Logger::appendFilePath(const QString& path)
     if (_filePath.isEmpty())
         return;
     // Only after a run's header: a path line alone would make a file no reader can parse.
-    QFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        warn(QStringLiteral("could not open"), file);
+    QFile file;
+    if (!openLog(file, _filePath, O_WRONLY | O_APPEND, QIODevice::WriteOnly | QIODevice::Append,
+                 QStringLiteral("could not open")))
         return;
-    }
     const QByteArray bytes = utf16WithBom(path) + utf16WithBom(QStringLiteral("\n"));
     if (file.write(bytes) != bytes.size())
         warn(QStringLiteral("could not write"), file);
@@ -194,11 +233,9 @@ void Logger::finishInspect()
     // spoil the log that is there.
     if (_filePath.isEmpty() || metaData.isEmpty())
         return;
-    QFile file(_filePath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        warn(QStringLiteral("could not open"), file);
+    QFile file;
+    if (!openLog(file, _filePath, O_RDWR, QIODevice::ReadWrite, QStringLiteral("could not open")))
         return;
-    }
     metaData.insert(QStringLiteral("END_TIME"), nowText());
     const QByteArray header = headerBytes(metaData);
     const auto onDisk = readLengthWord(file);
@@ -215,11 +252,14 @@ void Logger::finishInspect()
     if (onDisk && *onDisk >= 0 && *onDisk <= file.size() - 4 && file.seek(4 + qint64(*onDisk)))
         rest = file.readAll();
     file.close();
+    if (!platform::isWritableTarget(_filePath, kWriter))
+        return;
     QSaveFile out(_filePath);
     if (!out.open(QIODevice::WriteOnly)) {
         warn(QStringLiteral("could not rewrite"), out);
         return;
     }
+    platform::keepOwner(_filePath, out.handle());
     const QByteArray bytes = lengthWord(int32_t(header.size())) + header + rest;
     if (out.write(bytes) != bytes.size() || !out.commit()) {
         warn(QStringLiteral("could not rewrite"), out);

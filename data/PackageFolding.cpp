@@ -59,15 +59,14 @@ bool PackageFolding::foldOne(qsizetype package, const QString& packageIds, Table
     QList<qsizetype> rows;
     QStringList dbIds;
     const qsizetype dbColumn = hrfRows.getFieldIndex(QStringLiteral("DB_ID"));
-    const QList<QStringList>& hrf = hrfRows.m_arrData();
-    for (qsizetype r = 0; r < hrf.size() && !wanted.isEmpty(); ++r) {
-        const QString& dbId = resultrows::valueAt(hrf.at(r), dbColumn);
+    for (qsizetype r = 0; r < hrfRows.size() && !wanted.isEmpty(); ++r) {
+        const QStringView dbId = resultrows::valueAt(hrfRows, r, dbColumn);
         const qsizetype at = wanted.indexOf(dbId);
         if (at < 0)
             continue;
         wanted.removeAt(at);
         rows.append(r);
-        dbIds.append(dbId);
+        dbIds.append(dbId.toString());
     }
     if (rows.isEmpty())
         return false;
@@ -185,8 +184,8 @@ void PackageFolding::prepare(std::unique_ptr<FilePackage>& held)
     // The other platform's list counts too; read once here, not on every fold.
     FilePackage other;
     if (other.openWithFileName(PXUserDefaults::standardUserDefaults()->windowPackageFilePath(), true)) {
-        packages.addArrayItems(rowsOf(other, QStringLiteral("#PACKAGE")).m_arrData());
-        subs.addArrayItems(rowsOf(other, QStringLiteral("#SUB")).m_arrData());
+        packages.addArrayItems(rowsOf(other, QStringLiteral("#PACKAGE")));
+        subs.addArrayItems(rowsOf(other, QStringLiteral("#SUB")));
     }
     prepare(packages, subs, held->getPackageIds());
 }

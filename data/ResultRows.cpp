@@ -1,7 +1,11 @@
 #include "data/ResultRows.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace resultrows {
 
@@ -51,37 +55,40 @@ QString countText(int64_t value)
     return QString::number(value);
 }
 
-qsizetype appendRecord(TableMulti& table, QStringList values)
+qsizetype appendRecord(TableMulti& table, std::initializer_list<QStringView> values)
 {
-    const bool plain = std::none_of(values.cbegin(), values.cend(),
-                                    [](const QString& v) { return v.contains(QLatin1Char('\t')); });
-    if (!plain)
-        return qsizetype(table.add(values.join(QLatin1Char('\t')), QStringLiteral("\t")));
-    if (values.size() != table.m_arrField().size())
-        return -1;
-    table.m_arrData().append(std::move(values));
-    return table.m_arrData().size() - 1;
+    return table.appendJoined(std::span<const QStringView>(values.begin(), values.size()));
+}
+
+qsizetype appendRecord(TableMulti& table, const QStringList& values)
+{
+    QVarLengthArray<QStringView, 32> views;
+    for (const QString& v : values)
+        views.append(v);
+    return table.appendJoined(std::span<const QStringView>(views.data(), std::size_t(views.size())));
 }
 
 qsizetype regroupHistory(TableMulti& history, const QString& keyField, const TableMulti& owners)
 {
     const qsizetype keyColumn = history.getFieldIndex(keyField);
-    QList<QStringList>& records = history.m_arrData();
-    const qsizetype before = records.size();
-    QHash<QString, QList<QStringList>> groups;
-    for (QStringList& record : records)
-        groups[valueAt(record, keyColumn)].append(std::move(record));
-    records.clear();
+    const qsizetype before = history.size();
+    // Each owner's rows in table order, by key; the rows themselves stay where they are.
+    QHash<QStringView, std::vector<qsizetype>> groups;
+    for (qsizetype r = 0; r < before; ++r)
+        groups[valueAt(history, r, keyColumn)].push_back(r);
+    std::vector<qsizetype> order;
+    order.reserve(std::size_t(before));
     const qsizetype idColumn = owners.getFieldIndex(QStringLiteral("ID"));
-    for (const QStringList& owner : owners.m_arrData()) {
+    for (qsizetype o = 0; o < owners.size(); ++o) {
         // An ID that two owners share takes its rows once, with the first of them.
-        auto it = groups.find(valueAt(owner, idColumn));
+        auto it = groups.find(valueAt(owners, o, idColumn));
         if (it == groups.end())
             continue;
-        records.append(std::move(it.value()));
+        order.insert(order.end(), it.value().begin(), it.value().end());
         groups.erase(it);
     }
-    return before - records.size();
+    history.keepRecords(order);
+    return before - history.size();
 }
 
 NextId::NextId(const TableMulti* table)
@@ -94,8 +101,8 @@ NextId::NextId(const TableMulti* table)
     }
     const qsizetype column = table->getFieldIndex(QStringLiteral("ID"));
     int32_t highest = std::numeric_limits<int32_t>::min();
-    for (const QStringList& record : table->m_arrData())
-        highest = std::max(highest, intValue(valueAt(record, column)));
+    for (qsizetype r = 0; r < table->size(); ++r)
+        highest = std::max(highest, intValue(valueAt(*table, r, column)));
     m_next = highest == std::numeric_limits<int32_t>::max() ? -1 : highest + 1;
 }
 
@@ -114,32 +121,37 @@ SoftwareRowIndex::SoftwareRowIndex(const TableMulti& swList)
     , m_company(swList.getFieldIndex(QStringLiteral("COMPANY")))
     , m_product(swList.getFieldIndex(QStringLiteral("PRODUCT")))
 {
-    const QList<QStringList>& records = swList.m_arrData();
-    m_first.reserve(records.size());
-    for (qsizetype row = 0; row < records.size(); ++row)
-        insertFirst(keyOf(records.at(row)), row);
+    m_first.reserve(swList.size());
+    for (qsizetype row = 0; row < swList.size(); ++row)
+        insertFirst(swList, row);
 }
 
-SoftwareRowIndex::Key SoftwareRowIndex::keyOf(const QStringList& record) const
+QStringView SoftwareRowIndex::keyOf(QStringView gubun, QStringView company, QStringView product) const
 {
-    return {valueAt(record, m_gubun), valueAt(record, m_company), valueAt(record, m_product)};
+    m_key.truncate(0);
+    for (const QStringView v : {gubun, company, product}) {
+        const quint64 n = quint64(v.size());
+        m_key.append(QChar(char16_t(n & 0xFFFF))).append(QChar(char16_t((n >> 16) & 0xFFFF)));
+        m_key.append(QChar(char16_t((n >> 32) & 0xFFFF))).append(v);
+    }
+    return m_key;
 }
 
-void SoftwareRowIndex::insertFirst(Key&& key, qsizetype row)
+void SoftwareRowIndex::insertFirst(const TableMulti& swList, qsizetype row)
 {
-    auto it = m_first.find(key);
-    if (it == m_first.end())
-        m_first.insert(std::move(key), row);
+    m_first.insertIfAbsent(keyOf(valueAt(swList, row, m_gubun), valueAt(swList, row, m_company),
+                                 valueAt(swList, row, m_product)),
+                           int32_t(row));
 }
 
-qsizetype SoftwareRowIndex::find(const QString& gubun, const QString& company, const QString& product) const
+qsizetype SoftwareRowIndex::find(QStringView gubun, QStringView company, QStringView product) const
 {
-    return m_first.value(Key{gubun, company, product}, -1);
+    return m_first.value(keyOf(gubun, company, product), -1);
 }
 
 void SoftwareRowIndex::noteAppended(const TableMulti& swList, qsizetype row)
 {
-    insertFirst(keyOf(swList.m_arrData().at(row)), row);
+    insertFirst(swList, row);
 }
 
 } // namespace resultrows

@@ -2,10 +2,11 @@
 // Helpers shared by the merged list and the investigation result: reading counts and
 // IDs, handing out new IDs, and finding a program's row without scanning the table.
 #include "data/Table.h"
+#include "data/TextKeyMap.h"
 
-#include <QHash>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 namespace resultrows {
 
@@ -27,10 +28,19 @@ inline const QString& valueAt(const QStringList& record, qsizetype column)
 {
     return column >= 0 && column < record.size() ? record.at(column) : Table::kOutOfBounds;
 }
+inline QStringView valueAt(const RecordValues& record, qsizetype column)
+{
+    return record.value(column, Table::kOutOfBounds);
+}
+inline QStringView valueAt(const TableMulti& table, qsizetype row, qsizetype column)
+{
+    return table.valueView(row, column, Table::kOutOfBounds);
+}
 
 // Appends the values as one record, exactly as adding them joined by TAB would (a
 // value holding a TAB splits and the record is refused); answers the new row or -1.
-qsizetype appendRecord(TableMulti& table, QStringList values);
+qsizetype appendRecord(TableMulti& table, std::initializer_list<QStringView> values);
+qsizetype appendRecord(TableMulti& table, const QStringList& values);
 
 // Puts the history rows of each owner (user or software row) together, in the owners'
 // order, keeping their order within an owner; rows whose key names no owner go.
@@ -57,24 +67,19 @@ class SoftwareRowIndex {
 public:
     explicit SoftwareRowIndex(const TableMulti& swList);
     // Row index, or -1.
-    qsizetype find(const QString& gubun, const QString& company, const QString& product) const;
+    qsizetype find(QStringView gubun, QStringView company, QStringView product) const;
     // Call after appending row `row` to the indexed table.
     void noteAppended(const TableMulti& swList, qsizetype row);
 
 private:
-    struct Key {
-        QString gubun, company, product;
-        bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& k, size_t seed = 0) noexcept
-        {
-            return qHashMulti(seed, k.gubun, k.company, k.product);
-        }
-    };
-    Key keyOf(const QStringList& record) const;
-    void insertFirst(Key&& key, qsizetype row);
+    // The three values as one text, each after its length, so no value can run
+    // into the next.
+    QStringView keyOf(QStringView gubun, QStringView company, QStringView product) const;
+    void insertFirst(const TableMulti& swList, qsizetype row);
 
     qsizetype m_gubun = -1, m_company = -1, m_product = -1;
-    QHash<Key, qsizetype> m_first;
+    TextKeyMap m_first;
+    mutable QString m_key;
 };
 
 } // namespace resultrows

@@ -5,6 +5,7 @@
 #include "data/FileFontList.h"
 #include "data/FilePackage.h"
 #include "platform/Log.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,10 +71,14 @@ bool refuse(QString* reason, const QString& target, const QString& why)
 
 } // namespace
 
-bool replaceDataFileValidated(const QString& target, const QByteArray& body, DataFileKind kind, QString* reason)
+bool replaceDataFileValidated(const QString& requested, const QByteArray& body, DataFileKind kind, QString* reason)
 {
     if (body.isEmpty())
-        return refuse(reason, target, QStringLiteral("empty body"));
+        return refuse(reason, requested, QStringLiteral("empty body"));
+    // A device, FIFO or socket keeps its name; a link to a file is written through.
+    if (!platform::isWritableTarget(requested, "reference database"))
+        return refuse(reason, requested, QStringLiteral("not a regular file"));
+    const QString target = platform::replacementPath(requested);
 
     const QFileInfo info(target);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
@@ -81,6 +86,7 @@ bool replaceDataFileValidated(const QString& target, const QByteArray& body, Dat
         return refuse(reason, target, QStringLiteral("cannot create a temporary file: %1").arg(temp.errorString()));
     if (temp.write(body) != body.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
         return refuse(reason, target, QStringLiteral("cannot write %1 bytes: %2").arg(body.size()).arg(temp.errorString()));
+    platform::keepOwner(target, temp.handle());
     temp.close();
 
     if (!isValidDataFile(temp.fileName(), kind))
@@ -92,6 +98,8 @@ bool replaceDataFileValidated(const QString& target, const QByteArray& body, Dat
         : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(temp.fileName(), perms);
 
+    if (!platform::isWritableTarget(target, "reference database"))
+        return refuse(reason, target, QStringLiteral("not a regular file"));
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         return refuse(reason, target, QStringLiteral("cannot rename: %1").arg(QString::fromLocal8Bit(std::strerror(error))));

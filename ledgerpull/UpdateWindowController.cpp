@@ -7,6 +7,7 @@
 #include "platform/Delay.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
+#include "platform/WriteTarget.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/UpdateWindow.h"
 
@@ -47,8 +48,18 @@ constexpr int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
 // A body with no data-file class (the version file) is still written whole or not at all.
 bool writeWhole(const QString& path, const QByteArray& body, QString* why)
 {
+    // A device, FIFO or socket at the path keeps its name.
+    if (!platform::isWritableTarget(path, "update file")) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    platform::keepOwner(path, file.handle());
+    if (file.write(body) != body.size() || !file.commit()) {
         *why = file.errorString();
         return false;
     }

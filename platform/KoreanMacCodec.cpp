@@ -126,9 +126,14 @@ uint16_t codeOf(const Tables& t, char32_t cp)
     return cp <= 0xFFFF ? t.code[cp] : Tables::kNoCode;
 }
 
+// Appends to `out` from its current end; its storage is reused when it has room.
 class Writer {
 public:
-    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized), m_data(m_out.data()) {}
+    Writer(QByteArray& out, qsizetype expected) : m_out(out), m_pos(out.size())
+    {
+        m_out.resize(m_pos + expected);
+        m_data = m_out.data();
+    }
 
     void reserveMore(qsizetype bytes)
     {
@@ -150,16 +155,12 @@ public:
             m_pos += 2;
         }
     }
-    QByteArray take()
-    {
-        m_out.truncate(m_pos);
-        return std::move(m_out);
-    }
+    void finish() { m_out.truncate(m_pos); }
 
 private:
-    QByteArray m_out;
+    QByteArray& m_out;
     char* m_data;
-    qsizetype m_pos = 0;
+    qsizetype m_pos;
 };
 
 // A stretch that did not encode character by character: as it stands when every
@@ -196,12 +197,19 @@ int encodeStretch(const Tables& t, QStringView stretch, Writer& w)
 
 } // namespace
 
-QByteArray encodeKoreanMac(const QString& text, int* replaced)
+QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced)
+{
+    QByteArray out;
+    encodeKoreanMacAppend(text, out, replaced);
+    return out;
+}
+
+void encodeKoreanMacAppend(QStringView text, QByteArray& out, int& replaced)
 {
     const Tables& t = tables();
     const auto* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
-    Writer w(2 * n);
+    Writer w(out, 2 * n);
     int bad = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -215,18 +223,44 @@ QByteArray encodeKoreanMac(const QString& text, int* replaced)
         nextCodePoint(s, n, i);
         while (i < n && joinsBefore(t, s, n, i))
             nextCodePoint(s, n, i);
-        bad += encodeStretch(t, QStringView(text).mid(start, i - start), w);
+        bad += encodeStretch(t, text.mid(start, i - start), w);
         w.reserveMore(2 * (n - i)); // an NFC form may be longer than its stretch
     }
-    if (bad > 0)
-        qCWarning(lcPlatform).noquote()
-            << QStringLiteral("Korean Mac encoding: %1 character(s) not representable, written as \"?\"").arg(bad);
-    if (replaced)
-        *replaced = bad;
-    return w.take();
+    replaced = bad;
+    w.finish();
 }
 
-qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
+void logUnrepresentable(int count)
+{
+    if (count > 0)
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("Korean Mac encoding: %1 character(s) not representable, written as \"?\"").arg(count);
+}
+
+QByteArray encodeKoreanMac(const QString& text, int* replaced)
+{
+    int bad = 0;
+    QByteArray bytes = encodeKoreanMacQuietly(text, bad);
+    logUnrepresentable(bad);
+    if (replaced)
+        *replaced = bad;
+    return bytes;
+}
+
+namespace {
+
+// How many bytes of the word are TAB.
+int tabsIn(uint64_t word)
+{
+    const uint64_t x = word ^ 0x0909090909090909ull;
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    // One high bit for each byte that was TAB; the multiply adds them up in the top byte.
+    const uint64_t marks = ~(((x & low) + low) | x | low) >> 7;
+    return int((marks * 0x0101010101010101ull) >> 56);
+}
+
+template <bool CountTabs>
+qsizetype decodeInto(QByteArrayView bytes, char16_t* out, qsizetype& tabs)
 {
     const Tables& t = tables();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -241,6 +275,8 @@ qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
             if ((word & 0x8080808080808080ull) == 0) {
                 for (int k = 0; k < 8; ++k)
                     out[o + k] = char16_t(p[i + k]);
+                if constexpr (CountTabs)
+                    tabs += tabsIn(word);
                 i += 8;
                 o += 8;
                 continue;
@@ -248,6 +284,8 @@ qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
         }
         const int32_t v = t.single[p[i]];
         if (v >= 0) {
+            if constexpr (CountTabs)
+                tabs += p[i] == '\t';
             out[o++] = char16_t(v);
             ++i;
             continue;
@@ -257,10 +295,26 @@ qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
         const char16_t c = t.pair[(uint(p[i]) << 8) | p[i + 1]];
         if (c == 0)
             return -1;
+        if constexpr (CountTabs)
+            tabs += c == u'\t';
         out[o++] = c;
         i += 2;
     }
     return o;
+}
+
+} // namespace
+
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out)
+{
+    qsizetype unused = 0;
+    return decodeInto<false>(bytes, out, unused);
+}
+
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out, qsizetype& tabs)
+{
+    tabs = 0;
+    return decodeInto<true>(bytes, out, tabs);
 }
 
 std::optional<QString> decodeKoreanMac(QByteArrayView bytes)

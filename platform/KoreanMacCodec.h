@@ -20,6 +20,13 @@ namespace platform {
 // became "?"; one log line gives the count when any did.
 QByteArray encodeKoreanMac(const QString& text, int* replaced = nullptr);
 
+// The same without the log line, for text encoded in pieces: `replaced` receives the
+// count, and the caller logs the sum once (logUnrepresentable).
+QByteArray encodeKoreanMacQuietly(QStringView text, int& replaced);
+// The same appended to `out`, whose storage is reused when it has room.
+void encodeKoreanMacAppend(QStringView text, QByteArray& out, int& replaced);
+void logUnrepresentable(int count);
+
 // Strict: any byte sequence the encoding does not define makes the whole input fail.
 // ASCII control bytes (0x00-0x1F, 0x7F) pass through as themselves.
 std::optional<QString> decodeKoreanMac(QByteArrayView bytes);
@@ -27,5 +34,7 @@ std::optional<QString> decodeKoreanMac(QByteArrayView bytes);
 // The same into `out`, which has room for bytes.size() UTF-16 units (no code gives
 // more than one): answers how many were written, or -1 when the bytes do not decode.
 qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out);
+// The same, counting the TABs among the characters written into `tabs`.
+qsizetype decodeKoreanMacInto(QByteArrayView bytes, char16_t* out, qsizetype& tabs);
 
 } // namespace platform

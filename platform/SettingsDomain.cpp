@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Log.h"
+#include "platform/WriteTarget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -194,6 +195,9 @@ QVariantMap SettingsDomain::readAll() const
     QFile f(m_path);
     if (!f.exists())
         return {};
+    // Reading a FIFO waits for ever: only a regular file is read.
+    if (!isWritableTarget(m_path, "settings"))
+        return {};
     if (!f.open(QIODevice::ReadOnly)) {
         qCWarning(lcPlatform).noquote() << PX_WHERE(QStringLiteral("settings file %1 cannot be read").arg(QFileInfo(m_path).fileName()));
         return {};
@@ -228,6 +232,9 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
 
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return fail(QStringLiteral("its folder cannot be made"));
+    // A device, FIFO or socket at the path is never read or replaced.
+    if (!isWritableTarget(m_path, "settings"))
+        return false;
 
     QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs))
@@ -248,6 +255,7 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     auto code = [&file] { return QStringLiteral("file error %1").arg(int(file.error())); };
     if (!file.open(QIODevice::WriteOnly))
         return fail(code());
+    keepOwner(m_path, file.handle());
     const QByteArray bytes = encode(current);
     if (file.write(bytes) != bytes.size()) {
         const QString why = code();

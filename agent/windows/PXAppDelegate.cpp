@@ -603,10 +603,10 @@ bool PXAppDelegate::openTheHrfFile(const QString& fullPath)
         return false;
     }
     QList<PXResultController> records;
-    const QList<QStringList>& rows = hrf.m_pSWList.m_arrData();
+    const TableMulti& rows = hrf.m_pSWList;
     records.reserve(rows.size());
-    for (const QStringList& row : rows)
-        records.append(PXResultController::fromHrfRecord(row));
+    for (int32_t r = 0; r < int32_t(rows.size()); ++r)
+        records.append(PXResultController::fromHrfRecord(rows.getAt(r).value_or(QStringList())));
     m_view->fileOpenItem->setEnabled(false);
     m_resultWindowController->setResultArray(records);
     m_resultWindowController->setSavePath(fullPath);

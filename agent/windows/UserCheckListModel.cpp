@@ -94,13 +94,13 @@ UserCheckListModel::LoadResult UserCheckListModel::load(const QString& path)
     QList<qint64> kept;
     for (const QString& c : kKeptColumns)
         kept << list.getFieldIndex(c);
-    for (const QStringList& record : list.m_arrData()) {
+    for (qsizetype r = 0; r < list.size(); ++r) {
         UserCheckListEntry e;
         for (int k = 0; k < 8; ++k)
-            e.values[std::size_t(k)] = record.value(columns.at(k));
+            e.values[std::size_t(k)] = list.valueView(r, columns.at(k)).toString();
         QStringList rest;
         for (qint64 c : kept)
-            rest << record.value(c, kDash);
+            rest << list.valueView(r, c, kDash).toString();
         e.kept = rest;
         m_entries.append(e);
     }

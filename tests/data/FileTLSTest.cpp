@@ -366,8 +366,9 @@ TEST(FileTLSOne, ARefusedSoftwareRowLosesItsHistoryButKeepsItsKeyListRow)
                                                     "1|200|Hancom|Hangul|12|-|Hwp|한컴|한글|0|/b|-|-|0|-|-|-|-|-|-|-|-"}));
         FileHRF hrf;
         ASSERT_TRUE(hrf.openWithFileName(dir.filePath("x.hrf"), true));
-        QString& value = hrf.m_pSWList.m_arrData()[0][c.column];
+        QString value = hrf.m_pSWList.m_arrData()[0][c.column];
         value.insert(1, QLatin1Char('\t'));
+        hrf.m_pSWList.m_arrData()[0][c.column] = value;
         FileTLS tls;
         platform::LogCapture log;
         EXPECT_TRUE(tls.addHRF(&hrf));

@@ -3,6 +3,7 @@
 // reused buffer, and the lower-cased lookup keys.
 #include "data/CommonLib.h"
 #include "data/RowLookup.h"
+#include "data/SectionLines.h"
 #include "platform/KoreanMacCodec.h"
 #include "support/SectionFixture.h"
 
@@ -113,4 +114,30 @@ TEST(SectionReader, LookupKeysLowerCaseAsQtDoes)
     };
     for (const QString& s : samples)
         EXPECT_EQ(rowlookup::lowered(s), s.toLower()) << s.toStdString();
+}
+
+// The file is read in pieces from its end backwards; with pieces of a few bytes a line,
+// a CR pair, a two-byte character, a NUL and the last line all fall across their ends
+// somewhere, and every file must still read as the plain rules read it whole.
+TEST(SectionReader, PiecesOfAnySizeReadAsTheWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> nul(0, 999);
+    for (const qsizetype piece : {16, 32, 48, 112, 1024}) {
+        SectionLines::setPieceBytes(piece);
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(QStringLiteral("pieces of %1, round %2").arg(piece).arg(round).toStdString());
+            QByteArray plain = randomPlain(random, 1 + qsizetype(random() % 3000));
+            if (round % 4 == 0)
+                plain[qsizetype(nul(random)) % plain.size()] = '\0';
+            const QString path = dir.filePath(QStringLiteral("p.dat"));
+            ASSERT_TRUE(fixture::writeFile(path, fixture::scramble(plain)));
+            QStringList lines;
+            ASSERT_TRUE(CommonLib::Decrypt(lines, path));
+            ASSERT_EQ(lines, plainSplit(plain));
+        }
+    }
+    SectionLines::setPieceBytes(0);
 }

@@ -1,0 +1,37 @@
+#pragma once
+// What every writer asks before it replaces or appends to a path. A save that renames
+// a new file over a device node, FIFO or socket would take that name from the system;
+// appending to a FIFO waits for a reader without end. So a path that is (or links to)
+// a device node, FIFO or socket is refused and left as it is; a link to a regular file
+// is written through to its target, as any writer of the path would. (A folder in the
+// way is left to the write, which fails on it by itself.)
+#include "platform/NoFollowFile.h"
+
+#include <QString>
+
+namespace platform {
+
+// False when `path` is, or links to, a device node, FIFO or socket: then one line
+// naming `writer` (never the path, which can hold a user's name) says the target is
+// not a regular file. True otherwise (nothing there yet, a dangling link, a file).
+bool isWritableTarget(const QString& path, const char* writer);
+
+// The path to write when replacing `path`: the final target when `path` is a link to a
+// regular file, else `path` itself.
+QString replacementPath(const QString& path);
+
+// Gives the new file `fd`, about to replace `path`, the owner and group of the file
+// there now as far as this process may set them (only root can give a file away; a
+// member of the group can still set the group), and the old file's mode again, which
+// a change of owner may clear. Nothing when there is no file there.
+void keepOwner(const QString& path, int fd);
+
+// Opens `path` for writing without ever waiting on it (a FIFO would wait for a
+// reader): `flags` are open(2) flags (O_WRONLY or O_RDWR, O_APPEND, O_CREAT; never
+// O_TRUNC: truncate once the descriptor is known to be a regular file; the file is
+// created with `mode`). Refused, with the same line as isWritableTarget, when
+// what was opened is a device, FIFO or socket. An invalid descriptor when refused or failed;
+// `error` (optional) then gets the errno of a failure, or 0 for a refusal.
+UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer, int* error = nullptr);
+
+} // namespace platform
