@@ -1,0 +1,282 @@
+// Merging N generated per-PC results (300 rows each, drawn from a shared pool of 5,000
+// products) through the console, against the data layer merging the same files alone:
+//   - console: the running console (start-up done, the files listed in its file pane),
+//     all rows selected and the pane's merge command given; the save panel and the
+//     package question are answered by a scripted dialog service. Timed from the command
+//     to the merged list written, and to the merged list shown in its tab (its opening
+//     included); the longest gap between two turns of the GUI thread's event loop over
+//     that whole span is recorded (a 1 ms heartbeat timer).
+//   - alone: FileTLS merging the same files and writing the merged list.
+// Every measurement runs in a process of its own (peak memory of that process), rounds
+// interleaved, best time of each.
+//
+//   bench_console_merge [pcs=1000] [rounds=3]
+//
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise (QT_QPA_PLATFORM=xcb under
+// xvfb-run for a real X server).
+// Goals: the console adds at most 10% to the merge; the GUI thread never stalls more
+// than 100 ms from the command until the merged list is shown in its tab.
+#include "BenchHeartbeat.h"
+#include "BenchHrfPool.h"
+#include "console/windows/PXAppDelegate.h"
+#include "console/windows/PXFileTabViewController.h"
+#include "console/windows/PXMainWindow.h"
+#include "console/windows/PXResultTabViewController.h"
+#include "data/FileTLS.h"
+#include "data/PXUserDefaults.h"
+#include "platform/Delay.h"
+#include "platform/ui/DialogService.h"
+#include "support/PrivateHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+// Answers what the console asks during a merge: the package question goes on without
+// packaging, the save panel names the merged list, alerts and sheets get their first button.
+class BenchDialogs : public platform::ui::DialogService {
+public:
+    explicit BenchDialogs(QString savePath) : m_savePath(std::move(savePath)) {}
+
+    int runAlert(const platform::ui::Alert& alert, QWidget*) override
+    {
+        messages << alert.message + alert.informativeText;
+        if (alert.message.startsWith(QStringLiteral("패키지 파일이 없습니다")))
+            return platform::ui::kAlertSecondButtonReturn;
+        return platform::ui::kAlertFirstButtonReturn;
+    }
+    void beginSheet(const platform::ui::Alert& alert, QWidget* parent, std::function<void(int)> completion) override
+    {
+        messages << alert.message + alert.informativeText;
+        QTimer::singleShot(0, parent, [completion] { completion(platform::ui::kAlertFirstButtonReturn); });
+    }
+    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
+    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return m_savePath; }
+    void beginSavePanel(const platform::ui::SavePanel&, QWidget* parent,
+                        std::function<void(const QString&)> completion) override
+    {
+        QTimer::singleShot(0, parent, [completion, path = m_savePath] { completion(path); });
+    }
+    int runModalWindow(QWidget* window, int closeAnswer) override
+    {
+        window->hide();
+        return closeAnswer;
+    }
+    void stopModal(QWidget* window, int) override
+    {
+        if (window)
+            window->hide();
+    }
+
+    QStringList messages;
+
+private:
+    QString m_savePath;
+};
+
+bool spinUntil(const std::function<bool()>& done, int ms = 600000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QStringList hrfFiles(int pcs)
+{
+    QStringList names;
+    const QString folder = PXUserDefaults::standardUserDefaults()->HRFFolderPath();
+    for (int pc = 0; pc < pcs; ++pc)
+        names.append(QStringLiteral("%1/pc%2.hrf").arg(folder).arg(pc, 4, 10, QLatin1Char('0')));
+    return names;
+}
+
+int alone(int pcs)
+{
+    const QStringList files = hrfFiles(pcs);
+    const QString savePath = PXUserDefaults::standardUserDefaults()->TLSFolderPath() + QStringLiteral("/alone.tls");
+    QElapsedTimer timer;
+    timer.start();
+    FileTLS tls;
+    if (!tls.addHRF(files, true, nullptr) || !tls.skippedFiles().isEmpty() || !tls.saveAsFileName(savePath, true))
+        return 1;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.3f %.3f 0 %.1f %lld\n", ms, ms, benchhrf::peakMiB(), (long long)tls.m_pSWList.getCount());
+    QFile::remove(savePath);
+    return 0;
+}
+
+int console(int pcs)
+{
+    const QString savePath = PXUserDefaults::standardUserDefaults()->TLSFolderPath() + QStringLiteral("/console.tls");
+    QFile::remove(savePath);
+    BenchDialogs dialogs(savePath);
+    platform::ui::setDialogService(&dialogs);
+    platform::ScopedDelays fast(0.001);
+    PXAppDelegateServices services;
+    services.exit = [](int) {};
+    services.login = [](QWidget*) { return LoginOutcome::NoAccounts; };
+    int code = 0;
+    {
+        PXAppDelegate app(services);
+        app.applicationDidFinishLaunching();
+        if (!spinUntil([&] { return app.isAppOpen(); }, 60000)) {
+            platform::ui::setDialogService(nullptr);
+            return 1;
+        }
+        PXFileTabViewController* pane = app.fileTabViewController();
+        if (pane->hrfFileArr().size() != pcs) {
+            std::fprintf(stderr, "the pane lists %lld files\n", (long long)pane->hrfFileArr().size());
+            platform::ui::setDialogService(nullptr);
+            return 1;
+        }
+        bool written = false;
+        QObject::connect(&app, &PXAppDelegate::mergeEnded, [&] { written = true; });
+        QCoreApplication::processEvents();
+
+        benchgui::Heartbeat beat;
+        beat.start();
+        QElapsedTimer timer;
+        timer.start();
+        double writtenMs = 0;
+        // The command: every per-PC result selected, the menu's merge item.
+        pane->hrfTableView()->selectAll();
+        pane->prepareMenu(pane->hrfTableView(), 0);
+        pane->mergeFile();
+        const bool shown = spinUntil([&] {
+            if (written && writtenMs == 0)
+                writtenMs = double(timer.nsecsElapsed()) / 1e6;
+            PXResultTabViewController* tabs = app.tabs();
+            return written && tabs->hasTab(savePath) && tabs->selectedFileName() == savePath;
+        });
+        // One more turn: the tab laid out and painted.
+        QCoreApplication::processEvents();
+        const double shownMs = double(timer.nsecsElapsed()) / 1e6;
+        beat.stop();
+        if (!shown || !QFile::exists(savePath)) {
+            std::fprintf(stderr, "the merged list was not shown (%s)\n", qPrintable(dialogs.messages.join(u'|')));
+            code = 1;
+        } else {
+            FileTLS check;
+            check.openWithFileName(savePath, true);
+            std::printf("%.3f %.3f %.3f %.1f %lld\n", writtenMs, shownMs, beat.longestMs(), benchhrf::peakMiB(),
+                        (long long)check.m_pSWList.getCount());
+        }
+        app.mainWindow()->hide();
+    }
+    platform::ui::setDialogService(nullptr);
+    QFile::remove(savePath);
+    return code;
+}
+
+struct Figures {
+    double writtenMs = 1e300;
+    double shownMs = 1e300;
+    double gapMs = 0;
+    double peak = 0;
+    long long programs = 0;
+};
+
+bool measure(const QString& mode, int pcs, const QString& home, Figures& best)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, QString::number(pcs), home});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    if (f.size() != 5)
+        return false;
+    best.writtenMs = std::min(best.writtenMs, f.at(0).toDouble());
+    best.shownMs = std::min(best.shownMs, f.at(1).toDouble());
+    best.gapMs = std::max(best.gapMs, f.at(2).toDouble());
+    best.peak = std::max(best.peak, f.at(3).toDouble());
+    best.programs = f.at(4).toLongLong();
+    return true;
+}
+
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 5 && std::string(argv[1]) == "--child") {
+        testsupport::usePrivateHome(QString::fromLocal8Bit(argv[4]));
+        const std::string mode = argv[2];
+        const int pcs = std::atoi(argv[3]);
+        if (mode == "alone") {
+            QCoreApplication app(argc, argv);
+            qInstallMessageHandler(quiet);
+            return alone(pcs);
+        }
+        QApplication app(argc, argv);
+        qInstallMessageHandler(quiet);
+        return console(pcs);
+    }
+
+    const int pcs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    testsupport::usePrivateHome(home.path());
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+
+    const std::vector<benchhrf::Product> products = benchhrf::pool();
+    std::mt19937 random(20240501);
+    const QStringList files = hrfFiles(pcs);
+    QDir().mkpath(PXUserDefaults::standardUserDefaults()->HRFFolderPath());
+    for (int pc = 0; pc < pcs; ++pc) {
+        if (!benchhrf::writeHrf(files.at(pc), pc, products, random)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(files.at(pc)));
+            return 1;
+        }
+    }
+
+    Figures alone, console;
+    for (int r = 0; r < rounds; ++r) {
+        if (!measure(QStringLiteral("alone"), pcs, home.path(), alone)
+            || !measure(QStringLiteral("console"), pcs, home.path(), console)) {
+            std::fprintf(stderr, "measurement failed\n");
+            return 1;
+        }
+    }
+    if (alone.programs != console.programs) {
+        std::fprintf(stderr, "the two merges disagree (%lld and %lld programs)\n", alone.programs, console.programs);
+        return 1;
+    }
+    std::printf("merging %d per-PC results (%d rows each, pool of %d products), platform %s, best of %d rounds,\n"
+                "each in its own process\n",
+                pcs, benchhrf::kRowsPerPc, benchhrf::kPool, qgetenv("QT_QPA_PLATFORM").constData(), rounds);
+    std::printf("%-34s %10s %10s %14s %9s %9s\n", "", "written ms", "shown ms", "longest gap ms", "peak MiB", "programs");
+    std::printf("%-34s %10.1f %10s %14s %9.1f %9lld\n", "FileTLS alone (baseline)", alone.writtenMs, "-", "-", alone.peak,
+                alone.programs);
+    std::printf("%-34s %10.1f %10.1f %14.1f %9.1f %9lld\n", "console merge command", console.writtenMs, console.shownMs,
+                console.gapMs, console.peak, console.programs);
+    std::printf("the console adds %.1f%% until written, %.1f%% until shown in its tab (goal: at most 10%%);\n"
+                "longest GUI stall %.1f ms (goal: at most 100 ms)\n",
+                (console.writtenMs / alone.writtenMs - 1) * 100, (console.shownMs / alone.writtenMs - 1) * 100,
+                console.gapMs);
+    return 0;
+}
