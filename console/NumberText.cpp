@@ -85,4 +85,20 @@ QString money(double value)
     return negative ? u'-' + out : out;
 }
 
+bool isPartialIntegerValid(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (n == 0)
+        return true;
+    while (i < n && text[i].isSpace())
+        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const qsizetype digitsFrom = i;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    return i > digitsFrom && i == n;
+}
+
 } // namespace numbertext

@@ -24,6 +24,11 @@ QString fixed(double value, int decimals);
 // "-123,456", 999 -> "999".
 QString money(double value);
 
+// What the whole-number field takes while it is edited: the empty text, or a text that
+// reads whole as one integer (leading white space and one sign allowed, digits, nothing
+// after them): "", "12", " -3" yes; "12a", "1.5", "-", "3 " no.
+bool isPartialIntegerValid(QStringView text);
+
 // Sums and differences of counts in 64 bits, so thousands of PCs never overflow.
 inline std::int64_t sum(std::int64_t a, std::int64_t b) { return a + b; }
 

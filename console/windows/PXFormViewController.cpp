@@ -1,6 +1,9 @@
 #include "console/windows/PXFormViewController.h"
 
 #include "console/windows/PXConsoleApplication.h"
+#include "platform/ui/DialogService.h"
+
+#include <QPointer>
 
 PXFormViewController::PXFormViewController(QWidget* parent) : QWidget(parent) {}
 
@@ -35,4 +38,22 @@ void PXFormViewController::setFilePath(const QString& path)
 {
     std::lock_guard lock(m_pathMutex);
     m_filePath = path;
+}
+
+void PXFormViewController::beginCopySheet(const ChecklistRecords& entries)
+{
+    platform::ui::Alert alert;
+    alert.message = QStringLiteral("복사하시겠습니까?");
+    alert.buttons = {QStringLiteral("예"), QStringLiteral("아니오")};
+    QPointer<PXFormViewController> self(this);
+    platform::ui::dialogs().beginSheet(alert, window(), [self, entries](int returnCode) {
+        if (self)
+            self->checklistCopyDidEnd(returnCode, entries);
+    });
+}
+
+void PXFormViewController::checklistCopyDidEnd(int returnCode, const ChecklistRecords& entries)
+{
+    (void)returnCode;
+    (void)entries;
 }

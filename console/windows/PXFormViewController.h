@@ -2,6 +2,8 @@
 // Base of the console's three document forms (per-PC result, merged list,
 // investigation result) and the protocol through which a form talks to the document
 // tabs that show it.
+#include "console/ChecklistRecord.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +53,15 @@ public:
     // The document's path; for a new document its tab name. Readable from any thread.
     QString filePath() const;
     void setFilePath(const QString& path);
+
+    // Asks "복사하시겠습니까?" ("예", "아니오") as a sheet on the form's window, for
+    // checklist entries dropped on the form or copied from the checklist viewer; the
+    // answer and the entries go to `checklistCopyDidEnd`. The entries belong to the
+    // sheet until it ends.
+    void beginCopySheet(const ChecklistRecords& entries);
+    // End of that sheet: on "예" (the first button) a form that takes checklist
+    // entries adds them. The base takes none.
+    virtual void checklistCopyDidEnd(int returnCode, const ChecklistRecords& entries);
 
 private:
     PXFormViewControllerDelegate* m_delegate = nullptr;

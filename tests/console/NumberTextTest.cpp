@@ -2,6 +2,8 @@
 // same answers whatever locale the process runs in.
 #include "console/NumberText.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -71,6 +73,69 @@ TEST(NumberText, ALocaleWithADecimalCommaChangesNothing)
         EXPECT_EQ(decimalPrefix(u"3,25"), 3.0) << name;
     }
     std::setlocale(LC_ALL, "C");
+}
+
+// The same texts in a Korean and a German locale built for the test (the machine may
+// have none installed), against the C locale's.
+TEST(NumberText, CompiledKoreanAndGermanLocalesGiveTheCLocalesTexts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList built;
+    for (const char* name : {"ko_KR", "de_DE"}) {
+        const int status = QProcess::execute(QStringLiteral("localedef"),
+                                             {QStringLiteral("-i"), QLatin1String(name), QStringLiteral("-f"),
+                                              QStringLiteral("UTF-8"), dir.filePath(QLatin1String(name) + QStringLiteral(".UTF-8"))});
+        if (status == 0)
+            built << QLatin1String(name) + QStringLiteral(".UTF-8");
+    }
+    if (built.isEmpty())
+        GTEST_SKIP() << "localedef cannot build locales here";
+    const QByteArray oldPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", dir.path().toLocal8Bit());
+    const double values[] = {-2.5, 0.5, 1.5, 1234567.89, -0.004, 999.5};
+    const char* texts[] = {"1,500", " -3.75e1x", "-", ".5", "12원"};
+    std::setlocale(LC_ALL, "C");
+    QStringList expected;
+    for (double v : values)
+        expected << fixed(v, 0) << fixed(v, 1) << fixed(v, 2) << money(v);
+    for (const char* t : texts)
+        expected << QString::number(decimalPrefix(QString::fromUtf8(t)), 'g', 17);
+    for (const QString& name : built) {
+        ASSERT_NE(std::setlocale(LC_ALL, name.toLatin1().constData()), nullptr) << name.toStdString();
+        QStringList got;
+        for (double v : values)
+            got << fixed(v, 0) << fixed(v, 1) << fixed(v, 2) << money(v);
+        for (const char* t : texts)
+            got << QString::number(decimalPrefix(QString::fromUtf8(t)), 'g', 17);
+        EXPECT_EQ(got, expected) << name.toStdString();
+        if (name.startsWith(u"de")) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
+            EXPECT_STREQ(buffer, "1,5"); // the C library's own text does follow the locale
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    if (oldPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", oldPath);
+    EXPECT_EQ(money(-0.5), QStringLiteral("-0")); // printf's "%.0f" keeps the sign of a negative half
+    EXPECT_EQ(fixed(0.125, 2), QStringLiteral("0.12"));  // ties to even, as printf
+    EXPECT_EQ(fixed(0.375, 2), QStringLiteral("0.38"));
+}
+
+TEST(NumberText, WholeNumberEntries)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {{"", true},    {"12", true},  {"-3", true},   {"  7", true},  {"+4", true},
+                          {"0012", true}, {"12a", false}, {"1.5", false}, {"-", false},  {"3 ", false},
+                          {" ", false},  {"1,000", false}, {"١٢", false}, {"99999999999999999999", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(numbertext::isPartialIntegerValid(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// Fakes of what the console's forms, dialogs and viewer ask of the application delegate
+// and the document tabs, a recording form delegate, and a wait for a form's worker.
+#include "console/windows/PXCheckListWindowController.h"
+#include "console/windows/PXConsoleApplication.h"
+#include "console/windows/PXFormViewController.h"
+#include "data/FileRST.h"
+#include "data/PXUserDefaults.h"
+#include "support/ModalRun.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QStringList>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace formstest {
+
+class FakeTabs : public PXDocumentTabs {
+public:
+    void addResultViewWithFilePath(const QString& path) override { opened << path; }
+    void addRSTViewWithFileRST(std::unique_ptr<FileRST> result) override { results.push_back(std::move(result)); }
+    void addNewHRFViewWithComputerName(const QString& computerName, const QString& companyName,
+                                       const QString& userName, const QString& pcType) override
+    {
+        newHrf.append(QStringList{computerName, companyName, userName, pcType});
+    }
+    PXFormViewController* currentViewController() const override { return current; }
+
+    QStringList opened;
+    std::vector<std::unique_ptr<FileRST>> results; // a null entry: a new empty result
+    QList<QStringList> newHrf;
+    PXFormViewController* current = nullptr;
+};
+
+// Installs itself as the console's application delegate for its lifetime.
+class FakeConsole : public PXConsoleApplication {
+public:
+    FakeConsole() { setConsoleApplication(this); }
+    ~FakeConsole() override
+    {
+        setConsoleApplication(nullptr);
+        if (viewer)
+            viewer->close();
+    }
+    bool isMerging() const override { return merging; }
+    QWidget* window() const override { return mainWindow; }
+    PXDocumentTabs* resultTabViewController() const override { return const_cast<FakeTabs*>(&tabs); }
+    void runCheckList() override
+    {
+        ++checkListRuns;
+        // Records only: a test that wants the viewer shown makes one itself.
+        if (onRunCheckList)
+            onRunCheckList();
+    }
+    PXCheckListWindowController* checWinController() const override { return viewer.get(); }
+    void setChecWinController(std::unique_ptr<PXCheckListWindowController> v) override
+    {
+        if (viewer)
+            viewer->close();
+        viewer = std::move(v);
+        ++viewersMade;
+    }
+
+    bool merging = false;
+    QWidget* mainWindow = nullptr;
+    FakeTabs tabs;
+    int checkListRuns = 0;
+    int viewersMade = 0;
+    std::function<void()> onRunCheckList;
+    std::unique_ptr<PXCheckListWindowController> viewer;
+};
+
+class RecordingFormDelegate : public PXFormViewControllerDelegate {
+public:
+    void formViewController_needSave(PXFormViewController*, bool needSave) override { needSaves.append(needSave); }
+    void formViewController_saveWithPath(PXFormViewController*, const std::optional<QString>& path) override
+    {
+        saves.append(path);
+    }
+    void tlsFormViewController(PXFormViewController*, std::unique_ptr<FileRST> result) override
+    {
+        results.push_back(std::move(result));
+    }
+    QList<bool> needSaves;
+    QList<std::optional<QString>> saves;
+    std::vector<std::unique_ptr<FileRST>> results;
+};
+
+// Runs the event loop until `done` answers true (at most `ms`).
+inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        modalrun::spin(2);
+    }
+    return true;
+}
+
+#ifdef SCRUTOR_SAMPLE_DOCUMENTS_TOOL
+// Runs the sample-document tool into the test program's private home; answers its exit
+// code and leaves its standard error in `errors`.
+inline int runSampleTool(const QStringList& args, QString* errors = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(SCRUTOR_SAMPLE_DOCUMENTS_TOOL), args);
+    if (!tool.waitForFinished(60000))
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(tool.readAllStandardError());
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+// The sample documents, written once per test program (replacing earlier ones).
+struct SampleDocuments {
+    QString hrf;  // the first per-PC result
+    QString tls;
+    QString rst;
+};
+inline const SampleDocuments& sampleDocuments()
+{
+    static const SampleDocuments docs = [] {
+        EXPECT_EQ(runSampleTool({QStringLiteral("--force")}), 0);
+        PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
+        return SampleDocuments{s->HRFFolderPath() + QStringLiteral("/영업부_김철수_20240501_mac.hrf"),
+                               s->TLSFolderPath() + QStringLiteral("/20240501_120000_mac.tls"),
+                               s->RSTFolderPath() + QStringLiteral("/샘플회사_20240501_120000_mac.rst")};
+    }();
+    return docs;
+}
+#endif
+
+// Types `text` into `widget` one character at a time, as a Hangul input method commits
+// it (QTest's key clicks take Latin-1 only).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+} // namespace formstest
