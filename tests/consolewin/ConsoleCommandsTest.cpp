@@ -72,11 +72,13 @@ protected:
 TEST_F(ConsoleCommands, OpenDocumentStartsInTheCheckoutFolder)
 {
     const QString chosen = in(s->TLSFolderPath(), "merged%2Fname.tls");
+    ASSERT_TRUE(shelltest::writeDocument(chosen));
     shell.dialogs.expectOpenPanel({chosen}, Modality::Sheet);
     shell.window()->openItem->trigger();
     settle();
     ASSERT_TRUE(shell.waitForTabs(1));
     EXPECT_EQ(shell.tabs()->keys(), QStringList{chosen}) << "never percent-decoded";
+    EXPECT_TRUE(shelltest::waitForLoad(shell.tabs()->formForKey(chosen)));
     EXPECT_EQ(shell.dialogs.shown().last().directory, s->checkOutPath());
 }
 
@@ -160,7 +162,8 @@ TEST_F(ConsoleCommands, SaveAsOnAMergedListOpensTheCopyInAFurtherTab)
     EXPECT_EQ(panel.fileTypes, QStringList{QStringLiteral("tls")});
     ASSERT_TRUE(shell.waitForTabs(2));
     EXPECT_EQ(shell.tabs()->keys(), (QStringList{path, copy}));
-    EXPECT_EQ(shell.pane()->tlsFileArr(), QStringList{copy});
+    EXPECT_TRUE(shelltest::waitForLoad(shell.tabs()->formForKey(copy)));
+    EXPECT_EQ(shell.pane()->tlsFileArr(), (QStringList{copy, path}));
 }
 
 TEST_F(ConsoleCommands, SavingOntoAFileAnotherTabHoldsIsRefused)
@@ -182,7 +185,6 @@ TEST_F(ConsoleCommands, SavingOntoAFileAnotherTabHoldsIsRefused)
     settle();
     EXPECT_TRUE(FakeForms::saves.isEmpty());
     EXPECT_EQ(shell.tabs()->keys(), (QStringList{held, other, QStringLiteral("새 HRF 문서1")}));
-    EXPECT_FALSE(QFile::exists(held));
 }
 
 TEST_F(ConsoleCommands, AFailedSaveIsReportedWithItsFileAndChangesNothing)
@@ -208,6 +210,8 @@ TEST_F(ConsoleCommands, SaveCommandsDoNothingWithoutASelectedTab)
 
 TEST_F(ConsoleCommands, PreferencesAndChecklistViewerAreMadeOnceAndKept)
 {
+    shelltest::KeptFiles kept({s->checkListFilePath()});
+    consolefixtures::writeChecklist(s->checkListFilePath());
     shell.app->preference();
     PXPreferenceWindowController* prefs = shell.app->preferenceWindowController();
     ASSERT_TRUE(prefs);
@@ -259,6 +263,10 @@ TEST_F(ConsoleCommandsUpdate, TheBundleBesideTheConsoleRunsAgainstTheListServer)
     TestHttpServer server;
     ASSERT_TRUE(server.isListening());
     PXUserDefaults* host = shelltest::settings();
+    QStringList databases;
+    for (const Database& db : {kCheckListDb, kPackageDb, kFilterDb, kUserCheckListDb, kFontListDb})
+        databases << (host->*db.path)();
+    shelltest::KeptFiles kept(databases);
     host->setObject(server.hostPort(), serverAddresses::listServerHostKey());
     const struct {
         Database db;
@@ -298,6 +306,7 @@ TEST_F(ConsoleCommandsUpdate, TheBundleBesideTheConsoleRunsAgainstTheListServer)
         EXPECT_EQ(shelltest::readBytes((host->*d.db.path)()), validBody(d.db.kind, QStringLiteral("20250101000000")))
             << d.listPath.constData();
     EXPECT_EQ(server.targets().size(), 5);
+    host->removeObjectForKey(serverAddresses::listServerHostKey());
     // The bundle keeps its hooks process-wide: give it back its own services.
     if (auto again = platform::createLedgerpullObject(plugin, QStringLiteral("UpdateWindowController")))
         again->applyTestHooks({});

@@ -248,6 +248,7 @@ TEST_F(ConsoleMergeWindow, AMergedListMayNotReplaceAnOpenTab)
 {
     const QString open = s->TLSFolderPath() + QStringLiteral("/open.tls");
     ASSERT_TRUE(shell.open(open));
+    const QByteArray before = shelltest::readBytes(open);
     ExpectedAlert refused;
     refused.message = QStringLiteral("Scrutor");
     refused.informativeText = QStringLiteral("다른 탭에 열려 있는 파일에는 저장할 수 없습니다.\n") + open;
@@ -255,7 +256,7 @@ TEST_F(ConsoleMergeWindow, AMergedListMayNotReplaceAnOpenTab)
     shell.app->fileTabViewController_mergeFiles(shell.pane(), hrfs, true);
     shell.dialogs.settle();
     EXPECT_FALSE(shell.app->isMerging());
-    EXPECT_FALSE(QFile::exists(open));
+    EXPECT_EQ(shelltest::readBytes(open), before);
 }
 
 } // namespace

@@ -58,9 +58,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         FakeForms::reset();
-        PXUserDefaults* s = shelltest::settings();
-        for (const QString& folder : {s->HRFFolderPath(), s->TLSFolderPath(), s->RSTFolderPath()})
-            shelltest::emptyFolder(folder);
         host.resize(700, 400);
         pane = new PXFileTabViewController(&host);
         delegate.pane = pane;
@@ -82,14 +79,19 @@ protected:
     QString open(const QString& name)
     {
         const QString path = file(name);
+        if (!QFileInfo::exists(path)) {
+            EXPECT_TRUE(shelltest::writeDocument(path));
+        }
         const int before = int(tabs->keys().size());
         tabs->addResultViewWithFilePath(path);
         EXPECT_TRUE(shelltest::spinUntil([&] { return tabs->keys().size() == before + 1 || tabs->hasTab(path); }));
+        EXPECT_TRUE(shelltest::waitForLoad(tabs->formForKey(path)));
         QCoreApplication::processEvents();
         return path;
     }
     PXResultTabButton* button(const QString& key) const { return tabs->buttonForKey(key); }
 
+    shelltest::CheckoutFolders folders;
     QTemporaryDir dir;
     ScriptedDialogService dialogs;
     QWidget host;
@@ -244,7 +246,6 @@ TEST_F(DocumentTabs, ResizingLogsIndexAndSlotButNoName)
 TEST_F(DocumentTabs, TheCloseQuestionAndItsThreeAnswers)
 {
     const QString a = open(QStringLiteral("a.hrf"));
-    QFile::remove(a);
     tabs->formForKey(a)->setNeedSave(true);
     const QString question = a + QStringLiteral("\n 변경된 내용이 있습니다. 저장하시겠습니까?");
 
@@ -272,7 +273,6 @@ TEST_F(DocumentTabs, TheCloseQuestionAndItsThreeAnswers)
     dialogs.settle();
     ASSERT_TRUE(shelltest::spinUntil([&] { return !tabs->hasTab(a); }));
     EXPECT_EQ(FakeForms::saves, QStringList{a});
-    EXPECT_TRUE(QFile::exists(a));
     EXPECT_FALSE(tabs->tabItemView()->isVisible());
     EXPECT_EQ(delegate.deselects, deselects);
 }

@@ -42,8 +42,9 @@ protected:
         ASSERT_TRUE(shell.startWithFakeForms());
         hrfFolder = shelltest::settings()->HRFFolderPath();
         rstFolder = shelltest::settings()->RSTFolderPath();
-        for (const char* name : {"pc10.hrf", "pc2.hrf", "X.HRF", "notes.txt"})
-            touch(hrfFolder + QLatin1Char('/') + QString::fromLatin1(name));
+        for (const char* name : {"pc10.hrf", "pc2.hrf", "X.HRF"})
+            ASSERT_TRUE(shelltest::writeDocument(hrfFolder + QLatin1Char('/') + QString::fromLatin1(name)));
+        touch(hrfFolder + QStringLiteral("/notes.txt"));
         for (const char* name : {"r1.rst", "r2.rst"})
             touch(rstFolder + QLatin1Char('/') + QString::fromLatin1(name));
         shell.pane()->initFileArr();

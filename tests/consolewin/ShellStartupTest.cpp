@@ -24,8 +24,9 @@ TEST_F(ConsoleStartup, SplashPauseThenTheWindowAndTheCommandLineDocumentsInOrder
 {
     Shell shell;
     platform::LogCapture log;
-    const QStringList first{QStringLiteral("/docs/old.hrf")};
-    const QStringList second{QStringLiteral("/docs/b.tls"), QStringLiteral("/docs/a.hrf"), QStringLiteral("/docs/c.rst")};
+    const QStringList first{shell.doc(QStringLiteral("old.hrf"))};
+    const QStringList second{shell.doc(QStringLiteral("b.tls")), shell.doc(QStringLiteral("a.hrf")),
+                             shell.doc(QStringLiteral("c.rst"))};
     shell.app->application_openFiles(first);
     shell.app->applicationDidFinishLaunching();
     ASSERT_TRUE(shell.app->splashWindowController());
@@ -71,11 +72,13 @@ TEST_F(ConsoleStartup, DocumentsArrivingLaterOpenAtOnce)
 {
     Shell shell;
     ASSERT_TRUE(shell.start());
-    shell.app->application_openFiles({QStringLiteral("/docs/x.hrf"), QStringLiteral("/docs/y.hrf")});
+    shell.app->application_openFiles({shell.doc(QStringLiteral("x.hrf")), shell.doc(QStringLiteral("y.hrf"))});
     EXPECT_TRUE(shell.waitForTabs(2));
-    EXPECT_TRUE(shell.app->application_openFile(QStringLiteral("/docs/z.tls")));
+    EXPECT_TRUE(shell.app->application_openFile(shell.doc(QStringLiteral("z.tls"))));
     EXPECT_TRUE(shell.waitForTabs(3));
-    EXPECT_EQ(shell.tabs()->keys().last(), QStringLiteral("/docs/z.tls"));
+    EXPECT_EQ(shell.tabs()->keys().last(), shell.doc(QStringLiteral("z.tls")));
+    for (const QString& key : shell.tabs()->keys())
+        EXPECT_TRUE(shelltest::waitForLoad(shell.tabs()->formForKey(key)));
 }
 
 TEST_F(ConsoleStartup, TheSavedSizeIsTakenOnlyWhenBothAreAboveZero)
@@ -127,14 +130,15 @@ TEST_F(ConsoleStartup, TheLoginComesBeforeTheDocumentsAndACancelQuits)
         };
         Shell shell(LoginOutcome::LoggedIn, services);
         self = &shell;
-        ASSERT_TRUE(shell.start({QStringLiteral("/docs/a.hrf")}));
+        ASSERT_TRUE(shell.start({shell.doc(QStringLiteral("a.hrf"))}));
         EXPECT_EQ(tabsAtLogin, 0);
         EXPECT_TRUE(shell.waitForTabs(1));
+        EXPECT_TRUE(shelltest::waitForLoad(shell.tabs()->formForKey(shell.doc(QStringLiteral("a.hrf")))));
         EXPECT_TRUE(shell.window()->openMenu->isEnabled());
         EXPECT_TRUE(shell.window()->newMenu->isEnabled());
     }
     Shell cancelled(LoginOutcome::Cancelled);
-    ASSERT_TRUE(cancelled.start({QStringLiteral("/docs/a.hrf")}));
+    ASSERT_TRUE(cancelled.start({cancelled.doc(QStringLiteral("a.hrf"))}));
     EXPECT_EQ(cancelled.logins, 1);
     EXPECT_EQ(cancelled.exits, QList<int>{0});
     EXPECT_FALSE(cancelled.app->isAppOpen());
@@ -198,7 +202,7 @@ TEST_F(ConsoleStartupWindow, PrintAndSaveFollowTheSelectedDocument)
     Shell shell;
     ASSERT_TRUE(shell.startWithFakeForms());
     PXMainWindow* w = shell.window();
-    ASSERT_TRUE(shell.open(QStringLiteral("/docs/UPPER.RST")));
+    ASSERT_TRUE(shell.open(shell.doc(QStringLiteral("UPPER.RST"))));
     // The standard item lower-cases the extension; the print button takes "rst" only.
     EXPECT_TRUE(w->standardPrintItem->isEnabled());
     EXPECT_TRUE(w->printMenu->isEnabled());
@@ -207,7 +211,7 @@ TEST_F(ConsoleStartupWindow, PrintAndSaveFollowTheSelectedDocument)
     EXPECT_FALSE(w->saveItem->isEnabled()) << "nothing to save";
     EXPECT_TRUE(w->SaveAsMenu->isEnabled());
 
-    ASSERT_TRUE(shell.open(QStringLiteral("/docs/lower.rst")));
+    ASSERT_TRUE(shell.open(shell.doc(QStringLiteral("lower.rst"))));
     EXPECT_TRUE(w->printItem->isEnabled());
     EXPECT_EQ(PXMainWindow::itemImage(w->printItem), QStringLiteral("05_pr_02_pu"));
 

@@ -9,6 +9,7 @@
 #include "console/windows/PXRSTFormViewController.h"
 #include "console/windows/PXTLSFormViewController.h"
 #include "data/FileRST.h"
+#include "console/ConsoleFixtures.h"
 #include "data/MergeFixtures.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +34,28 @@
 namespace shelltest {
 
 using platform::ui::ScriptedDialogService;
+
+// A readable document of the kind `path` names (per-PC result or merged list), as the
+// system writes it; other kinds get a few plain bytes.
+inline QByteArray documentBytes(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    QString text;
+    if (ext == QLatin1String("hrf"))
+        text = mergefixtures::hrfText(consolefixtures::kHrfUser, consolefixtures::kHrfRows);
+    else if (ext == QLatin1String("tls"))
+        text = consolefixtures::kTls;
+    else
+        return QByteArrayLiteral("test document");
+    return fixture::scrambleText(fixture::withCrLf(resultfiles::tabs(text)));
+}
+
+inline bool writeDocument(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(documentBytes(path)) >= 0 && f.commit();
+}
 
 // What the fake forms do when asked to save: the paths whose save fails, the answer of
 // an investigation result's base-information check, and every save asked, in order.
@@ -47,7 +71,7 @@ struct FakeForms {
     }
 };
 
-// A form of the real class whose save writes a small file through QSaveFile (so a
+// A form of the real class whose save writes a readable document through QSaveFile (so a
 // read-only folder fails it as it fails the real writers) unless told to fail.
 template <typename Base>
 class FakeForm : public Base {
@@ -58,10 +82,7 @@ public:
         FakeForms::saves.append(path);
         if (FakeForms::failingPaths.contains(path))
             return false;
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write("saved by the test form") < 0)
-            return false;
-        return f.commit();
+        return writeDocument(path);
     }
     bool canSave() const override
     {
@@ -140,14 +161,79 @@ inline QStringList writeSampleHrfs(const QString& folder, const QStringList& nam
     return out;
 }
 
+// Files of the shared data folder (reference databases) as they were: put back, or
+// removed again, at the end of the scope, so other tests find what they expect.
+class KeptFiles {
+public:
+    explicit KeptFiles(QStringList paths) : m_paths(std::move(paths))
+    {
+        for (const QString& p : m_paths)
+            m_bytes.append(QFileInfo::exists(p) ? std::optional<QByteArray>(readBytes(p)) : std::nullopt);
+    }
+    ~KeptFiles()
+    {
+        for (qsizetype i = 0; i < m_paths.size(); ++i) {
+            QFile::remove(m_paths.at(i));
+            if (m_bytes.at(i)) {
+                QFile f(m_paths.at(i));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(*m_bytes.at(i));
+            }
+        }
+    }
+    KeptFiles(const KeptFiles&) = delete;
+    KeptFiles& operator=(const KeptFiles&) = delete;
+
+private:
+    QStringList m_paths;
+    QList<std::optional<QByteArray>> m_bytes;
+};
+
+// The three checkout folders, empty for the life of the scope; what they held before
+// (other tests' documents) is put back afterwards.
+class CheckoutFolders {
+public:
+    CheckoutFolders()
+    {
+        const PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
+        m_folders = {s->HRFFolderPath(), s->TLSFolderPath(), s->RSTFolderPath()};
+        for (const QString& folder : m_folders) {
+            QDir().rename(folder, folder + QStringLiteral(".kept"));
+            QDir().mkpath(folder);
+        }
+    }
+    ~CheckoutFolders()
+    {
+        for (const QString& folder : m_folders) {
+            emptyFolder(folder);
+            QDir(folder).removeRecursively();
+            if (!QDir().rename(folder + QStringLiteral(".kept"), folder))
+                QDir().mkpath(folder);
+        }
+    }
+    CheckoutFolders(const CheckoutFolders&) = delete;
+    CheckoutFolders& operator=(const CheckoutFolders&) = delete;
+
+private:
+    QStringList m_folders;
+};
+
+// Waits until a form that reads its file on a worker has read it.
+inline bool waitForLoad(PXFormViewController* form)
+{
+    if (auto* hrf = qobject_cast<PXHRFFormViewController*>(form))
+        return spinUntil([hrf] { return !hrf->isLoading(); });
+    if (auto* tls = qobject_cast<PXTLSFormViewController*>(form))
+        return spinUntil([tls] { return !tls->isLoading(); });
+    return true;
+}
+
 // A started console.
 class Shell {
 public:
     explicit Shell(LoginOutcome login = LoginOutcome::NoAccounts, PXAppDelegateServices services = {})
     {
         PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
-        for (const QString& folder : {s->HRFFolderPath(), s->TLSFolderPath(), s->RSTFolderPath()})
-            emptyFolder(folder);
         s->removeObjectForKey(QStringLiteral("ScrutorWindowHeight"));
         s->removeObjectForKey(QStringLiteral("ScrutorWindowWidth"));
         if (!services.exit)
@@ -193,12 +279,22 @@ public:
         tabs()->setFormMakersForTesting(fakeForms());
         return true;
     }
-    // Opens `path` in a tab and waits for it.
+    // A document named `name` written into a folder of this test; its path.
+    QString doc(const QString& name)
+    {
+        const QString path = docs.filePath(name);
+        writeDocument(path);
+        return path;
+    }
+    // Opens `path` in a tab (writing a document there first when there is none) and
+    // waits for it.
     bool open(const QString& path)
     {
+        if (!QFileInfo::exists(path))
+            writeDocument(path);
         const int before = int(tabs()->keys().size());
         tabs()->addResultViewWithFilePath(path);
-        return waitForTabs(before + 1);
+        return waitForTabs(before + 1) && waitForLoad(tabs()->formForKey(path));
     }
 
     PXMainWindow* window() const { return app->mainWindow(); }
@@ -210,6 +306,8 @@ public:
         return spinUntil([this, count] { return tabs() && tabs()->keys().size() == count; });
     }
 
+    CheckoutFolders folders;
+    QTemporaryDir docs;
     platform::ScopedDelays fast{0.001};
     ScriptedDialogService dialogs;
     std::unique_ptr<PXAppDelegate> app;
