@@ -3,6 +3,8 @@
 // them as PNG files into the given folder.
 //
 //   QT_QPA_PLATFORM=offscreen console_images console/windows/images
+#include "PngOutput.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -124,13 +126,7 @@ bool write(const QString& folder, const QString& file, const QSize& size, const 
     p.setRenderHint(QPainter::Antialiasing);
     draw(p);
     p.end();
-    const QString path = folder + QLatin1Char('/') + file;
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "console_images: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return writePng(image, folder + QLatin1Char('/') + file, "console_images");
 }
 
 } // namespace

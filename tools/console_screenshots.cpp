@@ -6,10 +6,12 @@
 //
 //   console_screenshots <output folder> [pcs=200]
 #include "BenchHrfPool.h"
+#include "ConsoleMergeDialogs.h"
 #include "console/windows/PXAppDelegate.h"
 #include "console/windows/PXFileTabViewController.h"
 #include "console/windows/PXMainWindow.h"
 #include "console/windows/PXResultTabViewController.h"
+#include "console/windows/PXTLSFormViewController.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
 #include "platform/ui/DialogService.h"
@@ -26,53 +28,7 @@
 
 namespace {
 
-// The save panel names the merged list; the package question goes on; sheets and
-// alerts get their first button.
-class ShotDialogs : public platform::ui::DialogService {
-public:
-    explicit ShotDialogs(QString savePath) : m_savePath(std::move(savePath)) {}
-    int runAlert(const platform::ui::Alert& alert, QWidget*) override
-    {
-        return alert.message.startsWith(QStringLiteral("패키지 파일이 없습니다")) ? platform::ui::kAlertSecondButtonReturn
-                                                                           : platform::ui::kAlertFirstButtonReturn;
-    }
-    void beginSheet(const platform::ui::Alert&, QWidget* parent, std::function<void(int)> completion) override
-    {
-        QTimer::singleShot(0, parent, [completion] { completion(platform::ui::kAlertFirstButtonReturn); });
-    }
-    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
-    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return m_savePath; }
-    void beginSavePanel(const platform::ui::SavePanel&, QWidget* parent,
-                        std::function<void(const QString&)> completion) override
-    {
-        QTimer::singleShot(0, parent, [completion, path = m_savePath] { completion(path); });
-    }
-    int runModalWindow(QWidget* window, int closeAnswer) override
-    {
-        window->hide();
-        return closeAnswer;
-    }
-    void stopModal(QWidget* window, int) override
-    {
-        if (window)
-            window->hide();
-    }
-
-private:
-    QString m_savePath;
-};
-
-bool spinUntil(const std::function<bool()>& done, int ms = 120000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using benchconsole::spinUntil;
 
 bool save(QWidget* w, const QString& path)
 {
@@ -109,7 +65,7 @@ int main(int argc, char** argv)
     const QString savePath = s->TLSFolderPath() + QStringLiteral("/20240502_093000_mac.tls");
     QFile::remove(savePath);
 
-    ShotDialogs dialogs(savePath);
+    benchconsole::MergeCommandDialogs dialogs(savePath);
     platform::ui::setDialogService(&dialogs);
     platform::ScopedDelays fast(0.01);
     PXAppDelegateServices services;
@@ -119,7 +75,7 @@ int main(int argc, char** argv)
     {
         PXAppDelegate console(services);
         console.applicationDidFinishLaunching();
-        if (!spinUntil([&] { return console.isAppOpen(); }))
+        if (!spinUntil([&] { return console.isAppOpen(); }, 120000))
             return 1;
         PXMainWindow* w = console.mainWindow();
         w->resize(1180, 720);
@@ -139,7 +95,11 @@ int main(int argc, char** argv)
         pane->hrfTableView()->selectAll();
         pane->prepareMenu(pane->hrfTableView(), 0);
         pane->mergeFile();
-        if (!spinUntil([&] { return ended && console.tabs()->hasTab(savePath); }))
+        const auto shown = [&] {
+            auto* form = qobject_cast<PXTLSFormViewController*>(console.tabs()->formForKey(savePath));
+            return ended && form && !form->isLoading();
+        };
+        if (!spinUntil(shown, 120000))
             return 1;
         pane->hrfTableView()->clearSelection();
         spinUntil([] { return false; }, 500);

@@ -385,19 +385,8 @@ void PXAppDelegate::saveDocument()
         if (!form || !form->canSave() || !confirmed())
             return;
     }
-    if (const auto setup = consoledocs::panelFor(type)) {
-        panel.directory = setup->folder;
-        panel.fileTypes = {setup->fileType};
-    }
-    dialogs().beginSavePanel(panel, m_window, [this, key](const QString& chosen) {
-        PXResultTabViewController* t = m_resultTabViewController;
-        if (chosen.isEmpty() || !t || t->selectedFileName() != key)
-            return;
-        if (t->isHeldByAnotherTab(chosen, key)) {
-            dialogs().runAlert(consolealerts::heldByAnotherTab(chosen), m_window);
-            return;
-        }
-        saveFinished(t->saveCurrentFileTabWithFilePath(chosen), chosen);
+    beginSavePanelForSelected(panel, type, [](PXResultTabViewController* t, const QString& chosen) {
+        return t->saveCurrentFileTabWithFilePath(chosen);
     });
 }
 
@@ -430,21 +419,31 @@ bool PXAppDelegate::saveFileWithPath(const std::optional<QString>& path, const s
     DocumentType type = DocumentType::None;
     platform::ui::SavePanel panel;
     panel.fileName = defaultNameOfSelected(&type);
+    beginSavePanelForSelected(panel, type, [](PXResultTabViewController* t, const QString& chosen) {
+        return t->saveCurrentFileTabWithNewFilePath(chosen);
+    });
+    return false;
+}
+
+void PXAppDelegate::beginSavePanelForSelected(platform::ui::SavePanel panel, DocumentType type,
+                                              std::function<bool(PXResultTabViewController*, const QString&)> save)
+{
+    const QString key = m_resultTabViewController->selectedFileName();
     if (const auto setup = consoledocs::panelFor(type)) {
         panel.directory = setup->folder;
         panel.fileTypes = {setup->fileType};
     }
-    dialogs().beginSavePanel(panel, m_window, [this, key](const QString& chosen) {
+    dialogs().beginSavePanel(panel, m_window, [this, key, save](const QString& chosen) {
         PXResultTabViewController* t = m_resultTabViewController;
         if (chosen.isEmpty() || !t || t->selectedFileName() != key)
             return;
+        // The file of another open tab is not written over.
         if (t->isHeldByAnotherTab(chosen, key)) {
             dialogs().runAlert(consolealerts::heldByAnotherTab(chosen), m_window);
             return;
         }
-        saveFinished(t->saveCurrentFileTabWithNewFilePath(chosen), chosen);
+        saveFinished(save(t, chosen), chosen);
     });
-    return false;
 }
 
 void PXAppDelegate::saveFinished(bool saved, const QString& path)

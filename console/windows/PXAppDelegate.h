@@ -15,6 +15,7 @@
 #include "data/PXProgressBarDelegate.h"
 #include "platform/LedgerpullProtocol.h"
 #include "platform/Worker.h"
+#include "platform/ui/DialogService.h"
 
 #include <QObject>
 #include <QPointer>
@@ -169,6 +170,10 @@ private:
     void storeWindowSize();
     void quitNow();
     void saveFinished(bool saved, const QString& path);
+    // A save panel (as a sheet) for the selected tab, in the folder and file type of
+    // `type`; the chosen path goes to `save` unless another tab holds that file.
+    void beginSavePanelForSelected(platform::ui::SavePanel panel, consoledocs::DocumentType type,
+                                   std::function<bool(PXResultTabViewController*, const QString&)> save);
     QString defaultNameOfSelected(consoledocs::DocumentType* type) const;
 
     Services m_services;

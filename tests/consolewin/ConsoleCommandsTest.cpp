@@ -29,20 +29,12 @@ const QString kLicenceQuestion = QStringLiteral("정품라이선스 수량을 �
 
 ExpectedAlert licenceQuestion(int answer)
 {
-    ExpectedAlert a;
-    a.message = QStringLiteral("Scrutor");
-    a.answer = answer;
-    a.informativeText = kLicenceQuestion;
-    a.buttons = QStringList{QStringLiteral("예"), QStringLiteral("아니요")};
-    return a;
+    return shelltest::consoleAlert(kLicenceQuestion, answer, QStringList{QStringLiteral("예"), QStringLiteral("아니요")});
 }
 
 ExpectedAlert told(const QString& text)
 {
-    ExpectedAlert a;
-    a.message = QStringLiteral("Scrutor");
-    a.informativeText = text;
-    return a;
+    return shelltest::consoleAlert(text);
 }
 
 class ConsoleCommands : public uitest::WidgetTest {

@@ -24,11 +24,7 @@ using shelltest::spinUntil;
 
 ExpectedAlert sheetTelling(const QString& text)
 {
-    ExpectedAlert a;
-    a.message = QStringLiteral("Scrutor");
-    a.modality = Modality::Sheet;
-    a.informativeText = text;
-    return a;
+    return shelltest::consoleAlert(text, platform::ui::kAlertFirstButtonReturn, std::nullopt, Modality::Sheet);
 }
 
 // Holds a merge before its first file until released or cancelled.
@@ -150,9 +146,9 @@ TEST_F(ConsoleMergeWindow, CancellingLeavesNoMergedListAndBringsTheSaveItemsBack
 
 TEST_F(ConsoleMergeWindow, MergeAllAsksFirstAndTakesTheWholeFolder)
 {
-    const ExpectedAlert question{QStringLiteral("Scrutor"), kAlertSecondButtonReturn, Modality::Application,
-                                 QStringLiteral("HRF 파일을 전체 취합하시겠습니까?\n('예' 를 선택하시면 전체 취합됩니다.)"),
-                                 QStringList{QStringLiteral("예"), QStringLiteral("아니요")}, std::nullopt};
+    const ExpectedAlert question =
+        shelltest::consoleAlert(QStringLiteral("HRF 파일을 전체 취합하시겠습니까?\n('예' 를 선택하시면 전체 취합됩니다.)"),
+                                kAlertSecondButtonReturn, QStringList{QStringLiteral("예"), QStringLiteral("아니요")});
     shell.dialogs.expectAlert(question);
     shell.window()->mergeAllMenu->trigger();
     shell.dialogs.settle();
@@ -249,9 +245,8 @@ TEST_F(ConsoleMergeWindow, AMergedListMayNotReplaceAnOpenTab)
     const QString open = s->TLSFolderPath() + QStringLiteral("/open.tls");
     ASSERT_TRUE(shell.open(open));
     const QByteArray before = shelltest::readBytes(open);
-    ExpectedAlert refused;
-    refused.message = QStringLiteral("Scrutor");
-    refused.informativeText = QStringLiteral("다른 탭에 열려 있는 파일에는 저장할 수 없습니다.\n") + open;
+    const ExpectedAlert refused =
+        shelltest::consoleAlert(QStringLiteral("다른 탭에 열려 있는 파일에는 저장할 수 없습니다.\n") + open);
     shell.dialogs.expectSavePanel(open, Modality::Sheet).expectAlert(refused);
     shell.app->fileTabViewController_mergeFiles(shell.pane(), hrfs, true);
     shell.dialogs.settle();

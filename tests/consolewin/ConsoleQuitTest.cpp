@@ -29,11 +29,7 @@ const QString kMergeQuestion = QStringLiteral("진행중인 프로세스가 있�
 
 ExpectedAlert mergeQuestion(int answer)
 {
-    ExpectedAlert a;
-    a.message = QStringLiteral("Scrutor");
-    a.answer = answer;
-    a.informativeText = kMergeQuestion;
-    a.buttons = QStringList{QStringLiteral("확인"), QStringLiteral("아니요")};
+    ExpectedAlert a = shelltest::consoleAlert(kMergeQuestion, answer, QStringList{QStringLiteral("확인"), QStringLiteral("아니요")});
     a.style = platform::ui::AlertStyle::Warning;
     return a;
 }
@@ -180,9 +176,7 @@ TEST_F(ConsoleQuit, AFailedSaveKeepsTheTabAndCancelsTheQuit)
     downloadfixture::ReadOnlyFolder readOnly(s->HRFFolderPath());
     if (!readOnly.active())
         GTEST_SKIP() << "no way to make a folder read-only here";
-    ExpectedAlert failed;
-    failed.message = QStringLiteral("Scrutor");
-    failed.informativeText = QStringLiteral("결과 파일을 저장하지 못했습니다.\n") + path;
+    const ExpectedAlert failed = shelltest::consoleAlert(QStringLiteral("결과 파일을 저장하지 못했습니다.\n") + path);
     expectSheet([](PXExitSaveWindowController* sheet) { platform::ui::clickChild(sheet, QStringLiteral("saveBtn")); });
     shell.dialogs.expectAlert(failed);
     shell.app->terminate();

@@ -346,10 +346,7 @@ TEST_F(DocumentTabs, AFormCannotSaveOntoAFileAnotherTabHolds)
     EXPECT_TRUE(tabs->isHeldByAnotherTab(a, b));
     EXPECT_FALSE(tabs->isHeldByAnotherTab(a, a));
     EXPECT_TRUE(tabs->isHeldByAnotherTab(dir.path() + QStringLiteral("/./a.hrf"), b));
-    platform::ui::ExpectedAlert refused;
-    refused.message = QStringLiteral("Scrutor");
-    refused.informativeText = QStringLiteral("다른 탭에 열려 있는 파일에는 저장할 수 없습니다.\n") + a;
-    dialogs.expectAlert(refused);
+    dialogs.expectAlert(shelltest::consoleAlert(QStringLiteral("다른 탭에 열려 있는 파일에는 저장할 수 없습니다.\n") + a));
     tabs->formViewController_saveWithPath(tabs->formForKey(b), a);
     EXPECT_TRUE(delegate.savesWithPath.isEmpty());
     EXPECT_TRUE(FakeForms::saves.isEmpty());

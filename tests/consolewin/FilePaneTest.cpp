@@ -118,9 +118,8 @@ TEST_F(FilePane, CancellingTheDeleteQuestionChangesNothing)
     PXFileTabViewController* pane = shell.pane();
     select(pane->rstTableView(), {0});
     pane->prepareMenu(pane->rstTableView(), 0);
-    shell.dialogs.expectAlert({QStringLiteral("Scrutor"), kAlertSecondButtonReturn, Modality::Application,
-                               QStringLiteral("삭제하시겠습니까?"), QStringList{QStringLiteral("확인"), QStringLiteral("아니요")},
-                               std::nullopt});
+    shell.dialogs.expectAlert(shelltest::consoleAlert(QStringLiteral("삭제하시겠습니까?"), kAlertSecondButtonReturn,
+                                                      QStringList{QStringLiteral("확인"), QStringLiteral("아니요")}));
     pane->removeFile();
     EXPECT_TRUE(QFile::exists(rst("r1.rst")));
     EXPECT_EQ(pane->rstFileArr().size(), 2);
@@ -151,10 +150,8 @@ TEST_F(FilePane, AFileThatCannotBeDeletedStaysListedAndOpenAndTheUserIsTold)
         GTEST_SKIP() << "no way to make a folder read-only here";
     select(pane->rstTableView(), {0});
     pane->prepareMenu(pane->rstTableView(), 0);
-    platform::ui::ExpectedAlert told;
-    told.message = QStringLiteral("Scrutor");
-    told.informativeText = QStringLiteral("삭제하지 못했습니다.\nr1.rst");
-    shell.dialogs.expectAlert(QStringLiteral("Scrutor"), kAlertFirstButtonReturn).expectAlert(told);
+    shell.dialogs.expectAlert(QStringLiteral("Scrutor"), kAlertFirstButtonReturn)
+        .expectAlert(shelltest::consoleAlert(QStringLiteral("삭제하지 못했습니다.\nr1.rst")));
     pane->removeFile();
     EXPECT_TRUE(QFile::exists(rst("r1.rst")));
     EXPECT_EQ(pane->rstFileArr().size(), 2);

@@ -113,6 +113,20 @@ inline PXResultTabFormMakers fakeForms()
     return makers;
 }
 
+// An alert of the console: the title "Scrutor" over `text`.
+inline platform::ui::ExpectedAlert consoleAlert(const QString& text, int answer = platform::ui::kAlertFirstButtonReturn,
+                                                std::optional<QStringList> buttons = std::nullopt,
+                                                platform::ui::Modality modality = platform::ui::Modality::Application)
+{
+    platform::ui::ExpectedAlert a;
+    a.message = QStringLiteral("Scrutor");
+    a.answer = answer;
+    a.modality = modality;
+    a.informativeText = text;
+    a.buttons = std::move(buttons);
+    return a;
+}
+
 // Runs the event loop until `done` answers true (at most `ms`); answers `done()`.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
 {

@@ -3,8 +3,8 @@
 //   - console: the running console (start-up done, the files listed in its file pane),
 //     all rows selected and the pane's merge command given; the save panel and the
 //     package question are answered by a scripted dialog service. Timed from the command
-//     to the merged list written, and to the merged list shown in its tab (its opening
-//     included); the longest gap between two turns of the GUI thread's event loop over
+//     to the merged list written, and to the merged list shown in its tab (its form has
+//     read it); the longest gap between two turns of the GUI thread's event loop over
 //     that whole span is recorded (a 1 ms heartbeat timer).
 //   - alone: FileTLS merging the same files and writing the merged list.
 // Every measurement runs in a process of its own (peak memory of that process), rounds
@@ -18,10 +18,12 @@
 // than 100 ms from the command until the merged list is shown in its tab.
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
+#include "ConsoleMergeDialogs.h"
 #include "console/windows/PXAppDelegate.h"
 #include "console/windows/PXFileTabViewController.h"
 #include "console/windows/PXMainWindow.h"
 #include "console/windows/PXResultTabViewController.h"
+#include "console/windows/PXTLSFormViewController.h"
 #include "data/FileTLS.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
@@ -45,59 +47,7 @@
 
 namespace {
 
-// Answers what the console asks during a merge: the package question goes on without
-// packaging, the save panel names the merged list, alerts and sheets get their first button.
-class BenchDialogs : public platform::ui::DialogService {
-public:
-    explicit BenchDialogs(QString savePath) : m_savePath(std::move(savePath)) {}
-
-    int runAlert(const platform::ui::Alert& alert, QWidget*) override
-    {
-        messages << alert.message + alert.informativeText;
-        if (alert.message.startsWith(QStringLiteral("패키지 파일이 없습니다")))
-            return platform::ui::kAlertSecondButtonReturn;
-        return platform::ui::kAlertFirstButtonReturn;
-    }
-    void beginSheet(const platform::ui::Alert& alert, QWidget* parent, std::function<void(int)> completion) override
-    {
-        messages << alert.message + alert.informativeText;
-        QTimer::singleShot(0, parent, [completion] { completion(platform::ui::kAlertFirstButtonReturn); });
-    }
-    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
-    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return m_savePath; }
-    void beginSavePanel(const platform::ui::SavePanel&, QWidget* parent,
-                        std::function<void(const QString&)> completion) override
-    {
-        QTimer::singleShot(0, parent, [completion, path = m_savePath] { completion(path); });
-    }
-    int runModalWindow(QWidget* window, int closeAnswer) override
-    {
-        window->hide();
-        return closeAnswer;
-    }
-    void stopModal(QWidget* window, int) override
-    {
-        if (window)
-            window->hide();
-    }
-
-    QStringList messages;
-
-private:
-    QString m_savePath;
-};
-
-bool spinUntil(const std::function<bool()>& done, int ms = 600000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using benchconsole::spinUntil;
 
 QStringList hrfFiles(int pcs)
 {
@@ -127,7 +77,7 @@ int console(int pcs)
 {
     const QString savePath = PXUserDefaults::standardUserDefaults()->TLSFolderPath() + QStringLiteral("/console.tls");
     QFile::remove(savePath);
-    BenchDialogs dialogs(savePath);
+    benchconsole::MergeCommandDialogs dialogs(savePath);
     platform::ui::setDialogService(&dialogs);
     platform::ScopedDelays fast(0.001);
     PXAppDelegateServices services;
@@ -164,8 +114,10 @@ int console(int pcs)
             if (written && writtenMs == 0)
                 writtenMs = double(timer.nsecsElapsed()) / 1e6;
             PXResultTabViewController* tabs = app.tabs();
-            return written && tabs->hasTab(savePath) && tabs->selectedFileName() == savePath;
-        });
+            auto* form = qobject_cast<PXTLSFormViewController*>(tabs->formForKey(savePath));
+            // Shown: selected, and its form has read the merged list.
+            return written && form && tabs->selectedFileName() == savePath && !form->isLoading() && form->document();
+        }, 600000);
         // One more turn: the tab laid out and painted.
         QCoreApplication::processEvents();
         const double shownMs = double(timer.nsecsElapsed()) / 1e6;
