@@ -62,6 +62,9 @@ bool ConsoleMerge::start(const QStringList& files, const QString& savePath, std:
             r.outcome = Outcome::NothingMerged;
         else
             r.outcome = tls->saveAsFileName(savePath, true) ? Outcome::Written : Outcome::WriteFailed;
+        // Its rows go here, on the worker: freeing hundreds of thousands of them would
+        // stall the GUI thread, which frees only the empty object.
+        tls->emptyForNextFile();
         qCInfo(lcConsole).noquote() << QStringLiteral("merge ended: %1 files, %2 skipped, outcome %3")
                                            .arg(files.size())
                                            .arg(r.skipped.size())

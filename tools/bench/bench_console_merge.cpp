@@ -6,7 +6,9 @@
 //     to the merged list written, and to the merged list shown in its tab (its form has
 //     read it); the longest gap between two turns of the GUI thread's event loop over
 //     that whole span is recorded (a 1 ms heartbeat timer).
-//   - alone: FileTLS merging the same files and writing the merged list.
+//   - baseline: FileTLS merging the same files and writing the merged list on a thread of
+//     its own while the GUI thread turns the same heartbeat (what the console's worker
+//     does, without the windows); and FileTLS alone on the main thread, for reference.
 // Every measurement runs in a process of its own (peak memory of that process), rounds
 // interleaved, best time of each.
 //
@@ -44,6 +46,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+#include <atomic>
 
 namespace {
 
@@ -58,17 +62,39 @@ QStringList hrfFiles(int pcs)
     return names;
 }
 
-int alone(int pcs)
+// The data layer alone: FileTLS merging and writing on the calling thread, or (beside
+// an event loop) on a thread of its own while the GUI thread runs the heartbeat, as the
+// console's worker does.
+int alone(int pcs, bool beside)
 {
     const QStringList files = hrfFiles(pcs);
     const QString savePath = PXUserDefaults::standardUserDefaults()->TLSFolderPath() + QStringLiteral("/alone.tls");
     QElapsedTimer timer;
+    std::atomic<bool> ok{false};
+    std::atomic<bool> done{false};
+    long long programs = 0;
+    auto merge = [&] {
+        FileTLS tls;
+        ok = tls.addHRF(files, true, nullptr) && tls.skippedFiles().isEmpty() && tls.saveAsFileName(savePath, true);
+        programs = (long long)tls.m_pSWList.getCount();
+        done = true;
+    };
+    benchgui::Heartbeat beat;
     timer.start();
-    FileTLS tls;
-    if (!tls.addHRF(files, true, nullptr) || !tls.skippedFiles().isEmpty() || !tls.saveAsFileName(savePath, true))
-        return 1;
+    if (beside) {
+        beat.start();
+        std::thread worker(merge);
+        spinUntil([&] { return done.load(); }, 600000);
+        worker.join();
+        beat.stop();
+    } else {
+        merge();
+    }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%.3f %.3f 0 %.1f %lld\n", ms, ms, benchhrf::peakMiB(), (long long)tls.m_pSWList.getCount());
+    if (!ok)
+        return 1;
+    std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %lld\n", ms, ms, beside ? beat.longestMs() : 0.0,
+                beside ? beat.longestEndMs() : 0.0, benchhrf::peakMiB(), benchhrf::peakMiB(), programs);
     QFile::remove(savePath);
     return 0;
 }
@@ -106,13 +132,16 @@ int console(int pcs)
         QElapsedTimer timer;
         timer.start();
         double writtenMs = 0;
+        double writtenPeak = 0;
         // The command: every per-PC result selected, the menu's merge item.
         pane->hrfTableView()->selectAll();
         pane->prepareMenu(pane->hrfTableView(), 0);
         pane->mergeFile();
         const bool shown = spinUntil([&] {
-            if (written && writtenMs == 0)
+            if (written && writtenMs == 0) {
                 writtenMs = double(timer.nsecsElapsed()) / 1e6;
+                writtenPeak = benchhrf::peakMiB();
+            }
             PXResultTabViewController* tabs = app.tabs();
             auto* form = qobject_cast<PXTLSFormViewController*>(tabs->formForKey(savePath));
             // Shown: selected, and its form has read the merged list.
@@ -121,6 +150,7 @@ int console(int pcs)
         // One more turn: the tab laid out and painted.
         QCoreApplication::processEvents();
         const double shownMs = double(timer.nsecsElapsed()) / 1e6;
+        const double shownPeak = benchhrf::peakMiB();
         beat.stop();
         if (!shown || !QFile::exists(savePath)) {
             std::fprintf(stderr, "the merged list was not shown (%s)\n", qPrintable(dialogs.messages.join(u'|')));
@@ -128,8 +158,8 @@ int console(int pcs)
         } else {
             FileTLS check;
             check.openWithFileName(savePath, true);
-            std::printf("%.3f %.3f %.3f %.1f %lld\n", writtenMs, shownMs, beat.longestMs(), benchhrf::peakMiB(),
-                        (long long)check.m_pSWList.getCount());
+            std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %lld\n", writtenMs, shownMs, beat.longestMs(),
+                        beat.longestEndMs(), writtenPeak, shownPeak, (long long)check.m_pSWList.getCount());
         }
         app.mainWindow()->hide();
     }
@@ -142,7 +172,9 @@ struct Figures {
     double writtenMs = 1e300;
     double shownMs = 1e300;
     double gapMs = 0;
-    double peak = 0;
+    double gapEndMs = 0;
+    double peakWritten = 0; // peak memory until the merged list was written
+    double peak = 0;        // until the end
     long long programs = 0;
 };
 
@@ -154,13 +186,17 @@ bool measure(const QString& mode, int pcs, const QString& home, Figures& best)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return false;
     const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
-    if (f.size() != 5)
+    if (f.size() != 7)
         return false;
     best.writtenMs = std::min(best.writtenMs, f.at(0).toDouble());
     best.shownMs = std::min(best.shownMs, f.at(1).toDouble());
-    best.gapMs = std::max(best.gapMs, f.at(2).toDouble());
-    best.peak = std::max(best.peak, f.at(3).toDouble());
-    best.programs = f.at(4).toLongLong();
+    if (f.at(2).toDouble() > best.gapMs) {
+        best.gapMs = f.at(2).toDouble();
+        best.gapEndMs = f.at(3).toDouble();
+    }
+    best.peakWritten = std::max(best.peakWritten, f.at(4).toDouble());
+    best.peak = std::max(best.peak, f.at(5).toDouble());
+    best.programs = f.at(6).toLongLong();
     return true;
 }
 
@@ -179,11 +215,11 @@ int main(int argc, char** argv)
         if (mode == "alone") {
             QCoreApplication app(argc, argv);
             qInstallMessageHandler(quiet);
-            return alone(pcs);
+            return alone(pcs, false);
         }
         QApplication app(argc, argv);
         qInstallMessageHandler(quiet);
-        return console(pcs);
+        return mode == "thread" ? alone(pcs, true) : console(pcs);
     }
 
     const int pcs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
@@ -206,29 +242,35 @@ int main(int argc, char** argv)
         }
     }
 
-    Figures alone, console;
+    Figures alone, thread, console;
     for (int r = 0; r < rounds; ++r) {
         if (!measure(QStringLiteral("alone"), pcs, home.path(), alone)
+            || !measure(QStringLiteral("thread"), pcs, home.path(), thread)
             || !measure(QStringLiteral("console"), pcs, home.path(), console)) {
             std::fprintf(stderr, "measurement failed\n");
             return 1;
         }
     }
-    if (alone.programs != console.programs) {
-        std::fprintf(stderr, "the two merges disagree (%lld and %lld programs)\n", alone.programs, console.programs);
+    if (alone.programs != console.programs || thread.programs != console.programs) {
+        std::fprintf(stderr, "the merges disagree (%lld, %lld and %lld programs)\n", alone.programs, thread.programs,
+                     console.programs);
         return 1;
     }
     std::printf("merging %d per-PC results (%d rows each, pool of %d products), platform %s, best of %d rounds,\n"
                 "each in its own process\n",
                 pcs, benchhrf::kRowsPerPc, benchhrf::kPool, qgetenv("QT_QPA_PLATFORM").constData(), rounds);
-    std::printf("%-34s %10s %10s %14s %9s %9s\n", "", "written ms", "shown ms", "longest gap ms", "peak MiB", "programs");
-    std::printf("%-34s %10.1f %10s %14s %9.1f %9lld\n", "FileTLS alone (baseline)", alone.writtenMs, "-", "-", alone.peak,
-                alone.programs);
-    std::printf("%-34s %10.1f %10.1f %14.1f %9.1f %9lld\n", "console merge command", console.writtenMs, console.shownMs,
-                console.gapMs, console.peak, console.programs);
-    std::printf("the console adds %.1f%% until written, %.1f%% until shown in its tab (goal: at most 10%%);\n"
-                "longest GUI stall %.1f ms (goal: at most 100 ms)\n",
-                (console.writtenMs / alone.writtenMs - 1) * 100, (console.shownMs / alone.writtenMs - 1) * 100,
-                console.gapMs);
+    std::printf("%-46s %10s %10s %14s %13s %11s %9s\n", "", "written ms", "shown ms", "longest gap ms",
+                "MiB written", "MiB shown", "programs");
+    std::printf("%-46s %10.1f %10s %14s %13.1f %11s %9lld\n", "FileTLS alone", alone.writtenMs, "-", "-", alone.peak,
+                "-", alone.programs);
+    std::printf("%-46s %10.1f %10s %14.1f %13.1f %11s %9lld\n", "FileTLS on a thread, GUI heartbeat (baseline)",
+                thread.writtenMs, "-", thread.gapMs, thread.peak, "-", thread.programs);
+    std::printf("%-46s %10.1f %10.1f %14.1f %13.1f %11.1f %9lld\n", "console merge command", console.writtenMs,
+                console.shownMs, console.gapMs, console.peakWritten, console.peak, console.programs);
+    std::printf("the console adds %.1f%% until written, %.1f%% until shown (goal: at most 10%%), against the baseline;\n"
+                "%.1f%% until written against FileTLS alone; longest GUI stall %.1f ms, ending %.0f ms after the\n"
+                "command (goal: at most 100 ms)\n",
+                (console.writtenMs / thread.writtenMs - 1) * 100, (console.shownMs / thread.writtenMs - 1) * 100,
+                (console.writtenMs / alone.writtenMs - 1) * 100, console.gapMs, console.gapEndMs);
     return 0;
 }
