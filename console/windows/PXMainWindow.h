@@ -70,5 +70,5 @@ public:
     void toggleFilePane();
 
 private:
-    int m_fileExplorerWidth = 220;
+    int m_fileExplorerWidth = 280;
 };
