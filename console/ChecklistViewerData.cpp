@@ -122,59 +122,55 @@ QString ChecklistViewerData::moneyText(const QString& price)
     return numbertext::money(numbertext::decimalPrefix(QString(price).remove(QLatin1Char(','))));
 }
 
-bool ChecklistViewerData::load(const QString& checkListPath, const QString& packagePath)
+ChecklistViewerData::Lists::Lists() = default;
+ChecklistViewerData::Lists::~Lists() = default;
+ChecklistViewerData::Lists::Lists(Lists&&) noexcept = default;
+ChecklistViewerData::Lists& ChecklistViewerData::Lists::operator=(Lists&&) noexcept = default;
+
+ChecklistViewerData::Lists ChecklistViewerData::Lists::read(const QString& checkListPath, const QString& packagePath)
 {
-    m_checklist = std::make_unique<FileCheckList>();
-    m_package = std::make_unique<FilePackage>();
-    m_hasChecklist = m_checklist->openWithFileName(checkListPath, true);
-    m_hasPackage = m_package->openWithFileName(packagePath, true);
-    buildIdentityMap();
-    buildSources();
-    return m_hasChecklist;
+    Lists lists;
+    lists.checklist = std::make_unique<FileCheckList>();
+    lists.package = std::make_unique<FilePackage>();
+    lists.hasChecklist = lists.checklist->openWithFileName(checkListPath, true);
+    lists.hasPackage = lists.package->openWithFileName(packagePath, true);
+    return lists;
 }
 
-bool ChecklistViewerData::hasChecklist() const
+ChecklistViewerData::Loaded ChecklistViewerData::prepareLoad(Lists lists)
 {
-    return m_hasChecklist;
-}
+    Loaded loaded;
+    loaded.lists = std::move(lists);
+    FilePackage& package = *loaded.lists.package;
 
-bool ChecklistViewerData::hasPackage() const
-{
-    return m_hasPackage;
-}
-
-void ChecklistViewerData::buildIdentityMap()
-{
-    m_identity.clear();
-    if (!m_hasPackage)
-        return;
-    QSet<QString> identities;
-    const TableMulti& packages = m_package->m_pPackage;
-    const TableMulti& subs = m_package->m_pSub;
-    const qint64 packageIdColumn = subs.getFieldIndex(QStringLiteral("PACKAGE_ID"));
-    const qint64 nameColumn = subs.getFieldIndex(QStringLiteral("NAME"));
-    for (int32_t i = 0; i < int32_t(subs.getCount()); ++i) {
-        const std::optional<QStringList> sub = subs.getAt(i);
-        const int32_t p = m_package->getPackageIndex(sub->value(packageIdColumn));
-        if (p < 0)
-            continue;
-        QString identity = QStringLiteral("-%1%2").arg(packages.select(p, QStringLiteral("COMPANY")),
-                                                       packages.select(p, QStringLiteral("PRODUCT")));
-        if (!identity.isEmpty() && identity != QLatin1String("-"))
-            identity += QStringLiteral("(%1)").arg(sub->value(nameColumn, Table::kOutOfBounds));
-        identity += QLatin1Char('-');
-        if (identities.contains(identity))
-            continue;
-        identities.insert(identity);
-        m_identity.insert(i, identity);
+    // Package identity map: the first "#SUB" record of each company, product and name.
+    if (loaded.lists.hasPackage) {
+        QSet<QString> identities;
+        const TableMulti& packages = package.m_pPackage;
+        const TableMulti& subs = package.m_pSub;
+        const qint64 packageIdColumn = subs.getFieldIndex(QStringLiteral("PACKAGE_ID"));
+        const qint64 nameColumn = subs.getFieldIndex(QStringLiteral("NAME"));
+        for (int32_t i = 0; i < int32_t(subs.getCount()); ++i) {
+            const QStringList sub = *subs.getAt(i);
+            const int32_t p = package.getPackageIndex(sub.value(packageIdColumn));
+            if (p < 0)
+                continue;
+            QString identity = QStringLiteral("-%1%2").arg(packages.select(p, QStringLiteral("COMPANY")),
+                                                           packages.select(p, QStringLiteral("PRODUCT")));
+            if (!identity.isEmpty() && identity != QLatin1String("-"))
+                identity += QStringLiteral("(%1)").arg(sub.value(nameColumn, Table::kOutOfBounds));
+            identity += QLatin1Char('-');
+            if (identities.contains(identity))
+                continue;
+            identities.insert(identity);
+            loaded.identity.insert(i, identity);
+        }
     }
-}
 
-void ChecklistViewerData::buildSources()
-{
+    // Suggestion sources.
     SourceBuilder checkCompany, checkProduct, packageCompany, packageProduct;
-    if (m_hasChecklist) {
-        const TableMulti& list = m_checklist->m_pCheckList;
+    if (loaded.lists.hasChecklist) {
+        const TableMulti& list = loaded.lists.checklist->m_pCheckList;
         const qint64 dispCompany = list.getFieldIndex(QStringLiteral("DISP_COMPANY"));
         const qint64 dispProduct = list.getFieldIndex(QStringLiteral("DISP_PRODUCT"));
         const qint64 product = list.getFieldIndex(QStringLiteral("PRODUCT"));
@@ -185,18 +181,45 @@ void ChecklistViewerData::buildSources()
             checkProduct.add(disp == kNull ? record.value(product) : disp);
         }
     }
-    for (auto it = m_identity.cbegin(); it != m_identity.cend(); ++it) {
+    for (auto it = loaded.identity.cbegin(); it != loaded.identity.cend(); ++it) {
         const int32_t s = it.key();
-        const int32_t p = m_package->getPackageIndex(m_package->m_pSub.select(s, QStringLiteral("PACKAGE_ID")));
+        const int32_t p = package.getPackageIndex(package.m_pSub.select(s, QStringLiteral("PACKAGE_ID")));
         if (p < 0)
             continue;
-        packageCompany.add(m_package->m_pPackage.select(p, QStringLiteral("COMPANY")));
-        packageProduct.add(m_package->getProductNameByPackageIndex(p, s));
+        packageCompany.add(package.m_pPackage.select(p, QStringLiteral("COMPANY")));
+        packageProduct.add(package.getProductNameByPackageIndex(p, s));
     }
-    m_checkListCompany = checkCompany.take();
-    m_checkListProduct = checkProduct.take();
-    m_packageCompany = packageCompany.take();
-    m_packageProduct = packageProduct.take();
+    loaded.checkListCompany = checkCompany.take();
+    loaded.checkListProduct = checkProduct.take();
+    loaded.packageCompany = packageCompany.take();
+    loaded.packageProduct = packageProduct.take();
+    return loaded;
+}
+
+void ChecklistViewerData::adoptLoad(Loaded loaded)
+{
+    m_lists = std::move(loaded.lists);
+    m_identity = std::move(loaded.identity);
+    m_checkListCompany = std::move(loaded.checkListCompany);
+    m_checkListProduct = std::move(loaded.checkListProduct);
+    m_packageCompany = std::move(loaded.packageCompany);
+    m_packageProduct = std::move(loaded.packageProduct);
+}
+
+bool ChecklistViewerData::load(const QString& checkListPath, const QString& packagePath)
+{
+    adoptLoad(prepareLoad(Lists::read(checkListPath, packagePath)));
+    return hasChecklist();
+}
+
+bool ChecklistViewerData::hasChecklist() const
+{
+    return m_lists.hasChecklist;
+}
+
+bool ChecklistViewerData::hasPackage() const
+{
+    return m_lists.hasPackage;
 }
 
 QStringList ChecklistViewerData::companySuggestions(ChecklistChoice choice, const QString& text) const
@@ -217,9 +240,9 @@ QStringList ChecklistViewerData::productSuggestions(ChecklistChoice choice, cons
     return {};
 }
 
-ChecklistEntry ChecklistViewerData::entryFromChecklist(int row) const
+ChecklistEntry ChecklistViewerData::Lists::entryFromChecklist(int row) const
 {
-    const TableMulti& list = m_checklist->m_pCheckList;
+    const TableMulti& list = checklist->m_pCheckList;
     const auto v = [&](const char* field) { return list.select(row, QLatin1String(field)); };
     ChecklistEntry e;
     e.index = QStringLiteral("%1").arg(row, 4, 10, QLatin1Char('0'));
@@ -239,17 +262,17 @@ ChecklistEntry ChecklistViewerData::entryFromChecklist(int row) const
     return e;
 }
 
-ChecklistEntry ChecklistViewerData::entryFromPackage(int package, int sub) const
+ChecklistEntry ChecklistViewerData::Lists::entryFromPackage(int packageRow, int sub) const
 {
-    const TableMulti& packages = m_package->m_pPackage;
-    const auto v = [&](const char* field) { return packages.select(package, QLatin1String(field)); };
+    const TableMulti& packages = package->m_pPackage;
+    const auto v = [&](const char* field) { return packages.select(packageRow, QLatin1String(field)); };
     const QString dash = QStringLiteral("-");
     ChecklistEntry e;
     e.index = QStringLiteral("%1").arg(sub, 4, 10, QLatin1Char('0'));
     e.company = v("COMPANY");
     e.product = v("PRODUCT");
     e.exeFile = dash;
-    e.rawPrice = m_package->m_pSub.select(sub, QStringLiteral("PRICE"));
+    e.rawPrice = package->m_pSub.select(sub, QStringLiteral("PRICE"));
     e.price = moneyText(e.rawPrice);
     e.swType = v("SW_TYPE");
     e.gubun = QStringLiteral("0");
@@ -262,19 +285,14 @@ ChecklistEntry ChecklistViewerData::entryFromPackage(int package, int sub) const
     return e;
 }
 
-ChecklistViewerData::SearchResult ChecklistViewerData::search(ChecklistChoice choice, const QString& company,
-                                                              const QString& product, const QString& checkListPath,
-                                                              const QString& packagePath)
+ChecklistViewerData::SearchResult ChecklistViewerData::searchLists(Lists& fresh, const QMap<int, QString>& identity,
+                                                                   ChecklistChoice choice, const QString& company,
+                                                                   const QString& product)
 {
-    m_checklist = std::make_unique<FileCheckList>();
-    m_package = std::make_unique<FilePackage>();
-    m_hasChecklist = m_checklist->openWithFileName(checkListPath, true);
-    m_hasPackage = m_package->openWithFileName(packagePath, true);
-
     SearchResult result;
-    if (!m_hasChecklist && choice == ChecklistChoice::All)
+    if (!fresh.hasChecklist && choice == ChecklistChoice::All)
         result.alert = checklistAlertText();
-    else if (!m_hasPackage && choice == ChecklistChoice::Package)
+    else if (!fresh.hasPackage && choice == ChecklistChoice::Package)
         result.alert = packageAlertText();
     if (choice == ChecklistChoice::None)
         return result;
@@ -286,8 +304,8 @@ ChecklistViewerData::SearchResult ChecklistViewerData::search(ChecklistChoice ch
     filter.product = composedLower(product);
 
     QList<ChecklistEntry> entries;
-    if (choice != ChecklistChoice::Package && m_hasChecklist) {
-        const TableMulti& list = m_checklist->m_pCheckList;
+    if (choice != ChecklistChoice::Package && fresh.hasChecklist) {
+        const TableMulti& list = fresh.checklist->m_pCheckList;
         const qint64 dispCompany = list.getFieldIndex(QStringLiteral("DISP_COMPANY"));
         const qint64 dispProduct = list.getFieldIndex(QStringLiteral("DISP_PRODUCT"));
         const qint64 productColumn = list.getFieldIndex(QStringLiteral("PRODUCT"));
@@ -297,19 +315,35 @@ ChecklistViewerData::SearchResult ChecklistViewerData::search(ChecklistChoice ch
             if (productKey == kNull)
                 productKey = record.value(productColumn);
             if (filter.passes(record.value(dispCompany), productKey))
-                entries.append(entryFromChecklist(i));
+                entries.append(fresh.entryFromChecklist(i));
         }
-    } else if (choice == ChecklistChoice::Package && m_hasPackage) {
-        for (auto it = m_identity.cbegin(); it != m_identity.cend(); ++it) {
+    } else if (choice == ChecklistChoice::Package && fresh.hasPackage) {
+        FilePackage& package = *fresh.package;
+        for (auto it = identity.cbegin(); it != identity.cend(); ++it) {
             const int32_t s = it.key();
-            const int32_t p = m_package->getPackageIndex(m_package->m_pSub.select(s, QStringLiteral("PACKAGE_ID")));
+            const int32_t p = package.getPackageIndex(package.m_pSub.select(s, QStringLiteral("PACKAGE_ID")));
             if (p < 0)
                 continue;
-            if (filter.passes(m_package->m_pPackage.select(p, QStringLiteral("COMPANY")),
-                              m_package->getProductNameByPackageIndex(p, s)))
-                entries.append(entryFromPackage(p, s));
+            if (filter.passes(package.m_pPackage.select(p, QStringLiteral("COMPANY")),
+                              package.getProductNameByPackageIndex(p, s)))
+                entries.append(fresh.entryFromPackage(p, s));
         }
     }
     result.entries = std::move(entries);
+    return result;
+}
+
+void ChecklistViewerData::adoptLists(Lists fresh)
+{
+    m_lists = std::move(fresh);
+}
+
+ChecklistViewerData::SearchResult ChecklistViewerData::search(ChecklistChoice choice, const QString& company,
+                                                              const QString& product, const QString& checkListPath,
+                                                              const QString& packagePath)
+{
+    Lists fresh = Lists::read(checkListPath, packagePath);
+    SearchResult result = searchLists(fresh, m_identity, choice, company, product);
+    adoptLists(std::move(fresh));
     return result;
 }

@@ -41,6 +41,10 @@ struct ChecklistEntry {
 // Which list a search and the suggestions use: the combo box's items.
 enum class ChecklistChoice { None = -1, All = 0, Single = 1, Package = 2 };
 
+// The viewer's data: the lists as last read, the package identity map and the four
+// suggestion sources of the load. The reading and building (`Lists::read`,
+// `prepareLoad`, `searchLists`) run on any thread; the viewer runs them on a worker and
+// adopts their results on the GUI thread.
 class ChecklistViewerData {
 public:
     ChecklistViewerData();
@@ -56,9 +60,36 @@ public:
     // money text ("1,500" -> "1,500", "-" -> "0", "2500" -> "2,500").
     static QString moneyText(const QString& price);
 
-    // Reads both files (full paths) and builds the package identity map and the four
-    // suggestion sources from them. Answers whether the main checklist was read; a
-    // package list that cannot be read is silent.
+    // The main checklist and the package list as read from their files (full paths).
+    struct Lists {
+        Lists();
+        ~Lists();
+        Lists(Lists&&) noexcept;
+        Lists& operator=(Lists&&) noexcept;
+        std::unique_ptr<FileCheckList> checklist;
+        std::unique_ptr<FilePackage> package;
+        bool hasChecklist = false;
+        bool hasPackage = false;
+        static Lists read(const QString& checkListPath, const QString& packagePath);
+        // The entry of "#CHECKLIST" record `row`. COMPANY and PRODUCT are the display
+        // names (DISP_COMPANY, DISP_PRODUCT), or the record's COMPANY and PRODUCT where
+        // the display name is empty, "-" or "null".
+        ChecklistEntry entryFromChecklist(int row) const;
+        // The entry of sub-product `sub` of package row `package`.
+        ChecklistEntry entryFromPackage(int package, int sub) const;
+    };
+
+    // What a load builds from the lists.
+    struct Loaded {
+        Lists lists;
+        QMap<int, QString> identity;
+        QList<hangulsearch::Name> checkListCompany, checkListProduct, packageCompany, packageProduct;
+    };
+    // The package identity map and the four suggestion sources of `lists`.
+    static Loaded prepareLoad(Lists lists);
+    void adoptLoad(Loaded loaded);
+    // Reads and adopts at once; answers whether the main checklist was read (a package
+    // list that cannot be read is silent).
     bool load(const QString& checkListPath, const QString& packagePath);
     bool hasChecklist() const;
     bool hasPackage() const;
@@ -83,27 +114,19 @@ public:
         // The new rows; nothing when no list was chosen (the table keeps its rows).
         std::optional<QList<ChecklistEntry>> entries;
     };
-    // Reads both files afresh (they replace the ones held; the identity map and the
-    // suggestion sources stay those of the load) and lists the entries that pass the
-    // typed company and product texts, in file order (package entries in map order).
+    // The entries of freshly read lists that pass the typed company and product texts,
+    // in file order (package entries in the order of the load's identity map).
+    static SearchResult searchLists(Lists& fresh, const QMap<int, QString>& identity, ChecklistChoice choice,
+                                    const QString& company, const QString& product);
+    // Freshly read lists replace the held ones; the identity map and the suggestion
+    // sources stay those of the load.
+    void adoptLists(Lists fresh);
+    // Reads, searches and adopts at once.
     SearchResult search(ChecklistChoice choice, const QString& company, const QString& product,
                         const QString& checkListPath, const QString& packagePath);
 
-    // The entry of "#CHECKLIST" record `row` of the held main checklist. COMPANY and
-    // PRODUCT are the display names (DISP_COMPANY, DISP_PRODUCT), or the record's
-    // COMPANY and PRODUCT where the display name is empty, "-" or "null".
-    ChecklistEntry entryFromChecklist(int row) const;
-    // The entry of sub-product `sub` of package row `package` of the held package list.
-    ChecklistEntry entryFromPackage(int package, int sub) const;
-
 private:
-    void buildIdentityMap();
-    void buildSources();
-
-    std::unique_ptr<FileCheckList> m_checklist;
-    std::unique_ptr<FilePackage> m_package;
-    bool m_hasChecklist = false;
-    bool m_hasPackage = false;
+    Lists m_lists;
     QMap<int, QString> m_identity;
     QList<hangulsearch::Name> m_checkListCompany, m_checkListProduct, m_packageCompany, m_packageProduct;
 };

@@ -1,5 +1,7 @@
 #include "console/HangulSearch.h"
 
+#include <QStringMatcher>
+
 namespace hangulsearch {
 
 namespace {
@@ -104,10 +106,16 @@ bool matches(const Name& name, const Typed& typed)
 
 QStringList suggestions(const QList<Name>& source, const QString& text)
 {
+    // One scan per name, with the answer of `matches`: a typed text without a syllable
+    // can only be found by the first test (a name that holds it exactly holds it in its
+    // initials too, which keep every unit but the syllables, and lower-casing maps unit
+    // by unit), and one with a syllable only by the second (initials hold no syllable).
     const Typed typed = makeTyped(text);
+    const bool bySyllables = !typed.jamo.isEmpty();
+    const QStringMatcher matcher(bySyllables ? typed.jamo : typed.lower, Qt::CaseSensitive);
     QStringList out;
     for (const Name& name : source) {
-        if (matches(name, typed))
+        if (matcher.indexIn(bySyllables ? name.jamo : name.initials) >= 0)
             out.append(name.text);
     }
     return out;

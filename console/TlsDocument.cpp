@@ -31,8 +31,8 @@ std::unique_ptr<TlsDocument> TlsDocument::prepare(std::unique_ptr<FileTLS> tls)
     doc->m_tls = std::move(tls);
     doc->m_tls->m_pSWList.sortByFieldName(QStringLiteral("GUBUN"), QStringLiteral("COMPANY"), true);
     doc->m_tls->m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
-    doc->rebuildUserMap();
-    doc->rebuildHistoryIndex();
+    doc->m_userRowOfId = userMap(doc->m_tls->m_pUserInfo);
+    doc->m_historyOfSw = historyIndex(doc->m_tls->m_pPCHistory);
     doc->applyDefaultTicks();
     return doc;
 }
@@ -87,22 +87,22 @@ void TlsDocument::applyDefaultTicks()
     }
 }
 
-void TlsDocument::rebuildUserMap()
+QHash<int32_t, int> TlsDocument::userMap(const TableMulti& users)
 {
-    m_userRowOfId.clear();
-    const TableMulti& users = m_tls->m_pUserInfo;
+    QHash<int32_t, int> map;
     const qint64 id = users.getFieldIndex(QStringLiteral("ID"));
     for (int32_t r = 0; r < int32_t(users.getCount()); ++r)
-        m_userRowOfId.insert(resultrows::intValue(resultrows::valueAt(*users.getAt(r), id)), r);
+        map.insert(resultrows::intValue(resultrows::valueAt(*users.getAt(r), id)), r);
+    return map;
 }
 
-void TlsDocument::rebuildHistoryIndex()
+QHash<int32_t, QList<int>> TlsDocument::historyIndex(const TableMulti& history)
 {
-    m_historyOfSw.clear();
-    const TableMulti& h = m_tls->m_pPCHistory;
-    const qint64 sw = h.getFieldIndex(QStringLiteral("SW_ID"));
-    for (int32_t r = 0; r < int32_t(h.getCount()); ++r)
-        m_historyOfSw[resultrows::intValue(resultrows::valueAt(*h.getAt(r), sw))].append(r);
+    QHash<int32_t, QList<int>> index;
+    const qint64 sw = history.getFieldIndex(QStringLiteral("SW_ID"));
+    for (int32_t r = 0; r < int32_t(history.getCount()); ++r)
+        index[resultrows::intValue(resultrows::valueAt(*history.getAt(r), sw))].append(r);
+    return index;
 }
 
 std::optional<bool> TlsDocument::tickOf(int record) const
@@ -163,14 +163,34 @@ void TlsDocument::sortSoftware(const QString& field, bool ascending)
 
 void TlsDocument::sortPcList(const QString& field, bool ascending)
 {
+    adoptPcOrder(sortPcTables(m_tls->m_pUserInfo, m_tls->m_pPCHistory, field, ascending));
+}
+
+TlsDocument::PcOrder TlsDocument::sortPcTables(const TableMulti& users, const TableMulti& history,
+                                               const QString& field, bool ascending)
+{
+    PcOrder order;
+    order.history = std::make_shared<TableMulti>(history);
     if (isUserColumn(field)) {
-        m_tls->m_pUserInfo.sortByFieldName(field, ascending);
-        m_tls->sortPCHistoryWithUserID();
-        rebuildUserMap();
+        order.users = std::make_shared<TableMulti>(users);
+        order.users->sortByFieldName(field, ascending);
+        resultrows::regroupHistory(*order.history, QStringLiteral("USER_ID"), *order.users);
+        order.userRowOfId = userMap(*order.users);
     } else {
-        m_tls->m_pPCHistory.sortByFieldName(field, ascending);
+        order.history->sortByFieldName(field, ascending);
     }
-    rebuildHistoryIndex();
+    order.historyOfSw = historyIndex(*order.history);
+    return order;
+}
+
+void TlsDocument::adoptPcOrder(PcOrder order)
+{
+    if (order.users) {
+        m_tls->m_pUserInfo = *order.users;
+        m_userRowOfId = std::move(order.userRowOfId);
+    }
+    m_tls->m_pPCHistory = *order.history;
+    m_historyOfSw = std::move(order.historyOfSw);
 }
 
 std::unique_ptr<FileRST> TlsDocument::writeResult() const

@@ -57,14 +57,26 @@ public:
     // the history regrouped in their order; by any other column the history is sorted.
     void sortPcList(const QString& field, bool ascending);
 
+    // The same in two steps, so the sorting of a large history runs off the GUI thread:
+    // `sortPcTables` (any thread) sorts copies of the two tables and builds their
+    // lookups; `adoptPcOrder` puts them in place.
+    struct PcOrder {
+            std::shared_ptr<TableMulti> users, history;
+        QHash<int32_t, int> userRowOfId;
+        QHash<int32_t, QList<int>> historyOfSw;
+    };
+    static PcOrder sortPcTables(const TableMulti& users, const TableMulti& history, const QString& field,
+                                bool ascending);
+    void adoptPcOrder(PcOrder order);
+
     // The investigation result of the ticked rows (null when none is ticked).
     std::unique_ptr<FileRST> writeResult() const;
 
 private:
     TlsDocument() = default;
     void applyDefaultTicks();
-    void rebuildUserMap();
-    void rebuildHistoryIndex();
+    static QHash<int32_t, int> userMap(const TableMulti& users);
+    static QHash<int32_t, QList<int>> historyIndex(const TableMulti& history);
 
     std::unique_ptr<FileTLS> m_tls;
     QHash<QString, bool> m_selected;

@@ -247,6 +247,10 @@ void TlsPcListModel::sort(int column, Qt::SortOrder order)
 {
     if (!m_doc || column < 1 || column >= identifiers().size())
         return;
+    if (onSortRequested) {
+        onSortRequested(identifiers().at(column), order == Qt::AscendingOrder);
+        return;
+    }
     m_doc->sortPcList(identifiers().at(column), order == Qt::AscendingOrder);
     reloadOptionalTableIndex();
 }

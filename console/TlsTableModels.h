@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class TlsDocument;
 
 class TlsSoftwareModel : public QAbstractTableModel {
@@ -60,6 +62,9 @@ public:
     const QList<int>& optionalTableIndexes() const { return m_rows; }
     // Recomputes the list for the same software row (after the tables were sorted).
     void reloadOptionalTableIndex();
+    // When set, a sort asks for it here (column identifier, ascending) instead of sorting
+    // at once: the window sorts the large history off the GUI thread.
+    std::function<void(const QString& field, bool ascending)> onSortRequested;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

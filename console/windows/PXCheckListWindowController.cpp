@@ -243,17 +243,43 @@ void PXCheckListWindowController::windowDidLoad()
     m_items->setRows({});
     closeList(Which::Company);
     closeList(Which::Product);
+    m_companySearchField->setFocus();
+    m_isKeyboard = false;
 
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
-    const QString checkList = m_checkListPath.isEmpty() ? settings->checkListFilePath() : m_checkListPath;
-    const QString package = m_packagePath.isEmpty() ? settings->packageFilePath() : m_packagePath;
-    if (!m_data.load(checkList, package)) {
+    m_loading = true;
+    const QString checkList = checkListPath();
+    const QString package = packagePath();
+    m_reader.start([this, checkList, package](const platform::Worker::Run& run) {
+        auto loaded = std::make_shared<ChecklistViewerData::Loaded>(
+            ChecklistViewerData::prepareLoad(ChecklistViewerData::Lists::read(checkList, package)));
+        run.post([this, loaded] { loadFinished(std::move(*loaded)); });
+    });
+}
+
+void PXCheckListWindowController::loadFinished(ChecklistViewerData::Loaded result)
+{
+    m_loading = false;
+    m_data.adoptLoad(std::move(result));
+    if (!m_data.hasChecklist()) {
         dialogs().runAlert({QStringLiteral("ERROR"), ChecklistViewerData::checklistAlertText(),
                             platform::ui::AlertStyle::Warning, {QStringLiteral("확인")}},
                            this);
     }
-    m_companySearchField->setFocus();
-    m_isKeyboard = false;
+    emit loaded();
+    if (m_searchPending) {
+        m_searchPending = false;
+        pressSearch();
+    }
+}
+
+QString PXCheckListWindowController::checkListPath() const
+{
+    return m_checkListPath.isEmpty() ? PXUserDefaults::standardUserDefaults()->checkListFilePath() : m_checkListPath;
+}
+
+QString PXCheckListWindowController::packagePath() const
+{
+    return m_packagePath.isEmpty() ? PXUserDefaults::standardUserDefaults()->packageFilePath() : m_packagePath;
 }
 
 ChecklistChoice PXCheckListWindowController::choice() const
@@ -377,6 +403,11 @@ void PXCheckListWindowController::controlTextDidChange(Which which, const QStrin
 void PXCheckListWindowController::controlTextDidEndEditing(Which which)
 {
     (void)which;
+    closeOpenListOrSearch();
+}
+
+void PXCheckListWindowController::closeOpenListOrSearch()
+{
     if (m_companySearchArray->rowCount() > 0)
         closeList(Which::Company);
     else if (m_productSearchArray->rowCount() > 0)
@@ -446,12 +477,7 @@ void PXCheckListWindowController::tableViewSelectionDidChange(Which which)
         m_isKeyboard = false;
         return;
     }
-    if (m_companySearchArray->rowCount() > 0)
-        closeList(Which::Company);
-    else if (m_productSearchArray->rowCount() > 0)
-        closeList(Which::Product);
-    else
-        pressSearch();
+    closeOpenListOrSearch();
     m_isKeyboard = false;
 }
 
@@ -460,21 +486,42 @@ void PXCheckListWindowController::pressSearch()
     windowDidLoad();
     closeList(Which::Company);
     closeList(Which::Product);
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
-    const QString checkList = m_checkListPath.isEmpty() ? settings->checkListFilePath() : m_checkListPath;
-    const QString package = m_packagePath.isEmpty() ? settings->packageFilePath() : m_packagePath;
-    ChecklistViewerData::SearchResult result = m_data.search(choice(), m_companySearchField->text(),
-                                                             m_productSearchField->text(), checkList, package);
+    if (m_loading) {
+        m_searchPending = true; // the package identity map comes with the load
+        return;
+    }
+    m_searching = true;
+    const ChecklistChoice chosen = choice();
+    const QString company = m_companySearchField->text();
+    const QString product = m_productSearchField->text();
+    const QString checkList = checkListPath();
+    const QString package = packagePath();
+    const QMap<int, QString> identity = m_data.packageIdentityMap();
+    // A newer search supersedes one still reading.
+    m_reader.start([this, chosen, company, product, checkList, package, identity](const platform::Worker::Run& run) {
+        auto fresh = std::make_shared<ChecklistViewerData::Lists>(ChecklistViewerData::Lists::read(checkList, package));
+        auto result = std::make_shared<ChecklistViewerData::SearchResult>(
+            ChecklistViewerData::searchLists(*fresh, identity, chosen, company, product));
+        run.post([this, fresh, result] { searchFinishedWith(std::move(*fresh), std::move(*result)); });
+    });
+}
+
+void PXCheckListWindowController::searchFinishedWith(ChecklistViewerData::Lists fresh,
+                                                     ChecklistViewerData::SearchResult result)
+{
+    m_searching = false;
+    m_data.adoptLists(std::move(fresh));
     if (result.alert) {
         dialogs().runAlert({QStringLiteral("ERROR"), *result.alert, platform::ui::AlertStyle::Warning,
                             {QStringLiteral("확인")}},
                            this);
     }
-    if (!result.entries)
-        return;
-    m_items->setRows(std::move(*result.entries));
-    // File order again: no column is sorted.
-    m_listView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    if (result.entries) {
+        m_items->setRows(std::move(*result.entries));
+        // File order again: no column is sorted.
+        m_listView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    emit searchFinished();
 }
 
 void PXCheckListWindowController::add()

@@ -2,8 +2,11 @@
 // The checklist viewer: a modeless window over the main checklist and the package list.
 // The investigator types a company and a product (suggestions open under the fields
 // while typing), searches, and drags entries into a form's software table or copies
-// the selected one into the form in front.
+// the selected one into the form in front. Both lists are read on a worker, when the
+// window loads and for each search; a search asked for while the lists load runs once
+// they are loaded.
 #include "console/ChecklistViewerData.h"
+#include "platform/Worker.h"
 #include "platform/ui/ListTableModel.h"
 
 #include <QWidget>
@@ -38,10 +41,13 @@ public:
 
     // Shows the viewer, modeless, and brings it to the front; the first call loads it.
     void showWindow();
-    // Reads both lists and builds the suggestion sources, once.
+    // Starts reading both lists and building the suggestion sources, once.
     void windowDidLoad();
+    // The lists are being read (for the load or a search).
+    bool isBusy() const { return m_loading || m_searching; }
 
-    // The search button and Return in a field with no suggestions.
+    // The search button and Return in a field with no suggestions: the lists are read
+    // afresh and the table shows what passes the typed texts.
     void pressSearch();
     // The copy button: the selected entry into the form in front.
     void add();
@@ -59,6 +65,12 @@ public:
     QStringList productSearchArray() const;
     bool isCompanyListShown() const;
     bool isProductListShown() const;
+
+signals:
+    // The lists of the load were read and the suggestion sources built.
+    void loaded();
+    // A search's rows are in the table.
+    void searchFinished();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,8 +90,14 @@ private:
     void placeLists();
     void controlTextDidChange(Which which, const QString& text);
     void controlTextDidEndEditing(Which which);
+    // The open list (company first) is emptied and hidden; with neither open, a search.
+    void closeOpenListOrSearch();
     void keyUp(int key);
     void tableViewSelectionDidChange(Which which);
+    void loadFinished(ChecklistViewerData::Loaded result);
+    void searchFinishedWith(ChecklistViewerData::Lists fresh, ChecklistViewerData::SearchResult result);
+    QString checkListPath() const;
+    QString packagePath() const;
 
     QString m_checkListPath, m_packagePath;
     bool m_loaded = false;
@@ -97,4 +115,8 @@ private:
     platform::ui::ListTableModel<QString>* m_productSearchArray = nullptr;
     bool m_isKeyboard = false;
     bool m_changingLists = false;
+    bool m_loading = false;
+    bool m_searching = false;
+    bool m_searchPending = false;
+    platform::Worker m_reader{this};
 };

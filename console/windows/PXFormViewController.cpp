@@ -4,6 +4,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 PXFormViewController::PXFormViewController(QWidget* parent) : QWidget(parent) {}
 
@@ -56,4 +57,20 @@ void PXFormViewController::checklistCopyDidEnd(int returnCode, const ChecklistRe
 {
     (void)returnCode;
     (void)entries;
+}
+
+QPushButton* PXFormViewController::makeButton(QWidget* parent, const char* objectName, const QString& title)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setAutoDefault(false);
+    return button;
+}
+
+void PXFormViewController::tellFileUnreadable()
+{
+    platform::ui::Alert alert;
+    alert.message = QStringLiteral("결과 파일을 열 수 없습니다.");
+    alert.buttons = {QStringLiteral("확인")};
+    platform::ui::dialogs().beginSheet(alert, window(), {});
 }

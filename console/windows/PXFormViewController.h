@@ -63,6 +63,12 @@ public:
     // entries adds them. The base takes none.
     virtual void checklistCopyDidEnd(int returnCode, const ChecklistRecords& entries);
 
+protected:
+    // A button of a form's button row (no default-button behaviour).
+    static class QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title);
+    // The document's file could not be read: "결과 파일을 열 수 없습니다." as a sheet.
+    void tellFileUnreadable();
+
 private:
     PXFormViewControllerDelegate* m_delegate = nullptr;
     bool m_newFile = false;

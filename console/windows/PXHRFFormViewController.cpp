@@ -15,19 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using platform::ui::dialogs;
-
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& title)
-{
-    auto* b = new QPushButton(title, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 PXHRFFormViewController::PXHRFFormViewController(const QString& filePath, QWidget* parent)
     : PXFormViewController(parent)
@@ -127,12 +114,8 @@ void PXHRFFormViewController::loadFinished(std::unique_ptr<FileHRF> hrf)
     m_loading = false;
     m_hrf = std::move(hrf);
     m_model->setTable(m_hrf ? &m_hrf->m_pSWList : nullptr);
-    if (!m_hrf) {
-        platform::ui::Alert alert;
-        alert.message = QStringLiteral("결과 파일을 열 수 없습니다.");
-        alert.buttons = {QStringLiteral("확인")};
-        dialogs().beginSheet(alert, window(), {});
-    }
+    if (!m_hrf)
+        tellFileUnreadable();
     emit loaded(m_hrf != nullptr);
 }
 

@@ -14,7 +14,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using platform::ui::dialogs;
 
 namespace {
 
@@ -26,14 +25,6 @@ QTableView* makeTable(QWidget* parent, const char* name, QAbstractItemModel* mod
     platform::ui::readOnlyRows(view);
     platform::ui::sortOnHeaderClick(view);
     return view;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& title)
-{
-    auto* b = new QPushButton(title, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -52,6 +43,7 @@ void PXTLSFormViewController::awakeFromNib()
     setObjectName(QStringLiteral("PXTLSFormViewController"));
     m_software = new TlsSoftwareModel(this);
     m_pcList = new TlsPcListModel(this);
+    m_pcList->onSortRequested = [this](const QString& field, bool ascending) { sortPcList(field, ascending); };
 
     m_baseView = new QWidget(this);
     m_baseView->setObjectName(QStringLiteral("baseView"));
@@ -112,12 +104,8 @@ void PXTLSFormViewController::loadFinished(std::unique_ptr<TlsDocument> doc)
     m_doc = std::move(doc);
     m_software->setDocument(m_doc.get());
     m_pcList->setDocument(m_doc.get());
-    if (!m_doc) {
-        platform::ui::Alert alert;
-        alert.message = QStringLiteral("결과 파일을 열 수 없습니다.");
-        alert.buttons = {QStringLiteral("확인")};
-        dialogs().beginSheet(alert, window(), {});
-    }
+    if (!m_doc)
+        tellFileUnreadable();
     emit loaded(m_doc != nullptr);
 }
 
@@ -155,6 +143,27 @@ void PXTLSFormViewController::writeResult()
             if (*result && delegate())
                 delegate()->tlsFormViewController(this, std::move(*result));
             emit resultHandedOver();
+        });
+    });
+}
+
+void PXTLSFormViewController::sortPcList(const QString& field, bool ascending)
+{
+    if (!m_doc)
+        return;
+    m_sortingPcList = true;
+    auto users = std::make_shared<const TableMulti>(m_doc->userInfo());
+    auto history = std::make_shared<const TableMulti>(m_doc->history());
+    // A newer sort supersedes one still running.
+    m_sorter.start([this, users, history, field, ascending](const platform::Worker::Run& run) {
+        auto order = std::make_shared<TlsDocument::PcOrder>(TlsDocument::sortPcTables(*users, *history, field, ascending));
+        run.post([this, order] {
+            m_sortingPcList = false;
+            if (!m_doc)
+                return;
+            m_doc->adoptPcOrder(std::move(*order));
+            m_pcList->reloadOptionalTableIndex();
+            emit pcListSorted();
         });
     });
 }

@@ -28,6 +28,9 @@ public:
     bool isLoading() const { return m_loading; }
     // A result is being written.
     bool isWritingResult() const;
+    // The PC list's tables are being sorted (off the GUI thread: the history can hold
+    // hundreds of thousands of rows).
+    bool isSortingPcList() const { return m_sortingPcList; }
 
     // Writes the merged list to `path` (the order shown); on success `path` becomes the
     // form's path. NO, changing nothing, when the form holds no document.
@@ -53,14 +56,18 @@ signals:
     void loaded(bool ok);
     // The result of `writeResult` went to the delegate.
     void resultHandedOver();
+    // A sort of the PC list is in place.
+    void pcListSorted();
 
 private:
     void awakeFromNib();
     void loadFinished(std::unique_ptr<TlsDocument> doc);
+    void sortPcList(const QString& field, bool ascending);
 
     std::unique_ptr<TlsDocument> m_doc;
     bool m_loading = false;
     bool m_hiddenOptionalView = false;
+    bool m_sortingPcList = false;
     QWidget* m_baseView = nullptr;
     QWidget* m_optionalView = nullptr;
     QTableView* m_baseTableView = nullptr;
@@ -69,4 +76,5 @@ private:
     TlsPcListModel* m_pcList = nullptr;
     platform::Worker m_loader{this};
     platform::Worker m_writer{this};
+    platform::Worker m_sorter{this};
 };

@@ -107,4 +107,40 @@ TEST(JamoMatching, DecomposedSyllablesCountAsTheComposedOnes)
     EXPECT_EQ(suggest({QStringLiteral("Café Tools")}, cafe), QStringList{QStringLiteral("Café Tools")});
 }
 
+// The list's single scan answers exactly what the three tests in order answer.
+TEST(JamoMatching, TheSuggestionScanAgreesWithTheThreeTests)
+{
+    const QStringList texts{QStringLiteral("인디고"), QStringLiteral("포도주 관리"), QStringLiteral("바트"),
+                            QStringLiteral("폭"), QStringLiteral("Acme Tool"), QStringLiteral("acme"),
+                            QStringLiteral("Mac OS Sonoma"), QStringLiteral("İstanbul Yazılım"), QStringLiteral("ΣΟΦΙΑ"),
+                            QStringLiteral("한글과컴퓨터 12"), QStringLiteral("Café ㅋ키"),
+                            QStringLiteral("포도주").normalized(QString::NormalizationForm_D), QStringLiteral("x\U0001F600y")};
+    QList<Name> names;
+    for (const QString& t : texts)
+        names.append(makeName(t));
+    QStringList typed{QStringLiteral("ㅎㄱ"), QStringLiteral("포돚"), QStringLiteral("밭"), QStringLiteral("xyz포"),
+                      QStringLiteral("ACME"), QStringLiteral("i̇s"), QStringLiteral("σο"), QStringLiteral("CAFÉ"),
+                      QStringLiteral("\U0001F600"), QStringLiteral("ㅋ키")};
+    for (const QString& t : texts) {
+        const QString composed = t.normalized(QString::NormalizationForm_C);
+        for (qsizetype from = 0; from < composed.size(); ++from) {
+            for (qsizetype n = 1; n <= 3 && from + n <= composed.size(); ++n) {
+                typed << composed.mid(from, n) << composed.mid(from, n).toUpper()
+                      << initials(composed.mid(from, n)) << linearJamo(composed.mid(from, n)).left(2);
+            }
+        }
+    }
+    for (const QString& t : typed) {
+        if (t.isEmpty())
+            continue;
+        QStringList expected;
+        const Typed prepared = makeTyped(t);
+        for (const Name& n : names) {
+            if (matches(n, prepared))
+                expected << n.text;
+        }
+        EXPECT_EQ(suggestions(names, t), expected) << t.toStdString();
+    }
+}
+
 } // namespace

@@ -37,7 +37,10 @@ protected:
             viewer->resultModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         testers.push_back(std::make_unique<QAbstractItemModelTester>(
             viewer->companySearchView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            viewer->productSearchView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         viewer->showWindow();
+        ASSERT_TRUE(formstest::waitIdle(*viewer));
     }
     void TearDown() override
     {
@@ -110,6 +113,7 @@ TEST_F(ChecklistViewerTest, ReturnClosesAnOpenListElseSearches)
     EXPECT_FALSE(viewer->isCompanyListShown());
     EXPECT_EQ(viewer->resultModel()->rowCount(), 0);
     QTest::keyClick(company, Qt::Key_Return);
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     EXPECT_EQ(column(0), (QStringList{"0004", "0005"}));
     EXPECT_EQ(column(1), (QStringList{"Acme", "acme"}));
 }
@@ -141,11 +145,13 @@ TEST_F(ChecklistViewerTest, AnEmptiedFieldHidesTheListsButKeepsTheirContents)
 TEST_F(ChecklistViewerTest, SearchSortsPricesAsTextAndDragsTheSelectedRowsInOrder)
 {
     viewer->pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     ASSERT_EQ(viewer->resultModel()->rowCount(), 8);
     EXPECT_EQ(column(4), (QStringList{"2,500", "1,500", "0", "1,000", "900", "12,000", "0", "0"}));
     viewer->listView()->sortByColumn(4, Qt::AscendingOrder);
     EXPECT_EQ(column(4), (QStringList{"0", "0", "0", "1,000", "1,500", "12,000", "2,500", "900"}));
     viewer->pressSearch(); // file order again
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     EXPECT_EQ(column(0).first(), QStringLiteral("0000"));
 
     QItemSelectionModel* selection = viewer->listView()->selectionModel();
@@ -162,6 +168,7 @@ TEST_F(ChecklistViewerTest, SearchSortsPricesAsTextAndDragsTheSelectedRowsInOrde
 
     viewer->productType()->setCurrentIndex(2);
     viewer->pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     EXPECT_EQ(column(2), (QStringList{"Acme Suite", "Acme Suite", "포도 오피스"}));
     EXPECT_EQ(column(3), (QStringList{"-", "-", "-"}));
 }
@@ -170,6 +177,7 @@ TEST_F(ChecklistViewerTest, CopyWithoutAFormInFrontDoesNothing)
 {
     formstest::FakeConsole console;
     viewer->pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     viewer->add(); // nothing selected
     viewer->listView()->selectRow(1);
     viewer->add(); // no form in front: no sheet
@@ -188,17 +196,21 @@ TEST(ChecklistViewerLoad, AChecklistThatCannotBeReadIsNamedOnceAtLoadAndOnSearch
                                                QStringList{QStringLiteral("확인")}, platform::ui::AlertStyle::Warning};
     script.expectAlert(expected);
     viewer.showWindow();
-    viewer.showWindow(); // loads once
+    viewer.pressSearch(); // asked for while the lists load: runs once they are loaded
     script.expectAlert(expected);
-    viewer.pressSearch();
+    ASSERT_TRUE(formstest::spinUntil([&] { return !viewer.isBusy() && script.pendingExpectations() == 0; }));
+    viewer.showWindow(); // loads once
     viewer.productType()->setCurrentIndex(2);
     script.expectAlert(QStringLiteral("ERROR"));
     viewer.pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(viewer));
     EXPECT_EQ(script.shown().last().informativeText,
               QStringLiteral("패키지(package.dat)를 로드할 수 없습니다. \n체크리스트 갱신 후 다시 시도해 주십시요."));
     viewer.productType()->setCurrentIndex(1);
     viewer.pressSearch(); // "단품": no alert
+    ASSERT_TRUE(formstest::waitIdle(viewer));
     EXPECT_EQ(viewer.resultModel()->rowCount(), 0);
+    EXPECT_EQ(script.shown().size(), 3);
     viewer.close();
 }
 

@@ -65,6 +65,7 @@ TEST_F(FormWindowShots, ChecklistViewerWithSuggestionsOpen)
     PXCheckListWindowController viewer(checkList, packages);
     viewer.showWindow();
     viewer.pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(viewer));
     viewer.listView()->selectRow(1);
     formstest::typeText(viewer.companySearchField(), QStringLiteral("ㅇ"));
     ASSERT_TRUE(viewer.isCompanyListShown());

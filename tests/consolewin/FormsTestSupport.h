@@ -107,6 +107,12 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
     return true;
 }
 
+// Runs the event loop until the viewer has read its lists (load or search).
+inline bool waitIdle(const PXCheckListWindowController& viewer)
+{
+    return spinUntil([&] { return !viewer.isBusy(); });
+}
+
 #ifdef SCRUTOR_SAMPLE_DOCUMENTS_TOOL
 // Runs the sample-document tool into the test program's private home; answers its exit
 // code and leaves its standard error in `errors`.

@@ -15,6 +15,7 @@
 #include "ui/WidgetTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -134,7 +135,7 @@ TEST_F(HrfFormTest, ADropAsksFirstAndAppendsCleanedRowsAtTheEnd)
     EXPECT_FALSE(form->isNeedSave());
 
     script.expectAlert({QStringLiteral("복사하시겠습니까?"), kAlertFirstButtonReturn, platform::ui::Modality::Sheet,
-                        QString(), QStringList{QStringLiteral("예"), QStringLiteral("아니오")}});
+                        QString(), QStringList{QStringLiteral("예"), QStringLiteral("아니오")}, platform::ui::AlertStyle::Warning});
     ASSERT_TRUE(form->tableModel()->dropMimeData(data.get(), Qt::CopyAction, 1, 0, {}));
     script.settle();
     ASSERT_EQ(int(form->swlist()->getCount()), before + 2);
@@ -146,6 +147,38 @@ TEST_F(HrfFormTest, ADropAsksFirstAndAppendsCleanedRowsAtTheEnd)
                                   "v-GRP_SEQ", "", "-", "-", "-", "-"}));
     EXPECT_EQ(lastRow(*form).at(2), QStringLiteral("Acme"));
     EXPECT_EQ(form->tableModel()->rowCount(), 9);
+}
+
+TEST_F(HrfFormTest, RowsDraggedFromTheViewerLandWithTheViewersValues)
+{
+    const QString checkList = dir.filePath(QStringLiteral("macchecklist.dat"));
+    const QString packages = dir.filePath(QStringLiteral("macpcklist.dat"));
+    consolefixtures::writeChecklist(checkList);
+    consolefixtures::writePackages(packages);
+    PXCheckListWindowController viewer(checkList, packages);
+    viewer.showWindow();
+    viewer.productType()->setCurrentIndex(2);
+    viewer.pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(viewer));
+    auto form = open(path);
+    const int before = int(form->swlist()->getCount());
+    QItemSelectionModel* selection = viewer.listView()->selectionModel();
+    selection->select(viewer.resultModel()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(viewer.resultModel()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::unique_ptr<QMimeData> dragged(viewer.resultModel()->mimeData(selection->selectedIndexes()));
+    const int rows = form->tableModel()->rowCount();
+    EXPECT_FALSE(form->tableModel()->canDropMimeData(dragged.get(), Qt::CopyAction, rows + 1, 0, {}));
+    ASSERT_TRUE(form->tableModel()->canDropMimeData(dragged.get(), Qt::CopyAction, rows, 0, {}));
+    script.expectSheet(QStringLiteral("복사하시겠습니까?"));
+    ASSERT_TRUE(form->tableModel()->dropMimeData(dragged.get(), Qt::CopyAction, 0, 0, {}));
+    script.settle();
+    ASSERT_EQ(int(form->swlist()->getCount()), before + 2);
+    // Package entries: GUBUN "0", the package's names in both columns, the sub-product's price.
+    EXPECT_EQ(form->swlist()->getAt(before).value(),
+              (QStringList{"0", "P1", "Acme", "Acme Suite", "-", "-", "-", "Acme", "Acme Suite", "300000", "-", "-", "-",
+                           "0", "PG", "패키지그룹", "1", "", "-", "-", "-", "-"}));
+    EXPECT_EQ(form->swlist()->getAt(before + 1).value().at(2), QStringLiteral("포도"));
+    viewer.close();
 }
 
 TEST_F(HrfFormTest, RowsTypedByHandAndTheUserCorrected)
@@ -248,19 +281,21 @@ TEST_F(HrfFormTest, ACopiedEntryOutlivesTheViewerItCameFrom)
     console.setChecWinController(std::move(first));
     viewer->showWindow();
     viewer->pressSearch();
+    ASSERT_TRUE(formstest::waitIdle(*viewer));
     for (int r : {0, 2, 4})
         viewer->listView()->selectionModel()->select(viewer->resultModel()->index(r, 0),
                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     viewer->listView()->selectionModel()->setCurrentIndex(viewer->resultModel()->index(2, 0),
                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const int before = int(form->swlist()->getCount());
     script.expectSheet(QStringLiteral("복사하시겠습니까?"));
     viewer->add(); // the sheet is up; only the current row is copied
     EXPECT_EQ(viewer->listView()->selectionModel()->selectedRows().size(), 1);
     script.expectAlert(QStringLiteral("ERROR")); // the fresh viewer reads the settings' checklist: none here
     form->searchItem(); // a fresh viewer replaces the one the entry came from
+    ASSERT_TRUE(formstest::waitIdle(*console.viewer));
     EXPECT_EQ(console.viewersMade, 2);
     EXPECT_NE(console.viewer.get(), viewer);
-    const int before = int(form->swlist()->getCount());
     script.settle();
     ASSERT_EQ(int(form->swlist()->getCount()), before + 1);
     EXPECT_EQ(lastRow(*form).at(1), QStringLiteral("103")); // 바트, the current row

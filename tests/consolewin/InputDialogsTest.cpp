@@ -289,7 +289,7 @@ TEST_F(SelectPCTest, NothingHighlightedAndSelectAllOffShowsTheSheet)
 {
     tick(1, true);
     script.expectAlert({QStringLiteral("Scrutor"), platform::ui::kAlertFirstButtonReturn, platform::ui::Modality::Sheet,
-                        QStringLiteral("선택된 항목이 없습니다."), QStringList{QStringLiteral("확인")}});
+                        QStringLiteral("선택된 항목이 없습니다."), QStringList{QStringLiteral("확인")}, platform::ui::AlertStyle::Warning});
     picker.pressSelect();
     script.settle();
     EXPECT_TRUE(delegate.plain.isEmpty());

@@ -121,7 +121,8 @@ TEST_F(TlsFormTest, ThePcListFollowsTheSelectedRowAndSortingIsSaved)
 
     software->sortByColumn(4, Qt::DescendingOrder); // PRODUCT; the PC list follows the selection
     EXPECT_EQ(form->pcListModel()->rowCount(), 0);
-    form->optionalTableView()->sortByColumn(3, Qt::AscendingOrder);
+    form->optionalTableView()->sortByColumn(3, Qt::AscendingOrder); // sorted on a worker
+    ASSERT_TRUE(formstest::spinUntil([&] { return !form->isSortingPcList(); }));
     delegate.saves.clear();
     form->saveAnotherNameItem();
     ASSERT_EQ(delegate.saves.size(), 1);

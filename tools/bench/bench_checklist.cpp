@@ -3,6 +3,7 @@
 // and encode the same text, scramble it and write it with one plain write. A second
 // open baseline leaves the decoding out (read and unscramble only).
 // Goals: open within 2x its baseline, save within 4x its baseline.
+#include "BenchChecklist.h"
 #include "data/CommonLib.h"
 #include "data/FileCheckList.h"
 #include "platform/KoreanMacCodec.h"
@@ -24,33 +25,6 @@ namespace {
 
 constexpr int kRecords = 20000;
 constexpr int kRounds = 7;
-
-// A checklist as the server sends it: mostly ASCII, Korean display names, varied
-// lengths and a few repeated executables.
-QString checklistText()
-{
-    const char16_t* companies[] = {u"Adobe Systems", u"한글과컴퓨터", u"Microsoft Corporation", u"Apple Inc.",
-                                   u"윤디자인", u"Native Instruments GmbH", u"JetBrains s.r.o.", u"산돌커뮤니케이션"};
-    const char16_t* products[] = {u"Photoshop CC", u"한컴오피스 한글", u"Microsoft Word", u"Final Cut Pro",
-                                  u"윤고딕 130", u"Kontakt", u"IntelliJ IDEA Ultimate", u"산돌 정체 530"};
-    QString text;
-    text.reserve(kRecords * 170);
-    text += QStringLiteral("#HEADER_START\r\n20240102030405\r\n#HEADER_END\r\n#CHECKLIST_START\r\n");
-    for (int i = 0; i < kRecords; ++i) {
-        const QString company = QString::fromUtf16(companies[i % 8]);
-        const QString product = QString::fromUtf16(products[(i / 8) % 8]) + QStringLiteral(" %1").arg(i % 97);
-        const QString exe = product + QStringLiteral(".app");
-        const QStringList row = {
-            QString::number(100000 + i), company, product, QStringLiteral("%1.%2.%3").arg(i % 30).arg(i % 7).arg(i % 11),
-            exe, exe, company, product, QString::number((i % 50) * 10000), QString::number(i % 3),
-            QStringLiteral("G%1").arg(i % 40), QStringLiteral("그룹 %1").arg(i % 40), QString::number(i % 5),
-            QStringLiteral("/Applications/") + exe, QStringLiteral("-"), QStringLiteral("Y"), QStringLiteral("-")};
-        text += row.join(QLatin1Char('\t'));
-        text += QStringLiteral("\r\n");
-    }
-    text += QStringLiteral("#CHECKLIST_END\r\n");
-    return text;
-}
 
 // The key, recovered through the product's scrambler: a zero buffer scrambled is the
 // key reversed. The baseline needs it to unscramble without splitting into lines.
@@ -80,14 +54,10 @@ int main()
     const QString baseTarget = dir.filePath(QStringLiteral("baseline.dat"));
     const QByteArray key = scramblerKey();
 
-    const QString text = checklistText();
-    QByteArray original = platform::encodeKoreanMac(text);
-    CommonLib::Encrypt(reinterpret_cast<unsigned char*>(original.data()), uint32_t(original.size()));
-    {
-        QFile f(source);
-        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
-            return 1;
-    }
+    const QString text = benchchecklist::checklistText(kRecords);
+    const QByteArray original = benchchecklist::writeScrambled(source, text);
+    if (original.isEmpty())
+        return 1;
 
     // The file read whole and unscrambled, as both baselines begin.
     const auto readUnscrambled = [&]() -> std::optional<QByteArray> {
