@@ -18,6 +18,7 @@
 // xvfb-run for a real X server).
 // Goals: the console adds at most 10% to the merge; the GUI thread never stalls more
 // than 100 ms from the command until the merged list is shown in its tab.
+#include "BenchChild.h"
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "ConsoleMergeDialogs.h"
@@ -35,7 +36,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -125,7 +125,8 @@ int console(int pcs)
         }
         bool written = false;
         QObject::connect(&app, &PXAppDelegate::mergeEnded, [&] { written = true; });
-        QCoreApplication::processEvents();
+        // Settled first: the window's first paint and the Korean font are not what is measured.
+        spinUntil([] { return false; }, 500);
 
         benchgui::Heartbeat beat;
         beat.start();
@@ -180,12 +181,7 @@ struct Figures {
 
 bool measure(const QString& mode, int pcs, const QString& home, Figures& best)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, QString::number(pcs), home});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        return false;
-    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    const QStringList f = benchchild::run({QStringLiteral("--child"), mode, QString::number(pcs), home});
     if (f.size() != 7)
         return false;
     best.writtenMs = std::min(best.writtenMs, f.at(0).toDouble());
