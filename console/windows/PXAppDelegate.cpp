@@ -179,6 +179,9 @@ void PXAppDelegate::finishStartUp()
     w->saveItem->setEnabled(false);
     PXMainWindow::setItemImage(w->saveItem, "03_sv_01_nm");
     setProgressHidden(true);
+    // Drawn once while hidden, so the first merge does not pay for the strip's first
+    // paint (style, Korean glyphs) on the GUI thread.
+    w->progressBaseView->grab();
 
     // The login sits here: before the window takes input and before any document opens.
     const LoginOutcome login = m_services.login(w);
