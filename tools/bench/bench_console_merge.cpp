@@ -47,6 +47,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 #include <atomic>
 
 namespace {
@@ -169,11 +170,20 @@ int console(int pcs)
     return code;
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 struct Figures {
     double writtenMs = 1e300;
     double shownMs = 1e300;
     double gapMs = 0;
     double gapEndMs = 0;
+    std::vector<double> gaps; // each round's longest gap
     double peakWritten = 0; // peak memory until the merged list was written
     double peak = 0;        // until the end
     long long programs = 0;
@@ -186,6 +196,7 @@ bool measure(const QString& mode, int pcs, const QString& home, Figures& best)
         return false;
     best.writtenMs = std::min(best.writtenMs, f.at(0).toDouble());
     best.shownMs = std::min(best.shownMs, f.at(1).toDouble());
+    best.gaps.push_back(f.at(2).toDouble());
     if (f.at(2).toDouble() > best.gapMs) {
         best.gapMs = f.at(2).toDouble();
         best.gapEndMs = f.at(3).toDouble();
@@ -255,14 +266,15 @@ int main(int argc, char** argv)
     std::printf("merging %d per-PC results (%d rows each, pool of %d products), platform %s, best of %d rounds,\n"
                 "each in its own process\n",
                 pcs, benchhrf::kRowsPerPc, benchhrf::kPool, qgetenv("QT_QPA_PLATFORM").constData(), rounds);
-    std::printf("%-46s %10s %10s %14s %13s %11s %9s\n", "", "written ms", "shown ms", "longest gap ms",
+    std::printf("%-46s %10s %10s %19s %12s %10s %9s\n", "", "written ms", "shown ms", "gap ms max (median)",
                 "MiB written", "MiB shown", "programs");
-    std::printf("%-46s %10.1f %10s %14s %13.1f %11s %9lld\n", "FileTLS alone", alone.writtenMs, "-", "-", alone.peak,
+    std::printf("%-46s %10.1f %10s %19s %12.1f %10s %9lld\n", "FileTLS alone", alone.writtenMs, "-", "-", alone.peak,
                 "-", alone.programs);
-    std::printf("%-46s %10.1f %10s %14.1f %13.1f %11s %9lld\n", "FileTLS on a thread, GUI heartbeat (baseline)",
-                thread.writtenMs, "-", thread.gapMs, thread.peak, "-", thread.programs);
-    std::printf("%-46s %10.1f %10.1f %14.1f %13.1f %11.1f %9lld\n", "console merge command", console.writtenMs,
-                console.shownMs, console.gapMs, console.peakWritten, console.peak, console.programs);
+    std::printf("%-46s %10.1f %10s %10.1f (%6.1f) %12.1f %10s %9lld\n", "FileTLS on a thread, GUI heartbeat (baseline)",
+                thread.writtenMs, "-", thread.gapMs, median(thread.gaps), thread.peak, "-", thread.programs);
+    std::printf("%-46s %10.1f %10.1f %10.1f (%6.1f) %12.1f %10.1f %9lld\n", "console merge command", console.writtenMs,
+                console.shownMs, console.gapMs, median(console.gaps), console.peakWritten, console.peak,
+                console.programs);
     std::printf("the console adds %.1f%% until written, %.1f%% until shown (goal: at most 10%%), against the baseline;\n"
                 "%.1f%% until written against FileTLS alone; longest GUI stall %.1f ms, ending %.0f ms after the\n"
                 "command (goal: at most 100 ms)\n",
