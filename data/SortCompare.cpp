@@ -19,9 +19,8 @@ inline char16_t fold(char16_t c) noexcept
     return f <= 0xFFFF ? char16_t(f) : c;
 }
 
-} // namespace
-
-std::weak_ordering compareSortValues(QStringView a, QStringView b) noexcept
+template <typename Fold>
+std::weak_ordering compareWithDigitRuns(QStringView a, QStringView b, Fold foldChar) noexcept
 {
     const qsizetype na = a.size();
     const qsizetype nb = b.size();
@@ -59,8 +58,8 @@ std::weak_ordering compareSortValues(QStringView a, QStringView b) noexcept
             j = eb;
             continue;
         }
-        const char16_t fa = fold(ca);
-        const char16_t fb = fold(cb);
+        const char16_t fa = foldChar(ca);
+        const char16_t fb = foldChar(cb);
         if (fa != fb)
             return fa < fb ? std::weak_ordering::less : std::weak_ordering::greater;
         ++i;
@@ -71,4 +70,16 @@ std::weak_ordering compareSortValues(QStringView a, QStringView b) noexcept
     if (j < nb)
         return std::weak_ordering::less;
     return std::weak_ordering::equivalent;
+}
+
+} // namespace
+
+std::weak_ordering compareSortValues(QStringView a, QStringView b) noexcept
+{
+    return compareWithDigitRuns(a, b, fold);
+}
+
+std::weak_ordering compareNumericText(QStringView a, QStringView b) noexcept
+{
+    return compareWithDigitRuns(a, b, [](char16_t c) noexcept { return c; });
 }

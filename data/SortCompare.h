@@ -7,3 +7,7 @@
 #include <compare>
 
 std::weak_ordering compareSortValues(QStringView a, QStringView b) noexcept;
+
+// The same with case kept: runs of digits compare by value, everything else by UTF-16
+// code unit ("B" before "a"); the order of file names listed by path.
+std::weak_ordering compareNumericText(QStringView a, QStringView b) noexcept;

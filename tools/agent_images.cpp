@@ -5,6 +5,8 @@
 //   QT_QPA_PLATFORM=offscreen agent_images agent/windows/images
 //
 // Needs the Nanum fonts (tools/install-deps installs fonts-nanum).
+#include "PngOutput.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -55,13 +57,8 @@ bool draw(const QString& folder, const Image& spec, const QString& family)
     }
     p.drawText(textRect, Qt::AlignCenter, spec.text);
     p.end();
-    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(spec.name) + QStringLiteral(".png");
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "agent_images: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return writePng(image, folder + QLatin1Char('/') + QString::fromLatin1(spec.name) + QStringLiteral(".png"),
+                    "agent_images");
 }
 
 } // namespace
