@@ -13,7 +13,9 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -232,6 +234,8 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs))
         return fail(QStringLiteral("lock not taken (error %1)").arg(int(lock.error())));
+    // The lock file names this process and host: the user's alone, as the settings are.
+    ::chmod(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(), 0600);
 
     QVariantMap current = readAll();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -248,6 +252,11 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     auto code = [&file] { return QStringLiteral("file error %1").arg(int(file.error())); };
     if (!file.open(QIODevice::WriteOnly))
         return fail(code());
+    // Names and addresses: readable by the user alone, an older file's wider mode too.
+    if (::fchmod(file.handle(), 0600) != 0) {
+        file.cancelWriting();
+        return fail(QStringLiteral("mode not set (error %1)").arg(errno));
+    }
     const QByteArray bytes = encode(current);
     if (file.write(bytes) != bytes.size()) {
         const QString why = code();
