@@ -183,7 +183,7 @@ namespace {
 
 // How much Qt's network thread may hold for a reply before it stops reading the socket:
 // the cap is checked as fast as the data comes, never after a flood has piled up.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 } // namespace
 
@@ -247,6 +247,8 @@ void Download::start(const DownloadRequest& request)
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_request.maxBodyBytes)
             fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+        else if (length.isValid() && length.toLongLong() > 0)
+            m_body.reserve(qsizetype(length.toLongLong())); // one buffer, no growing copies
     });
     connect(reply, &QNetworkReply::readyRead, this, &Download::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, alive);
@@ -269,9 +271,15 @@ bool Download::takeBody()
 {
     // Never more than one byte past the cap is taken in: that byte says "too large".
     const qint64 room = m_request.maxBodyBytes + 1 - m_body.size();
-    const QByteArray piece = m_reply->read(qBound<qint64>(0, room, m_reply->bytesAvailable()));
-    m_body.append(piece);
-    m_windowBytes += piece.size();
+    const qint64 wanted = qBound<qint64>(0, room, m_reply->bytesAvailable());
+    if (wanted > 0) {
+        // Straight into the body, no piece in between.
+        const qsizetype had = m_body.size();
+        m_body.resize(had + wanted);
+        const qint64 got = m_reply->read(m_body.data() + had, wanted);
+        m_body.resize(had + qMax<qint64>(0, got));
+        m_windowBytes += qMax<qint64>(0, got);
+    }
     if (m_body.size() > m_request.maxBodyBytes) {
         fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
         return false;

@@ -222,10 +222,13 @@ TEST(Download, OversizeAndEndlessBodiesEndAtTheCapOnEveryPath)
         {"endless chunked", Reply::flood(TestHttpServer::kEndless, Length::Chunked)},
         {"endless until close", Reply::flood(TestHttpServer::kEndless, Length::UntilClose)},
     };
+    TrustTestAuthority trust;
+    for (const auto scheme : {TestHttpServer::Scheme::Http, TestHttpServer::Scheme::Https})
     for (const Path path : {Path::Blocking, Path::Async}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (path == Path::Blocking ? " (blocking)" : " (async)"));
-            TestHttpServer server;
+            SCOPED_TRACE(std::string(c.name) + (path == Path::Blocking ? " (blocking)" : " (async)")
+                         + (scheme == TestHttpServer::Scheme::Https ? " https" : " http"));
+            TestHttpServer server(scheme);
             platform::Download kept; // goes before the server, which waits for its thread
             server.script("/big", {c.reply});
             DownloadRequest r;
@@ -235,7 +238,7 @@ TEST(Download, OversizeAndEndlessBodiesEndAtTheCapOnEveryPath)
             QElapsedTimer clock;
             clock.start();
             const DownloadResult result = run(path, r, kept);
-            EXPECT_EQ(result.outcome, Outcome::TooLarge);
+            EXPECT_EQ(result.outcome, Outcome::TooLarge) << result.errorText.toStdString() << " after " << result.bytesReceived;
             EXPECT_TRUE(result.body.isEmpty());
             EXPECT_LE(result.bytesReceived, kCap + 1);
             EXPECT_LT(clock.elapsed(), 15000);

@@ -430,9 +430,19 @@ private:
         auto pump = [this, socket, reply, id, remaining] {
             if (!socket)
                 return;
-            while (*remaining > 0 && socket->bytesToWrite() < 4 * kPiece) {
+            static const QByteArray piece(kPiece, 'x');
+            static const QByteArray chunk = "10000\r\n" + piece + "\r\n"; // kPiece in hexadecimal
+            // A TLS socket encrypts what it is given at once: what waits is encrypted bytes.
+            const auto waiting = [&socket] {
+                auto* tls = qobject_cast<QSslSocket*>(socket.data());
+                return tls ? tls->encryptedBytesToWrite() + tls->bytesToWrite() : socket->bytesToWrite();
+            };
+            while (*remaining > 0 && waiting() < 4 * kPiece) {
                 const qint64 n = qMin(kPiece, *remaining);
-                socket->write(framed(reply, QByteArray(qsizetype(n), 'x')));
+                if (n == kPiece)
+                    socket->write(reply.length == Reply::Length::Chunked ? chunk : piece);
+                else
+                    socket->write(framed(reply, QByteArray(qsizetype(n), 'x')));
                 addSent(id, n);
                 if (*remaining != kEndless)
                     *remaining -= n;
@@ -443,6 +453,8 @@ private:
             }
         };
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket.data()))
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, pump);
         pump();
     }
 
