@@ -46,7 +46,12 @@ QStringList PXResultController::toHrfRecord() const
 
 PXResultController PXResultController::fromHrfRecord(const QStringList& values)
 {
-    const auto at = [&values](HrfColumn column) { return values.value(column); };
+    // The many "-" of a result file share one text instead of one each.
+    static const QString kDash = QStringLiteral("-");
+    const auto at = [&values](HrfColumn column) {
+        const QString v = values.value(column);
+        return v == kDash ? kDash : v;
+    };
     PXResultController r;
     r.m_gubunTag = integerValue(at(GUBUN));
     r.m_dbID = at(DB_ID);
@@ -72,6 +77,20 @@ PXResultController PXResultController::fromHrfRecord(const QStringList& values)
     r.m_web = at(WEB);
     r.m_lic = at(LIC);
     return r;
+}
+
+QList<PXResultController> PXResultController::takeHrfRecords(QList<QStringList>& rows, const std::atomic<bool>* stop)
+{
+    QList<PXResultController> records;
+    records.reserve(rows.size());
+    for (QStringList& row : rows) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        records.append(fromHrfRecord(row));
+        row = QStringList();
+    }
+    rows = QList<QStringList>();
+    return records;
 }
 
 qint64 PXResultController::integerValue(const QString& text)
