@@ -368,6 +368,27 @@ TEST_F(AgentDelegate, FinalListShowsBeforeTheFinishAlertInOneReset)
     EXPECT_EQ(resets.size(), 1);
 }
 
+// The run-start line keeps its place in the log, but the result file name (company
+// and user names) is not in it: its length is.
+TEST_F(AgentDelegate, RunStartLogsTheFileNamesLengthNotTheName)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    PXInputUserInfoController info(QStringLiteral("pc"));
+    info.fileName = QStringLiteral("개발팀_홍길동_20240305_mac.hrf");
+    platform::LogCapture log;
+    const int before = run.started;
+    d->didConfirmWithInfoController(&info);
+    ASSERT_TRUE(spinUntil([&] { return run.started > before; }));
+    EXPECT_TRUE(log.contains(QStringLiteral("PXAppDelegate:didConfirmWithInfoController %1").arg(info.fileName.size())))
+        << log.messages().join(u'\n').toStdString();
+    for (const QString& line : log.messages()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("홍길동"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("개발팀"))) << line.toStdString();
+    }
+    stopRun(*d);
+}
+
 TEST_F(AgentDelegate, NothingStartsASecondRunWhileOneRuns)
 {
     auto d = make();
