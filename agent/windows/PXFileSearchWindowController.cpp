@@ -93,11 +93,7 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     m_searchResultListView = new QTableView(this);
     m_searchResultListView->setObjectName(QStringLiteral("searchResultListView"));
     m_searchResultListView->setModel(m_results);
-    m_searchResultListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_searchResultListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_searchResultListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_searchResultListView->verticalHeader()->hide();
-    m_searchResultListView->setWordWrap(false);
+    platform::ui::readOnlyRows(m_searchResultListView);
     m_searchResultListView->setTextElideMode(Qt::ElideMiddle);
     platform::ui::sortOnHeaderClick(m_searchResultListView);
     m_searchResultListView->setColumnWidth(0, 220);
