@@ -1415,6 +1415,7 @@ void PXInspectController::finishRun(const QList<PXResultController>& result, con
     forgetStop();
     const bool endAfter = isOne(endAfterSearch);
     reportEnd([endAfter, result, path](PXInspectControllerDelegate* delegate) {
+        delegate->willShowInspectEnd(result);
         const auto finalStep = [delegate, endAfter, result, path] {
             if (endAfter) {
                 delegate->setIsRunningInspect(false);

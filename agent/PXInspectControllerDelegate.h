@@ -37,6 +37,10 @@ public:
     // without a path when the result file could not be saved.
     virtual void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
                                             const std::optional<QString>& saveFullPath) = 0;
+    // On the main thread, when a run that ran to its end (saved or not) is about to
+    // show its end, before any alert: its final records, so that what the alert covers
+    // is the whole list. Nothing by default.
+    virtual void willShowInspectEnd(const QList<PXResultController>& result) { Q_UNUSED(result); }
 
     // ---- what the engine reads or changes in the application delegate ---------------
     virtual bool isRunByForceInspect() const = 0;

@@ -1,6 +1,7 @@
 #include "agent/PXResultController.h"
 
 #include "data/FieldText.h"
+#include "data/Table.h"
 
 #include <QFile>
 
@@ -46,7 +47,12 @@ QStringList PXResultController::toHrfRecord() const
 
 PXResultController PXResultController::fromHrfRecord(const QStringList& values)
 {
-    const auto at = [&values](HrfColumn column) { return values.value(column); };
+    // The many "-" of a result file share one text instead of one each.
+    static const QString kDash = QStringLiteral("-");
+    const auto at = [&values](HrfColumn column) {
+        const QString v = values.value(column);
+        return v == kDash ? kDash : v;
+    };
     PXResultController r;
     r.m_gubunTag = integerValue(at(GUBUN));
     r.m_dbID = at(DB_ID);
@@ -72,6 +78,20 @@ PXResultController PXResultController::fromHrfRecord(const QStringList& values)
     r.m_web = at(WEB);
     r.m_lic = at(LIC);
     return r;
+}
+
+QList<PXResultController> PXResultController::takeHrfRecords(TableMulti& rows, const std::atomic<bool>* stop)
+{
+    QList<PXResultController> records;
+    const int32_t count = int32_t(rows.size());
+    records.reserve(count);
+    for (int32_t r = 0; r < count; ++r) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        records.append(fromHrfRecord(rows.getAt(r).value_or(QStringList())));
+    }
+    rows.removeAll();
+    return records;
 }
 
 qint64 PXResultController::integerValue(const QString& text)

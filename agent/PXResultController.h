@@ -4,8 +4,13 @@
 // independent, so a list handed to another thread is never shared.
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <atomic>
 #include <optional>
+
+class TableMulti;
 
 class PXResultController {
 public:
@@ -74,6 +79,10 @@ public:
     // modification date of the entry at PATH (not followed as a link) as last-used
     // date; INSTALL_DATE and REG are not taken, the install date and grade stay empty.
     static PXResultController fromHrfRecord(const QStringList& values);
+    // The records of all "#SWLIST" rows, in order; the table is emptied afterwards (its
+    // rows share compact text blocks, freed together). Stops early (answering what it
+    // has) when `stop` is set.
+    static QList<PXResultController> takeHrfRecords(TableMulti& rows, const std::atomic<bool>* stop = nullptr);
 
     // The leading integer of a text: white space skipped, an optional sign, then
     // digits; 0 without digits, clamped to the 64-bit range.

@@ -76,7 +76,7 @@ HtmlExport& HtmlExport::raw(const QString& piece)
 
 HtmlExport& HtmlExport::meta()
 {
-    return raw(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-kr\">"));
+    return raw(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16\">"));
 }
 
 HtmlExport& HtmlExport::titleTable(const QString& title, int columns)

@@ -2,7 +2,8 @@
 // The spreadsheet exports: an HTML fragment that spreadsheet programs open, built
 // from pieces in the order the export names them, with every value HTML-escaped,
 // saved atomically as UTF-16 (little-endian) with a byte-order mark. The meta element
-// declares euc-kr although the file is UTF-16: spreadsheet programs go by the mark.
+// names the encoding actually written: LibreOffice obeys it (a meta naming euc-kr
+// gives it an empty sheet or garbled cells), programs that go by the mark ignore it.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -30,7 +31,7 @@ public:
     HtmlExport& reserve(qsizetype characters);
     // Markup, appended as it stands.
     HtmlExport& raw(const QString& piece);
-    // <meta http-equiv="Content-Type" content="text/html; charset=euc-kr">
+    // <meta http-equiv="Content-Type" content="text/html; charset=utf-16">
     HtmlExport& meta();
     // "<table>", "<tr>", "<td colspan=N align=left><font size=4><bold>title</td>", "</tr>", "</table>"
     HtmlExport& titleTable(const QString& title, int columns);

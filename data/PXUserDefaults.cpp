@@ -1,6 +1,7 @@
 #include "data/PXUserDefaults.h"
 
 #include "platform/Application.h"
+#include "platform/Download.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/NetworkInterfaces.h"
@@ -9,12 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 
 #include <chrono>
@@ -199,55 +196,31 @@ void stopAllInstances()
         p->stopWorkersForShutdown();
 }
 
-// Lets another thread abort a request running in its own thread.
-struct RequestHandle {
-    std::mutex mutex;
-    QNetworkReply* reply = nullptr;
-    bool aborted = false;
-
-    void abort()
-    {
-        std::lock_guard lock(mutex);
-        aborted = true;
-        if (reply)
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-};
+// The longest address-echo answer taken: a dotted IPv4 address and a line end fit many
+// times over; anything longer is a failed request, never read on.
+constexpr qint64 kMaxAnswerBytes = 4 * 1024;
 
 void runRequest(const QString& url, const QString& body, int timeoutMs,
-                const std::function<void(const QString&)>& completion, RequestHandle& handle)
+                const std::function<void(const QString&)>& completion, platform::DownloadCancel& cancel)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(timeoutMs);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply* reply = manager.sendCustomRequest(request, QByteArrayLiteral("GET"), body.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    {
-        std::lock_guard lock(handle.mutex);
-        if (handle.aborted)
-            reply->abort();
-        else
-            handle.reply = reply;
-    }
-    if (!reply->isFinished())
-        loop.exec();
-    {
-        std::lock_guard lock(handle.mutex);
-        handle.reply = nullptr;
-    }
+    platform::DownloadRequest request;
+    request.url = QUrl(url);
+    request.body = body.toUtf8();
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")}};
+    // The whole request, a trickling one too, ends within the time-out.
+    request.inactivityTimeoutMs = timeoutMs;
+    request.totalTimeoutMs = timeoutMs;
+    request.maxBodyBytes = kMaxAnswerBytes;
+    const platform::DownloadResult result = platform::fetchBlocking(request, &cancel);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200) {
-        qCWarning(lcData).noquote() << QStringLiteral("[PXUserDefaults] sendrequest task status code: %1").arg(status.toInt());
-    } else if (reply->error() != QNetworkReply::NoError) {
+    if (result.finished() && result.httpStatus != 200) {
+        qCWarning(lcData).noquote() << QStringLiteral("[PXUserDefaults] sendrequest task status code: %1").arg(result.httpStatus);
+    } else if (!result.finished()) {
         qCWarning(lcData).noquote()
-            << QStringLiteral("[PXUserDefaults] sendrequest task error(%1): %2").arg(int(reply->error())).arg(reply->errorString());
+            << QStringLiteral("[PXUserDefaults] sendrequest task error(%1): %2").arg(result.errorCode).arg(result.errorText);
     } else if (completion) {
-        completion(QString::fromUtf8(reply->readAll()));
+        completion(QString::fromUtf8(result.body));
     }
-    delete reply;
 }
 
 } // namespace
@@ -415,19 +388,19 @@ void PXUserDefaults::sendRequest(const QString& url, const QString& body, const 
 bool PXUserDefaults::startRequest(const QString& url, const QString& body,
                                   std::function<void(const QString&)> completion, std::function<void()> onDone)
 {
-    auto handle = std::make_shared<RequestHandle>();
+    auto cancel = std::make_shared<platform::DownloadCancel>();
     const int timeoutMs = g_requestTimeoutMs.load();
     std::lock_guard lock(m_workerMutex);
     if (m_stopping.load())
         return false;
     QThread* thread = QThread::create([url, body, timeoutMs, completion = std::move(completion),
-                                       onDone = std::move(onDone), handle] {
-        runRequest(url, body, timeoutMs, completion, *handle);
+                                       onDone = std::move(onDone), cancel] {
+        runRequest(url, body, timeoutMs, completion, *cancel);
         if (onDone)
             onDone();
     });
     m_requests.append(thread);
-    m_requestAborts.append([handle] { handle->abort(); });
+    m_requestAborts.append([cancel] { cancel->cancel(); });
     thread->start();
     return true;
 }

@@ -60,8 +60,9 @@ public:
     // The host's first plain IPv4 address; "IPv4 address not available" when none
     // qualifies; absent when the host lists no address.
     std::optional<QString> getIPAddress2();
-    // HTTP GET of `url` with `body` (time-out 10 s); `completion` gets the body of a
-    // 200 answer, on the request's own thread; nothing else calls it. `sender` is unused.
+    // HTTP GET of `url` with `body`, ended within 10 s; `completion` gets the body of a
+    // 200 answer of at most 4 KiB, on the request's own thread (a longer answer is a
+    // failed request); nothing else calls it. `sender` is unused.
     void sendRequest(const QString& url, const QString& body, const void* sender,
                      std::function<void(const QString&)> completion);
     // The interface scan.

@@ -285,6 +285,8 @@ std::optional<QString> UpdateWindowController::downloadKeyFile(int type)
     platform::DownloadRequest request;
     request.url = QUrl(address);
     request.inactivityTimeoutMs = platform::delayMs(60s);
+    request.lowSpeedBytes = platform::kLowSpeedBytes;
+    request.lowSpeedWindowMs = platform::delayMs(60s);
     const platform::DownloadResult result = platform::fetchBlocking(request, m_cancel.get());
     if (!result.finished())
         return QStringLiteral("Error(%1): %2").arg(result.errorCode).arg(result.errorText);
@@ -314,6 +316,8 @@ std::optional<QString> UpdateWindowController::downloadWindowsKeyFiles()
         QStringLiteral("http://") + serverAddresses::updateHost(*m_settings) + QStringLiteral("/file/keyfile60"),
         QFileInfo(path).fileName()));
     request.inactivityTimeoutMs = platform::delayMs(2s);
+    request.lowSpeedBytes = platform::kLowSpeedBytes;
+    request.lowSpeedWindowMs = platform::delayMs(60s);
     const platform::DownloadResult result = platform::fetchBlocking(request, m_cancel.get());
     if (!result.finished())
         return QStringLiteral("Error(%1): %2").arg(result.errorCode).arg(result.errorText);

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -178,6 +179,19 @@ void DownloadCancel::detach()
 
 // ---- Download ----------------------------------------------------------------------------
 
+namespace {
+
+// How much Qt's network thread may hold for a reply before it stops reading the socket:
+// the cap is checked as fast as the data comes, never after a flood has piled up.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+} // namespace
+
+QString timedOutText()
+{
+    return QCoreApplication::translate("QAbstractSocket", "Socket operation timed out");
+}
+
 Download::Download(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<platform::DownloadResult>();
@@ -200,19 +214,30 @@ void Download::start(const DownloadRequest& request)
         m_manager = new QNetworkAccessManager(this);
         m_manager->setCache(nullptr);
     }
-    if (!m_idle) {
-        m_idle = new QTimer(this);
-        m_idle->setSingleShot(true);
-        connect(m_idle, &QTimer::timeout, this, &Download::onTimeout);
-    }
+    const auto timer = [this](QTimer*& t, bool single, void (Download::*slot)()) {
+        if (!t) {
+            t = new QTimer(this);
+            t->setSingleShot(single);
+            connect(t, &QTimer::timeout, this, slot);
+        }
+    };
+    timer(m_idle, true, &Download::onTimeout);
+    timer(m_deadline, true, &Download::onTimeout);
+    timer(m_speed, false, &Download::onSpeedCheck);
     m_request = request;
     m_body.clear();
+    m_windowBytes = 0;
 
     QNetworkRequest r(request.url);
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     r.setRawHeader("Cache-Control", "no-cache");
-    m_reply = m_manager->get(r);
+    for (const auto& h : request.headers)
+        r.setRawHeader(h.first, h.second);
+    m_reply = request.method == "GET" && request.body.isEmpty()
+        ? m_manager->get(r)
+        : m_manager->sendCustomRequest(r, request.method, request.body);
+    m_reply->setReadBufferSize(kReadBufferBytes);
     QNetworkReply* reply = m_reply;
     const auto alive = [this] { m_idle->start(); };
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
@@ -222,12 +247,18 @@ void Download::start(const DownloadRequest& request)
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_request.maxBodyBytes)
             fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+        else if (length.isValid() && length.toLongLong() > 0)
+            m_body.reserve(qsizetype(length.toLongLong())); // one buffer, no growing copies
     });
     connect(reply, &QNetworkReply::readyRead, this, &Download::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, alive);
     connect(reply, &QNetworkReply::encrypted, this, alive);
     connect(reply, &QNetworkReply::finished, this, &Download::onFinished);
     m_idle->start(qMax(1, request.inactivityTimeoutMs));
+    if (request.totalTimeoutMs > 0)
+        m_deadline->start(request.totalTimeoutMs);
+    if (request.lowSpeedBytes > 0 && request.lowSpeedWindowMs > 0)
+        m_speed->start(request.lowSpeedWindowMs);
 }
 
 void Download::abort()
@@ -236,20 +267,52 @@ void Download::abort()
         fail(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
 }
 
+bool Download::takeBody()
+{
+    // Never more than one byte past the cap is taken in: that byte says "too large".
+    const qint64 room = m_request.maxBodyBytes + 1 - m_body.size();
+    const qint64 wanted = qBound<qint64>(0, room, m_reply->bytesAvailable());
+    if (wanted > 0) {
+        // Straight into the body, no piece in between.
+        const qsizetype had = m_body.size();
+        m_body.resize(had + wanted);
+        const qint64 got = m_reply->read(m_body.data() + had, wanted);
+        m_body.resize(had + qMax<qint64>(0, got));
+        m_windowBytes += qMax<qint64>(0, got);
+    }
+    if (m_body.size() > m_request.maxBodyBytes) {
+        fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+        return false;
+    }
+    return true;
+}
+
 void Download::onReadyRead()
 {
     if (!m_reply || sender() != m_reply)
         return;
     m_idle->start();
-    m_body.append(m_reply->readAll());
-    if (m_body.size() > m_request.maxBodyBytes)
-        fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+    takeBody();
 }
 
 void Download::onTimeout()
 {
     if (m_reply)
-        fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, QStringLiteral("The request timed out."));
+        fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, timedOutText());
+}
+
+void Download::onSpeedCheck()
+{
+    if (!m_reply)
+        return;
+    if (m_windowBytes < m_request.lowSpeedBytes) {
+        qCInfo(lcPlatform).noquote() << QStringLiteral("download ended: %1 bytes in %2 ms, below the low-speed limit")
+                                            .arg(m_windowBytes)
+                                            .arg(m_request.lowSpeedWindowMs);
+        fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, timedOutText());
+        return;
+    }
+    m_windowBytes = 0;
 }
 
 void Download::onFinished()
@@ -257,9 +320,11 @@ void Download::onFinished()
     if (!m_reply || sender() != m_reply)
         return;
     QNetworkReply* reply = m_reply;
-    m_body.append(reply->readAll());
+    if (!takeBody())
+        return;
     DownloadResult result;
     result.finalUrl = reply->url();
+    result.bytesReceived = m_body.size();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
@@ -267,10 +332,6 @@ void Download::onFinished()
         result.errorCode = int(error);
         result.errorText = reply->errorString();
         result.httpStatus = status.toInt();
-    } else if (m_body.size() > m_request.maxBodyBytes) {
-        result.outcome = DownloadResult::Outcome::TooLarge;
-        result.errorCode = kTooLargeCode;
-        result.errorText = QStringLiteral("body too large");
     } else {
         result.outcome = DownloadResult::Outcome::Finished;
         result.httpStatus = status.toInt();
@@ -286,6 +347,7 @@ void Download::fail(DownloadResult::Outcome outcome, int code, const QString& te
     result.outcome = outcome;
     result.errorCode = code;
     result.errorText = text;
+    result.bytesReceived = m_body.size();
     if (m_reply) {
         result.finalUrl = m_reply->url();
         result.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -296,19 +358,23 @@ void Download::fail(DownloadResult::Outcome outcome, int code, const QString& te
 void Download::finish(DownloadResult result)
 {
     dropReply();
-    m_body.clear();
+    // Nothing of an ended attempt stays: its buffer is released, not just emptied.
+    m_body = QByteArray();
     emit finished(result);
 }
 
 void Download::dropReply()
 {
-    if (m_idle)
-        m_idle->stop();
+    for (QTimer* t : {m_idle, m_deadline, m_speed}) {
+        if (t)
+            t->stop();
+    }
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);
+    // Aborting closes the connection at once; the object goes when control returns.
     reply->abort();
     reply->deleteLater();
 }

@@ -1,7 +1,11 @@
 #pragma once
-// One HTTP(S) GET for the reference-database downloaders of the agent and the update
-// bundle: no cache, TLS errors never ignored, an explicit inactivity time-out (no byte
-// for that long ends it; a slow but live transfer goes on) and a cap on the body.
+// One HTTP(S) request for every network answer the system reads (the reference-database
+// downloaders, the checklist date check, the external address): no cache, TLS errors
+// never ignored, an inactivity time-out (no byte for that long ends it), optionally an
+// overall deadline and a low-speed limit (too few bytes in a window ends it, as a
+// time-out), and a cap on the body. Qt's own buffering is bounded too, so a flood is
+// never taken in faster than it is checked. Whatever ends a request (cap, time-outs,
+// cancel) aborts the transfer and closes its connection; nothing of it is kept.
 //
 // Two ways to run it:
 //  - `Download` on a thread with an event loop (the agent's GUI thread): `start`, then
@@ -11,6 +15,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -29,11 +34,21 @@ namespace platform {
 
 // A body larger than this is a failed download.
 constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
+// The downloaders' low-speed limit: fewer than this many bytes within the window ends
+// an attempt as a time-out.
+constexpr qint64 kLowSpeedBytes = 60 * 1024;
+constexpr int kLowSpeedWindowMs = 60000;
 
 struct DownloadRequest {
     QUrl url;
     int inactivityTimeoutMs = 60000; // no byte for this long ends the request
     qint64 maxBodyBytes = kMaxDownloadBytes;
+    int totalTimeoutMs = 0;          // > 0: the whole request ends within this
+    qint64 lowSpeedBytes = 0;        // > 0: fewer body bytes than this in a window ends it
+    int lowSpeedWindowMs = 0;
+    QByteArray method = "GET";
+    QByteArray body;                 // sent with the request (the method decides)
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 struct DownloadResult {
@@ -46,11 +61,12 @@ struct DownloadResult {
     };
     Outcome outcome = Outcome::TransportError;
     int errorCode = 0;   // Qt's network error number; -1001 time-out, -1103 too large, -999 cancelled
-    QString errorText;   // what went wrong, for "Error(%li): %@"
+    QString errorText;   // what went wrong, for "Error(%li): %@" (Qt's texts, translated)
     int httpStatus = 0;  // 0 without a response
     QByteArray body;     // only for Finished
     QString suggestedFileName;
     QUrl finalUrl;       // after redirects
+    qint64 bytesReceived = 0; // body bytes the attempt took in, whatever its outcome
 
     bool finished() const { return outcome == Outcome::Finished; }
     // A complete response whose status lies in [low, high].
@@ -64,6 +80,9 @@ QString suggestedFileName(const QByteArray& contentDisposition, const QUrl& fina
 
 // Text for an HTTP status from our own table; the server's reason phrase is never shown.
 QString httpStatusText(int status);
+
+// The text of a time-out (Qt's own, in the installed translation).
+QString timedOutText();
 
 // Thread-safe stop for a running `fetchBlocking` and the pauses around it.
 class DownloadCancel {
@@ -110,6 +129,8 @@ private:
     void onReadyRead();
     void onFinished();
     void onTimeout();
+    void onSpeedCheck();
+    bool takeBody(); // false when the body passed the cap (the request has failed)
     void fail(DownloadResult::Outcome outcome, int code, const QString& text);
     void finish(DownloadResult result);
     void dropReply();
@@ -117,8 +138,11 @@ private:
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_reply = nullptr;
     QTimer* m_idle = nullptr;
+    QTimer* m_deadline = nullptr;
+    QTimer* m_speed = nullptr;
     DownloadRequest m_request;
     QByteArray m_body;
+    qint64 m_windowBytes = 0; // body bytes since the low-speed window began
 };
 
 // Runs one request on the calling thread, blocking until it ends; `cancel` (optional)

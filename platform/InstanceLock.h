@@ -1,13 +1,16 @@
 #pragma once
-// Running-instance checks by application identifier: a running instance holds the lock
-// file "<identifier>.lock" in the user's runtime folder for as long as it runs. A lock
-// left behind by a process that died does not count.
+// Running-instance checks by application identifier: a running instance holds a lock
+// that the kernel releases when the process ends, however it ends (flock on the file
+// "<identifier>.lock"). "Running" means exactly "a live process holds it": what the
+// file holds (nothing, garbage, a dead process's note) never counts, and a symbolic
+// link at its name is replaced, never followed.
+//
+// The lock files live in the user's runtime folder ($XDG_RUNTIME_DIR) when it is a
+// private folder (the user's own, no access for others); otherwise in a folder of the
+// user's own with mode 0700 under the XDG data home. Never in a shared folder, where
+// another user could take the name first.
 #include <QString>
 #include <QStringList>
-
-#include <memory>
-
-class QLockFile;
 
 namespace platform {
 
@@ -23,19 +26,22 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock; NO when another holder has it (or the runtime folder is unusable).
+    // Takes the lock; NO when a live process holds it (or no private folder is usable).
     bool tryLock();
     void unlock();
-    bool isLocked() const;
+    bool isLocked() const { return m_fd >= 0; }
     const QString& identifier() const { return m_identifier; }
 
+    // The folder of the lock files (made when missing); empty when none is usable.
+    static QString lockFolder();
+    // The lock file of `identifier`; empty when no folder is usable.
     static QString lockFilePath(const QString& identifier);
-    // Whether a running instance holds the identifier (a lock of this process counts).
+    // Whether a live process holds the identifier (a lock of this process counts).
     static bool isHeldElsewhere(const QString& identifier);
 
 private:
     QString m_identifier;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1; // close-on-exec: a started program never inherits the lock
 };
 
 // Takes `ownLock` and answers whether this launch must quit: its own identifier has

@@ -14,7 +14,9 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -239,6 +241,8 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs))
         return fail(QStringLiteral("lock not taken (error %1)").arg(int(lock.error())));
+    // The lock file names this process and host: the user's alone, as the settings are.
+    ::chmod(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(), 0600);
 
     QVariantMap current = readAll();
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -256,6 +260,11 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     if (!file.open(QIODevice::WriteOnly))
         return fail(code());
     keepOwner(m_path, file.handle());
+    // Names and addresses: readable by the user alone, an older file's wider mode too.
+    if (::fchmod(file.handle(), 0600) != 0) {
+        file.cancelWriting();
+        return fail(QStringLiteral("mode not set (error %1)").arg(errno));
+    }
     const QByteArray bytes = encode(current);
     if (file.write(bytes) != bytes.size()) {
         const QString why = code();

@@ -8,6 +8,7 @@
 // Alerts are answered with their first button; the form is filled and confirmed.
 #include "agent/FakeVolumes.h"
 #include "agent/windows/PXAppDelegate.h"
+#include "platform/Translation.h"
 #include "agent/windows/KeyDownWindow.h"
 #include "agent/windows/PXMainView.h"
 #include "data/FileCheckList.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path());
     testsupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
+    platform::installQtKoreanTranslation(app);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(g_out);

@@ -3,23 +3,26 @@
 #include "data/SortCompare.h"
 #include "platform/Log.h"
 
+#include "platform/Download.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 const QString ChecklistDateCheck::kRequestPath = QStringLiteral("/cmmn/checklistDate.nis?CHECKLIST_TYPE=4");
 
-ChecklistDateCheck::ChecklistDateCheck(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+ChecklistDateCheck::ChecklistDateCheck(QObject* parent) : QObject(parent), m_download(new platform::Download(this))
+{
+    connect(m_download, &platform::Download::finished, this, &ChecklistDateCheck::done);
+}
 
 ChecklistDateCheck::~ChecklistDateCheck()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    m_download->disconnect(this);
+}
+
+bool ChecklistDateCheck::isRunning() const
+{
+    return m_download->isRunning();
 }
 
 QUrl ChecklistDateCheck::requestUrl(const QString& host)
@@ -64,37 +67,31 @@ bool ChecklistDateCheck::serverIsNewer(const Reply& reply, const QString& fileVe
 
 void ChecklistDateCheck::start(const QUrl& url, const QString& fileVersion, std::function<void()> newer)
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    // The earlier request's end is not reported.
+    m_download->disconnect(this);
+    m_download->abort();
+    connect(m_download, &platform::Download::finished, this, &ChecklistDateCheck::done);
     m_fileVersion = fileVersion;
     m_newer = std::move(newer);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(m_timeoutMs);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &ChecklistDateCheck::done);
+    platform::DownloadRequest request;
+    request.url = url;
+    // A server that trickles its answer is cut off at the same time as a silent one.
+    request.inactivityTimeoutMs = m_timeoutMs;
+    request.totalTimeoutMs = m_timeoutMs;
+    request.maxBodyBytes = kMaxAnswerBytes;
+    m_download->start(request);
 }
 
-void ChecklistDateCheck::done()
+void ChecklistDateCheck::done(const platform::DownloadResult& result)
 {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    if (!reply)
-        return;
     Reply r;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // An HTTP error status is an answer, not a transport error.
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        r.errorCode = int(reply->error());
-        r.errorText = reply->errorString();
+    if (!result.finished()) {
+        r.errorCode = result.errorCode;
+        r.errorText = result.errorText;
     }
-    r.status = status;
-    r.body = reply->readAll();
-    reply->deleteLater();
+    r.status = result.httpStatus;
+    r.body = result.body;
     if (serverIsNewer(r, m_fileVersion) && m_newer)
         m_newer();
     emit finished();

@@ -1,6 +1,7 @@
 #pragma once
 // The start-up question to the checklist server: is there a main checklist newer than
-// the one on disk? One asynchronous GET; every failure is logged and otherwise ignored.
+// the one on disk? One asynchronous GET, ended within its time-out and refused past
+// 64 KiB; every failure is logged and otherwise ignored.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,8 +9,10 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace platform {
+class Download;
+struct DownloadResult;
+}
 
 class ChecklistDateCheck : public QObject {
     Q_OBJECT
@@ -17,6 +20,8 @@ public:
     // Path and query of the request on the checklist server.
     static const QString kRequestPath;
     static constexpr int kTimeoutMs = 10000;
+    // The longest answer read; a longer one is a failed request.
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
     // What came back: a transport error (code and text), else the status and body.
     struct Reply {
@@ -42,7 +47,7 @@ public:
     // Sends the request; `newer` runs on the GUI thread when the server's checklist is
     // newer. A later start drops the earlier request.
     void start(const QUrl& url, const QString& fileVersion, std::function<void()> newer);
-    bool isRunning() const { return m_reply != nullptr; }
+    bool isRunning() const;
 
     // Tests: a shorter time-out than the ten seconds.
     void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
@@ -52,10 +57,9 @@ signals:
     void finished();
 
 private:
-    void done();
+    void done(const platform::DownloadResult& result);
 
-    QNetworkAccessManager* m_network = nullptr;
-    QNetworkReply* m_reply = nullptr;
+    platform::Download* m_download = nullptr; // child
     QString m_fileVersion;
     std::function<void()> m_newer;
     int m_timeoutMs = kTimeoutMs;

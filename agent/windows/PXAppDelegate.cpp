@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserAccount.h"
+#include "platform/Worker.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAbstractItemView>
@@ -108,6 +109,7 @@ PXAppDelegate::PXAppDelegate(const QStringList& arguments, Services services)
     m_window->resize(1100, 680);
     m_window->installEventFilter(this);
 
+    m_opener = std::make_unique<platform::Worker>(this);
     m_dateCheck = new ChecklistDateCheck(this);
     if (m_services.checklistDateTimeoutMs > 0)
         m_dateCheck->setTimeoutForTesting(m_services.checklistDateTimeoutMs);
@@ -138,6 +140,8 @@ PXAppDelegate::PXAppDelegate(const QStringList& arguments, Services services)
 
 PXAppDelegate::~PXAppDelegate()
 {
+    // An open still reading stops at its next row and is joined; its rows are dropped.
+    m_opener.reset();
     if (m_runThread.joinable()) {
         // The run reads nothing of this object once asked to stop; wait for it.
         platform::NotificationCenter::defaultCenter().post(PXInspectController::kProgressStop);
@@ -302,9 +306,14 @@ void PXAppDelegate::init_misc()
 void PXAppDelegate::syncOptions()
 {
     m_view->showOptions(m_options);
-    const bool idle = !m_isRunningInspect;
-    m_view->fileOpenItem->setEnabled(idle);
-    m_view->ledgerpullItem->setEnabled(idle);
+    if (m_isOpening) {
+        // Nothing that starts a run while a result file is being opened.
+        for (QWidget* w : {static_cast<QWidget*>(m_view->startBtn), static_cast<QWidget*>(m_view->selecteSearch),
+                           static_cast<QWidget*>(m_view->fontInFile)})
+            w->setEnabled(false);
+    }
+    m_view->fileOpenItem->setEnabled(!m_isRunningInspect && !m_isOpening);
+    m_view->ledgerpullItem->setEnabled(!m_isRunningInspect);
 }
 
 bool PXAppDelegate::refuseWhileRunning(const char* what) const
@@ -312,6 +321,16 @@ bool PXAppDelegate::refuseWhileRunning(const char* what) const
     if (!m_isRunningInspect)
         return false;
     qCInfo(lcAgent).noquote() << QStringLiteral("%1 refused: an inspection is running").arg(QLatin1String(what));
+    return true;
+}
+
+bool PXAppDelegate::refuseWhileBusy(const char* what) const
+{
+    if (refuseWhileRunning(what))
+        return true;
+    if (!m_isOpening)
+        return false;
+    qCInfo(lcAgent).noquote() << QStringLiteral("%1 refused: a result file is being opened").arg(QLatin1String(what));
     return true;
 }
 
@@ -332,7 +351,7 @@ void PXAppDelegate::onlyFontInspectAction()
 
 void PXAppDelegate::selecteInspectAction()
 {
-    if (refuseWhileRunning("copyright-holder run"))
+    if (refuseWhileBusy("copyright-holder run"))
         return;
     m_options.beginSelecte();
     agent::runSelectSearch(m_window, this);
@@ -341,7 +360,7 @@ void PXAppDelegate::selecteInspectAction()
 
 void PXAppDelegate::fontInFileAction()
 {
-    if (refuseWhileRunning("font search"))
+    if (refuseWhileBusy("font search"))
         return;
     m_runStartedByConfirm = false;
     agent::runFontSearch(m_window, this);
@@ -354,7 +373,7 @@ void PXAppDelegate::fontInFileAction()
 
 void PXAppDelegate::checkStart()
 {
-    if (refuseWhileRunning("start"))
+    if (refuseWhileBusy("start"))
         return;
     m_options.startPressed();
     PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
@@ -392,12 +411,14 @@ void PXAppDelegate::checkStart()
 
 void PXAppDelegate::didConfirmWithInfoController(PXInputUserInfoController* infoController)
 {
-    if (refuseWhileRunning("confirm"))
+    if (refuseWhileBusy("confirm"))
         return;
     m_runStartedByConfirm = true;
     m_isRunningInspect = true;
+    // The file name is made of company and user names: only its length is logged.
     qCInfo(lcAgent).noquote() << QStringLiteral("PXAppDelegate:didConfirmWithInfoController %1")
-                                     .arg(infoController ? infoController->fileName : QStringLiteral("(null)"));
+                                     .arg(infoController ? QString::number(infoController->fileName.size())
+                                                         : QStringLiteral("(null)"));
     makeEngine();
     if (m_userInfoWindowController)
         dialogs().stopModal(m_userInfoWindowController->window(), platform::ui::kModalResponseOK);
@@ -412,7 +433,7 @@ void PXAppDelegate::userInfoWindowClose()
 
 void PXAppDelegate::selectSearchConfirm(const QStringList& holders)
 {
-    if (refuseWhileRunning("copyright-holder selection"))
+    if (refuseWhileBusy("copyright-holder selection"))
         return;
     m_options.setSelecteTicked(true);
     m_isSelectedSearch = true;
@@ -422,7 +443,7 @@ void PXAppDelegate::selectSearchConfirm(const QStringList& holders)
 
 void PXAppDelegate::didConfirmWithSearchInfo(std::unique_ptr<PXInputUserInfoController> info)
 {
-    if (refuseWhileRunning("font-search confirm"))
+    if (refuseWhileBusy("font-search confirm"))
         return;
     m_runStartedByConfirm = true;
     makeEngine();
@@ -447,7 +468,7 @@ void PXAppDelegate::dropSelection()
 
 bool PXAppDelegate::forceStartInspect()
 {
-    if (refuseWhileRunning("forced run"))
+    if (refuseWhileBusy("forced run"))
         return false;
     m_isRunByForceInspect.store(true);
     PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
@@ -517,6 +538,12 @@ void PXAppDelegate::didUpdateInspectWithResult(const QList<PXResultController>& 
     m_resultWindowController->setResultArray(result);
 }
 
+void PXAppDelegate::willShowInspectEnd(const QList<PXResultController>& result)
+{
+    // The finish alert covers the whole list, never a partial one still waiting.
+    m_resultWindowController->setResultArray(result);
+}
+
 void PXAppDelegate::didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
                                                const std::optional<QString>& saveFullPath)
 {
@@ -581,7 +608,7 @@ void PXAppDelegate::showAlert(const QString& message, AlertStyle style, std::fun
 
 void PXAppDelegate::openDocument()
 {
-    if (refuseWhileRunning("open"))
+    if (refuseWhileBusy("open"))
         return;
     platform::ui::OpenPanel panel;
     panel.directory = PXUserDefaults::standardUserDefaults()->HRFFolderPath();
@@ -594,24 +621,43 @@ void PXAppDelegate::openDocument()
 
 bool PXAppDelegate::openTheHrfFile(const QString& fullPath)
 {
-    if (refuseWhileRunning("open"))
+    if (refuseWhileBusy("open"))
         return false;
-    FileHRF hrf;
-    if (!hrf.openWithFileName(fullPath, true)) {
+    m_isOpening = true;
+    syncOptions();
+    m_processWindowController.setBusy(true);
+    // Reading and converting a large file takes seconds: never on the GUI thread.
+    m_opener->start([this, fullPath](const platform::Worker::Run& run) {
+        FileHRF hrf;
+        const bool opened = hrf.openWithFileName(fullPath, true);
+        QList<PXResultController> records;
+        if (opened)
+            records = PXResultController::takeHrfRecords(hrf.m_pSWList, &run.stopFlag());
+        if (run.stopRequested())
+            return;
+        run.post([this, opened, records = std::move(records), fullPath]() mutable {
+            resultFileRead(opened, std::move(records), fullPath);
+        });
+    });
+    return true;
+}
+
+void PXAppDelegate::resultFileRead(bool opened, QList<PXResultController> records, const QString& path)
+{
+    m_isOpening = false;
+    m_processWindowController.setBusy(false);
+    syncOptions();
+    if (!opened) {
         // No save path: saving would overwrite the file with an empty list.
         dialogs().runAlert(agentlaunch::okAlert(QStringLiteral("결과 파일을 열 수 없습니다.")), m_window);
-        return false;
+        emit resultFileOpened(false);
+        return;
     }
-    QList<PXResultController> records;
-    const TableMulti& rows = hrf.m_pSWList;
-    records.reserve(rows.size());
-    for (int32_t r = 0; r < int32_t(rows.size()); ++r)
-        records.append(PXResultController::fromHrfRecord(rows.getAt(r).value_or(QStringList())));
     m_view->fileOpenItem->setEnabled(false);
-    m_resultWindowController->setResultArray(records);
-    m_resultWindowController->setSavePath(fullPath);
+    m_resultWindowController->setResultArray(std::move(records));
+    m_resultWindowController->setSavePath(path);
     QTimer::singleShot(0, this, [this] { syncOptions(); });
-    return true;
+    emit resultFileOpened(true);
 }
 
 // ---- menus and tool windows ------------------------------------------------------------

@@ -35,6 +35,7 @@ class PXResultWindowController;
 class PXServerSettingsWindow;
 namespace platform {
 class InstanceLock;
+class Worker;
 }
 
 // The inspection engine as the delegate drives it: made and prepared on the GUI
@@ -99,8 +100,13 @@ public:
     void selecteInspectAction();
     void fontInFileAction();
     void openDocument();
-    // Opens a result file into the result table; false when refused or unreadable.
+    // Starts opening a result file on a worker, the progress bar running meanwhile; the
+    // table gets all its rows at once. False when refused (a run or another open is
+    // going on); resultFileOpened reports the outcome, and an unreadable file shows
+    // "결과 파일을 열 수 없습니다.".
     bool openTheHrfFile(const QString& fullPath);
+    // A result file is being opened.
+    bool isOpeningResultFile() const { return m_isOpening; }
     void menuOpen();
     void userCheckList();
     void fileSearch();
@@ -136,6 +142,7 @@ public:
     void didUpdateInspectWithResult(const QList<PXResultController>& result) override;
     void didFinishInspectWithResult(const std::optional<QList<PXResultController>>& result,
                                     const std::optional<QString>& saveFullPath) override;
+    void willShowInspectEnd(const QList<PXResultController>& result) override;
     bool isRunByForceInspect() const override { return m_isRunByForceInspect.load(); }
     bool doNotShowFinishAlert() const override { return m_doNotShowFinishAlert.load(); }
     PXInspectRunInput inspectRunInput() const override;
@@ -167,6 +174,8 @@ public:
 signals:
     // A run thread ended and was joined.
     void runThreadJoined();
+    // Opening a result file ended: its rows are in the table (true) or it was unreadable.
+    void resultFileOpened(bool opened);
 
 protected:
     // Closing the main window is a quit request.
@@ -182,6 +191,9 @@ private:
 
     void syncOptions();
     bool refuseWhileRunning(const char* what) const;
+    // Refuses starting a run or opening a file while either a run or an open goes on.
+    bool refuseWhileBusy(const char* what) const;
+    void resultFileRead(bool opened, QList<PXResultController> records, const QString& path);
     // A new engine for a run; the previous run's thread is joined and its engine freed.
     void makeEngine();
     void joinRunThread();
@@ -206,6 +218,9 @@ private:
 
     std::unique_ptr<Engine> m_inspectController;
     std::thread m_runThread;
+    // Opens result files; stopped and joined before this object goes.
+    std::unique_ptr<platform::Worker> m_opener;
+    bool m_isOpening = false;
 
     bool m_isSelectedSearch = false;
     QStringList m_selectedSearchArray;

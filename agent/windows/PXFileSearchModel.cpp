@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/MetadataQuery.h"
 #include "platform/MountedVolumes.h"
+#include "platform/NativeName.h"
 #include "platform/NoFollowFile.h"
 
 #include <QDateTime>
@@ -116,7 +117,7 @@ QString stringConvSize(std::optional<double> bytes)
 std::optional<qint64> sizeOfEntry(const QString& path)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(platform::encodeNativeName(path).constData(), &st) != 0)
         return std::nullopt;
     return qint64(st.st_size);
 }
@@ -184,7 +185,7 @@ struct FileSearchWalk::Walker {
         if (path.isEmpty() || path.contains(QChar(0)))
             return;
         platform::UniqueFd fd(platform::openAtKeepingAccessTime(
-            AT_FDCWD, QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            AT_FDCWD, platform::encodeNativeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.isValid())
             return;
         struct stat self {};
@@ -230,8 +231,9 @@ struct FileSearchWalk::Walker {
     // `rawName` ends in NUL just past its size.
     void visit(int dirFd, const QString& prefix, const QByteArray& rawName, unsigned char type, dev_t device)
     {
-        const QString name = QFile::decodeName(rawName);
-        if (walk.m_expression && walk.m_expression->match(searchName(name)).hasMatch()) {
+        // A name that is not UTF-8 keeps its bytes; it is tested as it shows.
+        const QString name = platform::decodeNativeName(rawName);
+        if (walk.m_expression && walk.m_expression->match(searchName(platform::displayNativeName(name))).hasMatch()) {
             batch.append(prefix + name);
             ++walk.m_matched;
             if (batch.size() >= kBatch)
@@ -304,8 +306,9 @@ QList<QStringList> exportRows(const QStringList& paths, const std::function<std:
     rows.reserve(paths.size());
     for (const QString& path : paths) {
         const std::optional<qint64> size = sizeOf(path);
-        rows.append({path.mid(path.lastIndexOf(QLatin1Char('/')) + 1),
-                     stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt), path});
+        const QString shown = platform::displayNativeName(path);
+        rows.append({shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1),
+                     stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt), shown});
     }
     return rows;
 }

@@ -30,8 +30,8 @@ std::optional<QRegularExpression> getRegularExpressionFromSearchPattern(const QS
 // "0Byte", "999Byte", "1.50KB", "1000.00KB", "1.00MB", ..., "UC"; empty without a value.
 QString stringConvSize(std::optional<double> bytes);
 
-// The size the file system gives the entry itself (a link is not followed); absent
-// when it cannot be read.
+// The size the file system gives the entry itself (a link is not followed; a path
+// with escaped bytes is looked up by its own bytes); absent when it cannot be read.
 std::optional<qint64> sizeOfEntry(const QString& path);
 
 // The form of a file name a search tests: lower-cased, in precomposed form.
@@ -47,7 +47,8 @@ QSet<QString> excludedFolders(const QStringList& mountPoints);
 // The mount points of the machine as the volume source lists them.
 QStringList systemMountPoints();
 
-// Walks the volumes one after the other and hands matches over in batches. Never
+// Walks the volumes one after the other and hands matches over in batches: full paths,
+// a name that is not UTF-8 with its bytes escaped (platform/NativeName.h). Never
 // follows a symbolic link, skips hidden entries, and does not enter application
 // bundles, the excluded folders or any folder where another file system is mounted
 // (the kernel's word, whatever the mount list says). Runs on the caller's thread;
@@ -76,7 +77,8 @@ private:
 
 // The export of the result list as the spreadsheet writer takes it: title "파일검색결과",
 // the columns 파일명, 크기 and 위치, and per result its name, size text and full path
-// (names and paths as they stand, never percent-decoded).
+// (names and paths as they stand, never percent-decoded; a name that is not UTF-8 as
+// the window shows it, its size from its own bytes).
 inline const QString kExportTitle = QStringLiteral("파일검색결과");
 QStringList exportHeaders();
 QList<QStringList> exportRows(const QStringList& paths,

@@ -3,6 +3,7 @@
 #include "agent/windows/PXFileSearchModel.h"
 #include "data/HtmlExport.h"
 #include "platform/Log.h"
+#include "platform/NativeName.h"
 #include "platform/ui/CheckListModel.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ExportPanel.h"
@@ -32,14 +33,18 @@ namespace {
 PXFileSearchResultModel* makeResultModel(QObject* parent)
 {
     using Column = platform::ui::TableColumn<QString>;
-    const auto name = [](const QString& path) { return QVariant(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)); };
+    // A name that is not UTF-8 shows with U+FFFD for its odd bytes; its size and reveal
+    // use the bytes themselves.
+    const auto name = [](const QString& path) {
+        return QVariant(platform::displayNativeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+    };
     const auto sizeText = [](const QString& path) {
         const std::optional<qint64> size = sizeOfEntry(path);
         return QVariant(stringConvSize(size ? std::optional<double>(double(*size)) : std::nullopt));
     };
     // Sorting reads each size once; an entry gone meanwhile sorts first.
     const auto size = [](const QString& path) { return QVariant(sizeOfEntry(path).value_or(-1)); };
-    const auto location = [](const QString& path) { return QVariant(path); };
+    const auto location = [](const QString& path) { return QVariant(platform::displayNativeName(path)); };
     return new PXFileSearchResultModel(
         {Column(QStringLiteral("파일명"), name), Column(QStringLiteral("크기"), sizeText, size),
          Column(QStringLiteral("위치"), location)},
@@ -83,14 +88,12 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     m_progressBar->setTextVisible(false);
 
     m_results = makeResultModel(this);
+    // Sizes are read from the file system at sort time: 200,000 of them take a second.
+    m_results->setSortsOnWorker(true);
     m_searchResultListView = new QTableView(this);
     m_searchResultListView->setObjectName(QStringLiteral("searchResultListView"));
     m_searchResultListView->setModel(m_results);
-    m_searchResultListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_searchResultListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_searchResultListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_searchResultListView->verticalHeader()->hide();
-    m_searchResultListView->setWordWrap(false);
+    platform::ui::readOnlyRows(m_searchResultListView);
     m_searchResultListView->setTextElideMode(Qt::ElideMiddle);
     platform::ui::sortOnHeaderClick(m_searchResultListView);
     m_searchResultListView->setColumnWidth(0, 220);

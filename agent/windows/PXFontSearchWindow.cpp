@@ -27,10 +27,11 @@ namespace {
 
 const QString kOk = QStringLiteral("확인");
 
+// Through a symbolic link too: a link to a document is a document.
 bool isRegularFile(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -55,7 +56,7 @@ QStringList fontsearch::documentList(const QString& path)
     QStringList files;
     for (const QString& name : std::as_const(names)) {
         const QString full = QStringLiteral("%1/%2").arg(path, name);
-        // Only documents that can be read whole: a FIFO or a link is not one.
+        // Only documents that can be read whole: a FIFO, a folder or a dangling link is not one.
         if (isRegularFile(full))
             files << full;
     }

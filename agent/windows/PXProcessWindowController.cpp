@@ -142,7 +142,7 @@ void PXProcessWindowController::apply()
     if (m_percentField)
         m_percentField->setText(v.percent);
     if (m_progressIndicator) {
-        if (!v.determinate) {
+        if (!v.determinate || m_busy) {
             m_progressIndicator->setRange(0, 0);
         } else {
             const double span = v.barMaximum - v.barMinimum;
@@ -193,6 +193,12 @@ QWidget* PXProcessWindowController::view(QWidget* parent)
     setProgressIndicator(bar);
     apply();
     return box;
+}
+
+void PXProcessWindowController::setBusy(bool busy)
+{
+    m_busy = busy;
+    apply();
 }
 
 void PXProcessWindowController::setProgressIndicator(QProgressBar* bar)

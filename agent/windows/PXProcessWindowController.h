@@ -54,6 +54,10 @@ public:
     void cancelBtn();
     // The elapsed-time text of the stopwatch now.
     QString getFormattedString() const;
+    // While busy (a result file is being opened) the bar runs indeterminate; the texts
+    // stay as they are.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
 
     // ---- PXProcessProgress: any thread, queued to the GUI thread in call order ----------
     void setStatusMakeReady() override;
@@ -117,4 +121,5 @@ private:
     QPointer<QLabel> m_percentField;
     QPointer<QObject> m_windowShortcut; // the F1 shortcut on m_window
     HistoryLogger* m_historyLogger = nullptr;
+    bool m_busy = false;
 };

@@ -305,11 +305,19 @@ void PXUserCheckListWindwoControllerWindowController::fileSelectButton()
     // Bundles are folders here: let them be chosen.
     panel.canChooseDirectories = true;
     const QStringList chosen = platform::ui::dialogs().runOpenPanel(panel, m_window);
-    if (chosen.isEmpty())
-        return;
-    for (const QString& path : chosen)
+    int added = 0;
+    for (const QString& path : chosen) {
+        // A typed plain folder or a name ending in "/" is no application.
+        if (!UserCheckListModel::isApplicationBundle(path))
+            continue;
         addAppInfo(path);
-    setChanged(true);
+        ++added;
+    }
+    if (added < chosen.size())
+        qCInfo(lcAgent).noquote()
+            << QStringLiteral("user checklist: %1 chosen item(s) not an application (.app folder); skipped").arg(chosen.size() - added);
+    if (added > 0)
+        setChanged(true);
 }
 
 void PXUserCheckListWindwoControllerWindowController::addAppInfo(const QString& bundlePath)

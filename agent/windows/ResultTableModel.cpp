@@ -15,6 +15,10 @@ ResultTableModel::ResultTableModel(QObject* parent) : QAbstractTableModel(parent
 
 void ResultTableModel::setRecords(QList<PXResultController> records)
 {
+    // The same list again (the run's final list, shown before its alert and again at
+    // its end): the view stays as it is.
+    if (records.isSharedWith(m_records) && !m_records.isEmpty())
+        return;
     beginResetModel();
     m_records = std::move(records);
     endResetModel();

@@ -18,7 +18,7 @@ public:
     explicit ResultTableModel(QObject* parent = nullptr);
 
     const QList<PXResultController>& records() const { return m_records; }
-    // Replaces every row in one reset.
+    // Replaces every row in one reset; the very list shown already changes nothing.
     void setRecords(QList<PXResultController> records);
     // Removes the records at these rows (any order, duplicates ignored).
     void removeRows(QList<int> rows);

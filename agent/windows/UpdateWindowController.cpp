@@ -130,8 +130,11 @@ void UpdateWindowController::start(int stage, const QString& url)
     m_stage = stage;
     platform::DownloadRequest request;
     request.url = QUrl(url);
-    // Qt has no time-out of its own: a silent server would keep the window shut.
+    // Qt has no time-out of its own: a silent server would keep the window shut, and
+    // its close button is disabled while a request runs, so a trickle is cut off too.
     request.inactivityTimeoutMs = platform::delayMs(60s);
+    request.lowSpeedBytes = platform::kLowSpeedBytes;
+    request.lowSpeedWindowMs = platform::delayMs(60s);
     m_download->start(request);
 }
 

@@ -157,6 +157,12 @@ UserCheckListEntry UserCheckListModel::entryFromBundle(const QString& bundlePath
     return e;
 }
 
+bool UserCheckListModel::isApplicationBundle(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.size() > 4 && name.endsWith(QLatin1String(".app")) && QFileInfo(path).isDir();
+}
+
 QStringList UserCheckListModel::bundlesForDrop(const QStringList& paths, const std::atomic<bool>& stop)
 {
     QStringList found;

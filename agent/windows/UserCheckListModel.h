@@ -45,6 +45,9 @@ public:
 
     // The entry of an application bundle, from its Info.plist.
     static UserCheckListEntry entryFromBundle(const QString& bundlePath);
+    // What the application panel takes: a folder whose name ends in ".app" (an
+    // Info.plist is not needed); not a plain folder, a file, or a name ending in "/".
+    static bool isApplicationBundle(const QString& path);
     // The bundles of a drop, in order: a path ending in ".app" is taken itself, "/"
     // ends the drop, anything else is walked (see findBundles). Stops early when `stop`
     // is set.

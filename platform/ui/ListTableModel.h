@@ -4,12 +4,21 @@
 // are given by position at save). Each column reads its text from a row, may give a
 // raw value to sort by (read once per row per sort) or a comparator of its own, and
 // may be editable or checkable. QtCore only, so it is tested headless.
+//
+// A long list can sort on a worker (setSortsOnWorker): the keys are read and the order
+// found off the GUI thread, and the new order is handed over in one layout change. Rows
+// appended meanwhile stay after the sorted ones; a list replaced or cut meanwhile, or a
+// newer sort, drops the order found.
+#include "platform/Worker.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -54,6 +63,19 @@ public:
 
     // After an edit or a tick through the view (row, column).
     std::function<void(int, int)> onEdited;
+    // After a sort has reordered the list (on a worker: once its order is handed over).
+    std::function<void()> onSorted;
+
+    // Sorts on a worker from now on. The columns' functions then run on that thread:
+    // they must read nothing but the row (and the file system).
+    void setSortsOnWorker(bool on)
+    {
+        if (on && !m_sorter)
+            m_sorter = std::make_unique<platform::Worker>(this);
+        m_sortsOnWorker = on;
+    }
+    // A sort on a worker has not handed its order over yet.
+    bool isSorting() const { return m_sorter && m_sortPending; }
 
     const QList<Row>& rows() const { return m_rows; }
     const Row& rowAt(int row) const { return m_rows.at(row); }
@@ -61,6 +83,8 @@ public:
     // Replaces the whole list in one reset.
     void setRows(QList<Row> rows)
     {
+        ++m_listGeneration;
+        m_sortPending = false;
         beginResetModel();
         m_rows = std::move(rows);
         endResetModel();
@@ -79,6 +103,8 @@ public:
     {
         std::sort(rows.begin(), rows.end(), std::greater<int>());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        ++m_listGeneration;
+        m_sortPending = false;
         for (int r : rows) {
             if (r < 0 || r >= m_rows.size())
                 continue;
@@ -172,30 +198,108 @@ public:
     {
         if (column < 0 || column >= m_columns.size() || m_rows.size() < 2)
             return;
-        const Column& c = m_columns[column];
-        std::vector<int> perm(size_t(m_rows.size()));
+        if (!m_sortsOnWorker) {
+            applyOrder(orderOf(m_rows, m_columns[column], order, nullptr));
+            return;
+        }
+        // The worker reads a copy of the list (shared, not copied row by row) and the
+        // column's functions; a newer sort supersedes this one.
+        const QList<Row> rows = m_rows;
+        const Column c = m_columns[column];
+        const quint64 generation = ++m_listGeneration;
+        m_sortPending = true;
+        m_sorter->start([this, rows, c, order, generation](const platform::Worker::Run& run) {
+            std::vector<int> perm = orderOf(rows, c, order, &run.stopFlag());
+            if (run.stopRequested())
+                return;
+            run.post([this, perm = std::move(perm), generation] {
+                // Replaced, cut or sorted again meanwhile: this order is stale.
+                if (generation != m_listGeneration)
+                    return;
+                m_sortPending = false;
+                applyOrder(perm);
+            });
+        });
+    }
+
+private:
+    // The stable order of `rows` by `c`: each key read once; ties keep their order.
+    static std::vector<int> orderOf(const QList<Row>& rows, const Column& c, Qt::SortOrder order,
+                                    const std::atomic<bool>* stop)
+    {
+        std::vector<int> perm(size_t(rows.size()));
         std::iota(perm.begin(), perm.end(), 0);
         if (c.less) {
             std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-                return order == Qt::AscendingOrder ? c.less(m_rows[a], m_rows[b]) : c.less(m_rows[b], m_rows[a]);
+                return order == Qt::AscendingOrder ? c.less(rows[a], rows[b]) : c.less(rows[b], rows[a]);
             });
-        } else {
-            std::vector<QVariant> keys;
-            keys.reserve(perm.size());
-            for (const Row& r : m_rows)
-                keys.push_back(c.raw ? c.raw(r) : (c.value ? c.value(r) : QVariant()));
-            std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-                return order == Qt::AscendingOrder ? rawValueLess(keys[size_t(a)], keys[size_t(b)])
-                                                   : rawValueLess(keys[size_t(b)], keys[size_t(a)]);
-            });
+            return perm;
         }
+        std::vector<QVariant> keys;
+        keys.reserve(perm.size());
+        for (const Row& r : rows) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return {};
+            keys.push_back(c.raw ? c.raw(r) : (c.value ? c.value(r) : QVariant()));
+        }
+        sortByKeys(perm, keys, order);
+        return perm;
+    }
+
+    // Sorts `perm` by the keys: texts and integers compared directly, anything else
+    // through rawValueLess.
+    static void sortByKeys(std::vector<int>& perm, const std::vector<QVariant>& keys, Qt::SortOrder order)
+    {
+        const auto sortBy = [&](const auto& typed) {
+            std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+                return order == Qt::AscendingOrder ? typed[size_t(a)] < typed[size_t(b)] : typed[size_t(b)] < typed[size_t(a)];
+            });
+        };
+        const bool allText = std::all_of(keys.begin(), keys.end(),
+                                         [](const QVariant& k) { return k.typeId() == QMetaType::QString; });
+        if (allText) {
+            std::vector<QString> texts;
+            texts.reserve(keys.size());
+            for (const QVariant& k : keys)
+                texts.push_back(k.toString());
+            sortBy(texts);
+            return;
+        }
+        const bool allInteger = std::all_of(keys.begin(), keys.end(), [](const QVariant& k) {
+            return k.typeId() == QMetaType::LongLong || k.typeId() == QMetaType::Int;
+        });
+        if (allInteger) {
+            std::vector<qint64> numbers;
+            numbers.reserve(keys.size());
+            for (const QVariant& k : keys)
+                numbers.push_back(k.toLongLong());
+            sortBy(numbers);
+            return;
+        }
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? rawValueLess(keys[size_t(a)], keys[size_t(b)])
+                                               : rawValueLess(keys[size_t(b)], keys[size_t(a)]);
+        });
+    }
+
+    // Puts the first perm.size() rows in the order `perm` gives (row perm[i] becomes row
+    // i); rows after them stay where they are.
+    void applyOrder(const std::vector<int>& perm)
+    {
+        if (perm.empty() || qsizetype(perm.size()) > m_rows.size())
+            return;
+        ++m_listGeneration;
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         QList<Row> sorted;
         sorted.reserve(m_rows.size());
-        std::vector<int> newRowOf(perm.size());
+        std::vector<int> newRowOf(size_t(m_rows.size()));
         for (size_t i = 0; i < perm.size(); ++i) {
             sorted.append(std::move(m_rows[perm[i]]));
             newRowOf[size_t(perm[i])] = int(i);
+        }
+        for (qsizetype i = qsizetype(perm.size()); i < m_rows.size(); ++i) {
+            sorted.append(std::move(m_rows[i]));
+            newRowOf[size_t(i)] = int(i);
         }
         m_rows = std::move(sorted);
         // Selections and current rows follow their rows.
@@ -206,11 +310,18 @@ public:
             after.append(index(newRowOf[size_t(i.row())], i.column()));
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        if (onSorted)
+            onSorted();
     }
 
-private:
     QList<Column> m_columns;
     QList<Row> m_rows;
+    // Changes whenever the list is replaced, cut or reordered (not when rows are added
+    // or changed in place): a worker's order is for the list of its generation.
+    quint64 m_listGeneration = 0;
+    bool m_sortsOnWorker = false;
+    bool m_sortPending = false;
+    std::unique_ptr<platform::Worker> m_sorter; // last: joined before the rows go
 };
 
 } // namespace platform::ui

@@ -1,8 +1,13 @@
 #include "platform/ui/Reveal.h"
 
+#include "platform/NativeName.h"
+
 #include <QDesktopServices>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace platform::ui {
 
@@ -10,10 +15,17 @@ bool revealFile(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir())
+    // The path's own bytes (a name that is not UTF-8 included), never decoded from a URL.
+    QByteArray native = platform::encodeNativeName(path);
+    if (!native.startsWith('/'))
+        native = QFile::encodeName(QDir::currentPath()) + '/' + native;
+    QByteArray folder = native.left(native.lastIndexOf('/'));
+    if (folder.isEmpty())
+        folder = "/";
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"), QUrl::StrictMode));
 }
 
 } // namespace platform::ui

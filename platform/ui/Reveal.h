@@ -5,8 +5,9 @@
 namespace platform::ui {
 
 // Opens the existing folder that contains `path` (the path is taken as it stands, never
-// percent-decoded). Nothing happens, and the answer is NO, when that folder does not
-// exist.
+// percent-decoded; escaped bytes of a name that is not UTF-8 are its own bytes again,
+// see platform/NativeName.h). Nothing happens, and the answer is NO, when that folder
+// does not exist.
 bool revealFile(const QString& path);
 
 } // namespace platform::ui

@@ -14,6 +14,9 @@ void readOnlyRows(QTableView* view)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->verticalHeader()->hide();
+    // Every row one height: an interactive row header keeps an entry per row, which
+    // makes a reset of a million rows take a fifth of a second on the GUI thread.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->setWordWrap(false);
 }
 

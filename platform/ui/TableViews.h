@@ -7,7 +7,7 @@ namespace platform::ui {
 class CheckListModel;
 
 // A list of records: read-only, whole rows selected (several at a time), no row
-// header, one line per cell.
+// header, rows of one fixed height, one line per cell.
 void readOnlyRows(QTableView* view);
 // A header click sorts by that column (the model reorders its list), toggling the
 // order on a second click; nothing is sorted until the first click.

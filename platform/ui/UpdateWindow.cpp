@@ -3,7 +3,9 @@
 #include "platform/Reachability.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTextLayout>
 #include <QProgressBar>
 #include <QWindow>
 
@@ -16,6 +18,10 @@ namespace {
 constexpr int kWidth = 460;
 constexpr int kHeight = 110;
 constexpr int kMargin = 20;
+// The status line takes two lines of text above the progress bar; a longer text is
+// cut at the end of the second line with "…" and shown whole in the tooltip.
+constexpr int kStatusLines = 2;
+constexpr int kProgressTop = 62;
 
 Qt::WindowFlags baseFlags()
 {
@@ -32,24 +38,57 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, baseFlags() | Qt::
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusTextField"));
-    m_status->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, 24);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int lineHeight = m_status->fontMetrics().lineSpacing();
+    m_status->setGeometry(kMargin, kMargin - 6, kWidth - 2 * kMargin,
+                          qMax(kStatusLines * lineHeight + 2, kProgressTop - kMargin));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("downloadProgressBar"));
     m_progress->setRange(0, kProgressSteps);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_progress->setGeometry(kMargin, 62, kWidth - 2 * kMargin, 20);
+    m_progress->setGeometry(kMargin, kProgressTop, kWidth - 2 * kMargin, 20);
+}
+
+QStringList UpdateWindow::fitStatusLines(const QString& text, const QFont& font, int width, bool* elided)
+{
+    if (elided)
+        *elided = false;
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == kStatusLines - 1) {
+            // The last line takes the rest, elided when it does not fit.
+            const QString rest = text.mid(line.textStart()).simplified();
+            const QString shown = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            if (elided)
+                *elided = shown != rest;
+            lines << shown;
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void UpdateWindow::setStatusText(const QString& text)
 {
-    m_status->setText(text);
+    m_statusText = text;
+    bool elided = false;
+    m_status->setText(fitStatusLines(text, m_status->font(), m_status->width(), &elided).join(u'\n'));
+    m_status->setToolTip(elided ? text : QString());
 }
 
 QString UpdateWindow::statusText() const
 {
-    return m_status->text();
+    return m_statusText;
 }
 
 void UpdateWindow::setProgress(double fraction)

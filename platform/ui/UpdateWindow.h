@@ -11,6 +11,7 @@
 #include "platform/LedgerpullProtocol.h"
 #include "platform/ui/DialogService.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <atomic>
@@ -29,8 +30,13 @@ public:
 
     explicit UpdateWindow(QWidget* parent = nullptr);
 
+    // The status line wraps to two lines; what does not fit ends in "…" and the whole
+    // text is the line's tooltip. statusText() answers the whole text.
     void setStatusText(const QString& text);
     QString statusText() const;
+    // The lines the status line shows of `text` at `width`; `elided` says whether the
+    // last one was cut.
+    static QStringList fitStatusLines(const QString& text, const QFont& font, int width, bool* elided = nullptr);
     // A fraction from 0 to 1.
     void setProgress(double fraction);
     int progressValue() const;
@@ -54,6 +60,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QString m_statusText;
     QLabel* m_status;
     QProgressBar* m_progress;
     bool m_closeEnabled = true;

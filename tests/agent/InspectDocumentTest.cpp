@@ -188,6 +188,9 @@ TEST_F(InspectDocumentTest, ReadsTheFontsOfHwpAndPdfDocuments)
     EXPECT_EQ(delegate.finishPath, saved);
     EXPECT_EQ(delegate.updates, expected.size());
     EXPECT_EQ(delegate.searchInfoCleared, 1);
+    // The font search's whole list reaches the table before its finish alert.
+    EXPECT_EQ(delegate.endShown, expected.size());
+    EXPECT_TRUE(delegate.endShownBeforeAlert);
 
     // Progress: one step per document (the unreadable ones too), then the fonts.
     const qint64 n = expected.size();

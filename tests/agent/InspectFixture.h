@@ -84,6 +84,11 @@ public:
     }
     void setIsRunningInspect(bool running) override { runningFlags << running; }
     void terminateApplication() override { ++terminated; }
+    void willShowInspectEnd(const QList<PXResultController>& result) override
+    {
+        endShown = result.size();
+        endShownBeforeAlert = alerts.isEmpty();
+    }
     void showAlert(const QString& message, AlertStyle style, std::function<void()> whenEnded) override
     {
         alerts.append({message, style});
@@ -106,6 +111,8 @@ public:
         runInputOnMain = searchInfoClearedBeforeFinish = false;
         runningFlags.clear();
         alerts.clear();
+        endShown = -1;
+        endShownBeforeAlert = false;
         onFinish = {};
         force = noFinishAlert = false;
     }
@@ -134,6 +141,8 @@ public:
     std::optional<QString> finishPath;
     bool force = false;
     bool noFinishAlert = false;
+    qsizetype endShown = -1; // the list willShowInspectEnd had; -1: not called
+    bool endShownBeforeAlert = false;
     std::optional<QStringList> files;
     bool isSelectedSearch = false;
     QStringList selectedSearchArray;

@@ -383,6 +383,9 @@ TEST_F(InspectRunTest, GoldenRunOverTheFixtureVolume)
     EXPECT_EQ(delegate.finishPath, hrfPath());
     EXPECT_EQ(delegate.alertTexts(), QStringList{QStringLiteral("점검을 완료했습니다.")});
     EXPECT_EQ(delegate.alerts.first().style, PXInspectControllerDelegate::AlertStyle::SheetOnSecondWindow);
+    // The whole final list went to the table before the finish alert covered it.
+    EXPECT_EQ(delegate.endShown, 13);
+    EXPECT_TRUE(delegate.endShownBeforeAlert);
 
     // Progress: 9 applications and 4 fonts (the folder's copy of Dup.ttf is the same file).
     EXPECT_EQ(progress.calls, (QStringList{"makeReady", "max 100", "finishReady"}));

@@ -134,4 +134,55 @@ TEST(ChecklistDateCheck, LoopbackTimeOutIsLoggedAndIgnored)
     EXPECT_TRUE(log.contains(QStringLiteral("[checklist data request task] error(")));
 }
 
+// The answer is read up to 64 KiB and the whole request ends within its time-out: a
+// longer, endless or trickling answer is a logged failure, and the check, which lives
+// on, closes the connection at once.
+TEST(ChecklistDateCheck, OversizeEndlessOrTricklingAnswersFail)
+{
+    using Reply = TestHttpServer::Reply;
+    using Length = Reply::Length;
+    const QByteArray newer = R"({"DATE":"20250101000000"})";
+    Reply trickle = Reply::flood(TestHttpServer::kEndless, Length::Chunked);
+    trickle.trickleMs = 50;
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool newer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"exactly 64 KiB", Reply::ok(newer + QByteArray(64 * 1024 - newer.size(), ' ')), true, nullptr},
+        {"one byte more", Reply::ok(newer + QByteArray(64 * 1024 + 1 - newer.size(), ' ')), false, "error(-1103)"},
+        {"1 GiB chunked", Reply::flood(1ll << 30, Length::Chunked), false, "error(-1103)"},
+        {"endless, ended by closing", Reply::flood(TestHttpServer::kEndless, Length::UntilClose), false, "error(-1103)"},
+        {"trickle", trickle, false, "error(-1001)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server;
+        server.setFallback(c.reply);
+        ChecklistDateCheck check;
+        check.setTimeoutForTesting(1000);
+        platform::LogCapture log;
+        QEventLoop loop;
+        QObject::connect(&check, &ChecklistDateCheck::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // watchdog only
+        bool told = false;
+        QElapsedTimer clock;
+        clock.start();
+        check.start(QUrl(server.baseUrl() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { told = true; });
+        loop.exec();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(check.isRunning());
+        EXPECT_EQ(told, c.newer);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(QStringLiteral("[checklist data request task] ") + QLatin1String(c.logged)))
+                << log.messages().join(u'\n').toStdString();
+        }
+        EXPECT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
+        for (const TestHttpServer::Connection& conn : server.connections())
+            EXPECT_LT(conn.bodyBytesSent, 64ll * 1024 * 1024) << "the answer was taken in whole";
+    }
+}
+
 } // namespace

@@ -124,26 +124,37 @@ TEST_F(FileSearchExportTest, AlertsWhenNothingToSaveOrTheSaveFails)
     w.close();
 }
 
-TEST(FileSearchExportLibreOffice, KeepsTheKoreanCells)
+// The window's export, converted by LibreOffice exactly as written: the title, the
+// header and the Korean names and locations come back.
+TEST_F(FileSearchExportTest, LibreOfficeReadsTheKoreanCells)
 {
     if (!libreoffice::available())
         GTEST_SKIP() << "soffice is not installed";
-    QTemporaryDir dir;
-    // LibreOffice's HTML import obeys the euc-kr meta element even after the UTF-16
-    // byte-order mark (spreadsheet programs that go by the mark do not), so it reads
-    // the same writer's rows without that element.
-    HtmlExport sheet;
-    sheet.titleTable(kExportTitle, 8).beginTable().headerRow(exportHeaders());
-    for (const QStringList& r : exportRows({QStringLiteral("/자료/보고서 <최종>.hwp"), QStringLiteral("/자료/a&b.txt")},
-                                           [](const QString&) { return std::optional<qint64>(1500); }))
-        sheet.row(r);
-    sheet.endTable();
-    const QString xls = dir.filePath(QStringLiteral("파일검색결과_2026년03월05일07시08분09초.xls"));
-    ASSERT_TRUE(sheet.save(xls));
-    const QStringList lines = libreoffice::csvLines(xls, dir.path()).value_or(QStringList());
+    const QString files = dir.filePath(QStringLiteral("자료"));
+    const QStringList paths{files + QStringLiteral("/보고서 <최종>.hwp"), files + QStringLiteral("/a&b 문서.txt")};
+    for (const QString& p : paths)
+        fixtures::writeFile(p, 1500);
+    const QString target = dir.filePath(QStringLiteral("내보내기"));
+    fixtures::makeDirs(target);
+
+    ScriptedDialogService scripted;
+    PXFileSearchWindowController w(noVolumes());
+    w.show();
+    w.results()->setRows(paths);
+    QSignalSpy ended(&w, &PXFileSearchWindowController::exportEnded);
+    scripted.expectOpenPanel({target}, platform::ui::Modality::Sheet);
+    w.saveExcel();
+    ASSERT_TRUE(ended.wait(30000));
+    w.close();
+    const QStringList written = exportsIn(target);
+    ASSERT_EQ(written.size(), 1);
+    const QStringList lines = libreoffice::csvLines(target + u'/' + written.first(), dir.path()).value_or(QStringList());
     ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("파일검색결과,"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("파일명,크기,위치"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("보고서 <최종>.hwp,1.50KB,/자료/보고서 <최종>.hwp"))) << lines[2].toStdString();
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("a&b.txt,1.50KB,/자료/a&b.txt"))) << lines[3].toStdString();
+    EXPECT_EQ(libreoffice::csvFields(lines[0]).value(0), kExportTitle);
+    EXPECT_EQ(libreoffice::csvFields(lines[1]), exportHeaders());
+    for (int i = 0; i < 2; ++i) {
+        const QStringList fields = libreoffice::csvFields(lines[2 + i]);
+        EXPECT_EQ(fields, (QStringList{paths[i].mid(paths[i].lastIndexOf(u'/') + 1), QStringLiteral("1.50KB"), paths[i]}))
+            << lines[2 + i].toStdString();
+    }
 }

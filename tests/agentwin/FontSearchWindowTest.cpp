@@ -99,12 +99,15 @@ TEST_F(FontSearchWindowTest, DocumentListHoldsRegularHwpAndPdfFilesOfOneLevel)
         fixtures::writeText(folder + QLatin1Char('/') + QString::fromUtf8(name), "x");
     fixtures::makeDirs(folder + QStringLiteral("/dir.hwp"));
     fixtures::makeFifo(folder + QStringLiteral("/pipe.pdf"));
+    // A link to a document is listed; links to a FIFO or to nothing are not.
     fixtures::makeSymlink(folder + QStringLiteral("/A.hwp"), folder + QStringLiteral("/link.hwp"));
+    fixtures::makeSymlink(folder + QStringLiteral("/pipe.pdf"), folder + QStringLiteral("/pipelink.pdf"));
+    fixtures::makeSymlink(folder + QStringLiteral("/gone.hwp"), folder + QStringLiteral("/dangling.hwp"));
     const QString docx = dir.filePath(QStringLiteral("report.docx"));
     fixtures::writeText(docx, "x");
 
     EXPECT_EQ(fontsearch::documentList(folder),
-              (QStringList{folder + "/.hidden.hwp", folder + "/A.hwp", folder + "/c.pdf"}));
+              (QStringList{folder + "/.hidden.hwp", folder + "/A.hwp", folder + "/c.pdf", folder + "/link.hwp"}));
     EXPECT_EQ(fontsearch::documentList(docx), QStringList{docx});
     EXPECT_TRUE(fontsearch::documentList(folder + QStringLiteral("/pipe.pdf")).isEmpty());
     EXPECT_TRUE(fontsearch::documentList(dir.filePath(QStringLiteral("missing.hwp"))).isEmpty());

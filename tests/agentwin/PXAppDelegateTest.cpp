@@ -9,6 +9,7 @@
 #include "agent/windows/PXMainView.h"
 #include "agent/windows/PXResultWindowController.h"
 #include "agent/windows/PXServerSettingsWindow.h"
+#include "agent/windows/ResultTableModel.h"
 #include "data/FileHRF.h"
 #include "data/Logger.h"
 #include "platform/Application.h"
@@ -23,7 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 using namespace agentwintest;
@@ -330,6 +335,60 @@ TEST_F(AgentDelegate, FinalListReachesTheTableWithOrWithoutASavedFile)
     EXPECT_EQ(run.destroyedBeforeReturn, 0);
 }
 
+// The end of a finished run shows the whole list at once, before its alert; the same
+// list at the run's end changes nothing more.
+TEST_F(AgentDelegate, FinalListShowsBeforeTheFinishAlertInOneReset)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QList<PXResultController> rows;
+    for (int i = 0; i < 8; ++i) {
+        PXResultController r;
+        r.setProduct(QStringLiteral("제품 %1").arg(i));
+        rows << r;
+    }
+    startRun(*d);
+    // The run's own partial report has been handled; the table shows one row, later
+    // updates having been skipped as too soon.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    d->resultWindowController()->setResultArray(rows.mid(0, 1));
+    ASSERT_EQ(d->resultWindowController()->resultArray().size(), 1);
+    QSignalSpy resets(d->resultWindowController()->model(), &QAbstractItemModel::modelReset);
+    d->willShowInspectEnd(rows);
+    EXPECT_EQ(d->resultWindowController()->resultArray().size(), 8);
+    run.result = rows;
+    run.path = QStringLiteral("/somewhere/a.hrf");
+    run.release();
+    ASSERT_TRUE(spinUntil([&] { return !d->isRunningInspect() && !d->hasRunThread(); }));
+    EXPECT_EQ(d->resultWindowController()->resultArray().size(), 8);
+    EXPECT_EQ(resets.size(), 1);
+}
+
+// The run-start line keeps its place in the log, but the result file name (company
+// and user names) is not in it: its length is.
+TEST_F(AgentDelegate, RunStartLogsTheFileNamesLengthNotTheName)
+{
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    PXInputUserInfoController info(QStringLiteral("pc"));
+    info.fileName = QStringLiteral("개발팀_홍길동_20240305_mac.hrf");
+    platform::LogCapture log;
+    const int before = run.started;
+    d->didConfirmWithInfoController(&info);
+    ASSERT_TRUE(spinUntil([&] { return run.started > before; }));
+    EXPECT_TRUE(log.contains(QStringLiteral("PXAppDelegate:didConfirmWithInfoController %1").arg(info.fileName.size())))
+        << log.messages().join(u'\n').toStdString();
+    for (const QString& line : log.messages()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("홍길동"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("개발팀"))) << line.toStdString();
+    }
+    stopRun(*d);
+}
+
 TEST_F(AgentDelegate, NothingStartsASecondRunWhileOneRuns)
 {
     auto d = make();
@@ -506,12 +565,15 @@ TEST_F(AgentDelegate, OpeningAResultFile)
     QTemporaryDir dir;
     auto d = make();
     ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QSignalSpy opened(d.get(), &PXAppDelegate::resultFileOpened);
 
     // Unreadable: the alert, and no save path that a save could overwrite.
     const QString broken = dir.filePath(QStringLiteral("broken.hrf"));
     ASSERT_TRUE(fixture::writeFile(broken, QByteArray("not a result file")));
     dialogs.expectAlert(QStringLiteral("결과 파일을 열 수 없습니다."));
-    EXPECT_FALSE(d->openTheHrfFile(broken));
+    EXPECT_TRUE(d->openTheHrfFile(broken));
+    ASSERT_TRUE(spinUntil([&] { return opened.size() == 1; }));
+    EXPECT_FALSE(opened.last().first().toBool());
     EXPECT_EQ(d->resultWindowController()->savePath(), QString());
 
     // Readable: its rows and its path.
@@ -523,19 +585,84 @@ TEST_F(AgentDelegate, OpeningAResultFile)
         "1\t101\tAlpha Soft\tAlpha Pro\t3.0\tAlpha.app\tAlpha\t-\t-\t150,000\t/Applications/Alpha.app\t2024-01-02\t-\t0\t-\t-\t-\t-\t-\t-\t-\t-\n"
         "9\t-\tBeta Inc\t베타\t5.0\tBeta.app\tBeta\t-\t-\t0\t/Applications/Beta.app\t2024-01-03\t-\t2\t-\t-\t-\t-\t-\t-\t-\t-\n"
         "#SWLIST_END\n"));
+    QSignalSpy resets(d->resultWindowController()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(d->resultWindowController()->model(), &QAbstractItemModel::rowsInserted);
     dialogs.expectOpenPanel({good});
+    const QString statusBefore = d->processWindowController()->statusField()->text();
     d->openDocument();
     EXPECT_EQ(dialogs.shown().last().fileTypes, QStringList{QStringLiteral("hrf")});
     EXPECT_EQ(dialogs.shown().last().directory, settings()->HRFFolderPath());
+    // While it opens the bar runs indeterminate, with no new text.
+    EXPECT_TRUE(d->isOpeningResultFile());
+    EXPECT_EQ(d->processWindowController()->progressIndicator()->maximum(), 0);
+    EXPECT_EQ(d->processWindowController()->statusField()->text(), statusBefore);
+    ASSERT_TRUE(spinUntil([&] { return opened.size() == 2; }));
+    EXPECT_TRUE(opened.last().first().toBool());
+    EXPECT_FALSE(d->isOpeningResultFile());
+    EXPECT_NE(d->processWindowController()->progressIndicator()->maximum(), 0);
+    // The table is handed over in one reset.
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(inserted.size(), 0);
     const QList<PXResultController>& rows = d->resultWindowController()->resultArray();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0).product(), QStringLiteral("Alpha Pro"));
+    EXPECT_EQ(rows.at(0).price(), QStringLiteral("150,000"));
     EXPECT_EQ(rows.at(1).gubunTag(), 9);
     EXPECT_EQ(rows.at(1).product(), QStringLiteral("베타"));
+    EXPECT_EQ(rows.at(1).dbID(), QStringLiteral("-"));
     EXPECT_EQ(d->resultWindowController()->savePath(), good);
     // The open item comes back once the table has its rows.
-    EXPECT_FALSE(d->mainView()->fileOpenItem->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return d->mainView()->fileOpenItem->isEnabled(); }));
+}
+
+// While a result file opens, starting a run and opening another file are refused as
+// during a run; afterwards both work again.
+TEST_F(AgentDelegate, NothingStartsWhileAResultFileOpens)
+{
+    QTemporaryDir dir;
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QSignalSpy opened(d.get(), &PXAppDelegate::resultFileOpened);
+    const QString file = dir.filePath(QStringLiteral("a.hrf"));
+    writeDatabase(file, QStringLiteral("#HEADER_START\n#HEADER_END\n#USERINFO_START\n#USERINFO_END\n#SWLIST_START\n#SWLIST_END\n"));
+    ASSERT_TRUE(d->openTheHrfFile(file));
+    PXMainView* v = d->mainView();
+    for (QWidget* w : {static_cast<QWidget*>(v->startBtn), static_cast<QWidget*>(v->selecteSearch),
+                       static_cast<QWidget*>(v->fontInFile)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(v->fileOpenItem->isEnabled());
+    EXPECT_FALSE(d->openTheHrfFile(file));
+    d->openDocument();
+    d->checkStart();
+    d->didConfirmWithInfoController(nullptr);
+    EXPECT_FALSE(d->forceStartInspect());
+    d->fontInFileAction();
+    EXPECT_EQ(run.started, 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return opened.size() == 1; }));
+    EXPECT_TRUE(v->startBtn->isEnabled());
+    startRun(*d);
+    stopRun(*d);
+}
+
+// Quitting while a file opens stops and joins the worker; nothing reaches the table.
+TEST_F(AgentDelegate, GoingAwayWhileAResultFileOpensJoinsTheWorker)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.hrf"));
+    QString text = QStringLiteral("#HEADER_START\n#HEADER_END\n#USERINFO_START\n#USERINFO_END\n#SWLIST_START\n");
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("2\t-\tCo\tProduct %1\t1.0\tP.app\tP\t-\t-\t0\t/Applications/P%1.app\t2024-01-02\t-\t2\t-\t-\t-\t-\t-\t-\t-\t-\n").arg(i);
+    text += QStringLiteral("#SWLIST_END\n");
+    writeDatabase(file, text);
+    auto d = make();
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    QSignalSpy opened(d.get(), &PXAppDelegate::resultFileOpened);
+    ASSERT_TRUE(d->openTheHrfFile(file));
+    EXPECT_TRUE(d->windowClose()) << "quitting is not refused while a file opens";
+    d.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace

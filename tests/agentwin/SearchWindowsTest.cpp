@@ -2,6 +2,7 @@
 // a search to its end, stop then restart at once, and closing while a worker runs.
 // Volumes come from fake sources over fixture folders.
 #include "agent/windows/PXAppScrutorController.h"
+#include "agent/windows/PXFileSearchModel.h"
 #include "agent/windows/PXFileSearchWindowController.h"
 #include "agent/windows/ToolWindows.h"
 #include "data/PXUserDefaults.h"
@@ -21,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ui::ScriptedDialogService;
 
@@ -220,6 +225,19 @@ TEST_F(SearchWindowsTest, PseudoProgressClimbsToNinetyFivePercentAndWaits)
     EXPECT_EQ(bar->maximum(), 1000);
 }
 
+namespace {
+
+// Stands in for the desktop's file manager.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
 TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
 {
     const QStringList paths{root + QStringLiteral("/b/zeta"), root + QStringLiteral("/a/Beta"),
@@ -247,10 +265,57 @@ TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
         {2, Qt::AscendingOrder, order({1, 3, 0, 2})},
     };
     for (const auto& c : cases) {
+        // The order is found on a worker: the window goes on meanwhile.
         w.results()->sort(c.column, c.order);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.results()->isSorting(); }, 30000));
         EXPECT_EQ(w.results()->rows(), c.expected) << c.column;
     }
     EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("700Byte"));
+}
+
+// Names that are not UTF-8 show with U+FFFD, in the table and the export, while their
+// sizes and reveal use the bytes the file system holds.
+TEST_F(SearchWindowsTest, NamesThatAreNotUtf8KeepTheirBytesForSizeAndReveal)
+{
+    const QByteArray folder = QFile::encodeName(root) + "/caf\xe9 folder";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/na\xefve \xff.txt";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, QByteArray(1500, 'x').constData(), 1500), 1500);
+    ::close(fd);
+
+    ScriptedDialogService scripted;
+    PXFileSearchWindowController w(volumes());
+    w.show();
+    type(w, QStringLiteral("*.txt"));
+    QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
+    scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
+    w.search();
+    ASSERT_TRUE(ended.wait(60000));
+    scripted.settle();
+    ASSERT_EQ(w.results()->rowCount(), 1);
+    const QChar odd(QChar::ReplacementCharacter);
+    EXPECT_EQ(w.results()->data(w.results()->index(0, 0)).toString(), QStringLiteral("na%1ve %1.txt").arg(odd));
+    EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("1.50KB"));
+    EXPECT_EQ(w.results()->data(w.results()->index(0, 2)).toString(),
+              root + QStringLiteral("/caf%1 folder/na%1ve %1.txt").arg(odd));
+
+    // Reveal opens the folder by its own bytes.
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    w.findChild<QTableView*>(QStringLiteral("searchResultListView"))->selectAll();
+    w.showInFinder();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(opened.urls[0].toEncoded(QUrl::FullyEncoded)), "file://" + folder);
+
+    // The export shows the name as the table does, with its size.
+    const QList<QStringList> rows = agent::filesearch::exportRows(w.results()->rows());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("na%1ve %1.txt").arg(odd), QStringLiteral("1.50KB"),
+                                    root + QStringLiteral("/caf%1 folder/na%1ve %1.txt").arg(odd)}));
+    w.close();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/ui/UpdateWindow.h"
 #include "support/DownloadFixtures.h"
 #include "support/ModalRun.h"
+#include "support/QtKorean.h"
 #include "support/OfflineEchoService.h"
 #include "support/TestHttpServer.h"
 
@@ -18,6 +19,7 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -274,6 +276,46 @@ TEST_F(AgentDownloader, TransportFailuresShowTheErrorAndStop)
     }
 }
 
+// An answer over the cap (chunked, or without length and never ending) and one
+// trickling below the low-speed limit end the attempt, close its connection and keep
+// the old file.
+TEST_F(AgentDownloader, OversizeEndlessOrTricklingAnswersStopTheRunKeepingTheFile)
+{
+    using Length = Reply::Length;
+    Reply trickle = Reply::flood(TestHttpServer::kEndless, Length::Chunked);
+    trickle.trickleMs = 20;
+    trickle.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"macchecklist.dat\"")));
+    struct Case {
+        const char* what;
+        Reply reply;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {"1 GiB chunked", Reply::flood(1ll << 30, Length::Chunked), QStringLiteral("Error(-1103): ")},
+        {"endless, ended by closing", Reply::flood(TestHttpServer::kEndless, Length::UntilClose),
+         QStringLiteral("Error(-1103): ")},
+        {"trickle", trickle, QStringLiteral("Error(-1001): ") + platform::timedOutText()},
+    };
+    // The low-speed window (and the inactivity time-out, which a trickle never meets) is short.
+    platform::ScopedDelays shortWindow([](std::chrono::milliseconds d) { return d >= 60s ? 2500ms : 2ms; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        finalStatus.clear();
+        TestHttpServer flood(TestHttpServer::Scheme::Https);
+        settings->setObject(flood.hostPort(), serverAddresses::checklistServerHostKey());
+        flood.script(targetOf("macpcklist.dat"), {Reply::ok(windowsPackage(), "macpcklist.dat")});
+        flood.script(targetOf("macchecklist.dat"), {c.reply});
+        UpdateWindowController controller;
+        EXPECT_EQ(run(controller), kUpdateStatusStopped);
+        EXPECT_TRUE(finalStatus.startsWith(c.prefix)) << finalStatus.toStdString();
+        EXPECT_EQ(fileOf(kEntries[0]), oldBody(DataFileKind::CheckList));
+        EXPECT_TRUE(flood.awaitAllClosed()) << "a connection stayed open";
+        for (const TestHttpServer::Connection& conn : flood.connections())
+            EXPECT_LT(conn.bodyBytesSent, platform::kMaxDownloadBytes + 32ll * 1024 * 1024) << conn.target.constData();
+    }
+}
+
 TEST_F(AgentDownloader, UntrustedCertificateOrRefusedConnectionNeverDownloads)
 {
     TestHttpServer forged(TestHttpServer::Scheme::Https, TestHttpServer::Certificate::Untrusted);
@@ -287,6 +329,28 @@ TEST_F(AgentDownloader, UntrustedCertificateOrRefusedConnectionNeverDownloads)
         EXPECT_EQ(run(c), kUpdateStatusStopped);
         EXPECT_TRUE(finalStatus.startsWith(QStringLiteral("Error("))) << finalStatus.toStdString();
         EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldBody(DataFileKind::Package));
+    }
+}
+
+// With Qt's Korean translation loaded, as the agent loads it at start, a refused
+// connection and a time-out show their error in Korean.
+TEST_F(AgentDownloader, AFailedDownloadShowsItsErrorInKorean)
+{
+    testsupport::QtKorean korean;
+    ASSERT_TRUE(korean.loaded()) << "qtbase_ko.qm is missing: tools/install-deps installs qt6-translations-l10n";
+    platform::ScopedDelays shortTimeOut([](std::chrono::milliseconds d) { return d >= 60s ? 300ms : 2ms; });
+    TestHttpServer silent(TestHttpServer::Scheme::Https);
+    silent.setFallback(Reply::hanging());
+    const QString hosts[] = {QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::refusingPort()), silent.hostPort()};
+    static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
+    for (const QString& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        settings->setObject(host, serverAddresses::checklistServerHostKey());
+        finalStatus.clear();
+        UpdateWindowController c;
+        EXPECT_EQ(run(c), kUpdateStatusStopped);
+        EXPECT_TRUE(finalStatus.startsWith(QStringLiteral("Error("))) << finalStatus.toStdString();
+        EXPECT_TRUE(hangul.match(finalStatus).hasMatch()) << finalStatus.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "agentwin/AgentTestSupport.h"
 #include "data/DataFileTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/ui/ScriptedDialogService.h"
 
 #include <QAbstractItemModelTester>
@@ -229,6 +230,52 @@ TEST_F(UserCheckListEditorTest, ExportMatchesTheGoldenFileAndReportsFailure)
     dialogs.expectAlert({.message = "저장하지 못했습니다.", .style = platform::ui::AlertStyle::Critical});
     editor.excelSaveButton();
     dialogs.settle();
+}
+
+// The application panel takes folders named "*.app" only (with or without an
+// Info.plist); a plain folder, a file or a name ending in "/" is skipped with a log
+// line and no alert.
+TEST_F(UserCheckListEditorTest, ApplicationPanelTakesOnlyApplicationFolders)
+{
+    const QString apps = dir.filePath(QStringLiteral("apps"));
+    fixtures::writePlists({{apps + "/Tool.app/Contents/Info.plist", false, "{'CFBundleIdentifier': 'com.acme.tool'}"}});
+    fixtures::makeDirs(apps + QStringLiteral("/Bare.app"));
+    fixtures::makeDirs(apps + QStringLiteral("/plain"));
+    fixtures::writeText(apps + QStringLiteral("/file.app"), "x");
+    Editor editor;
+    struct Case {
+        const char* name;
+        QStringList chosen;
+        QStringList added; // executable names
+    };
+    const Case cases[] = {
+        {"plain folder", {apps + "/plain"}, {}},
+        {"name ending in a slash", {apps + "/Tool.app/"}, {}},
+        {"file named .app", {apps + "/file.app"}, {}},
+        {"missing", {apps + "/Gone.app"}, {}},
+        {"bundles among them", {apps + "/plain", apps + "/Tool.app", apps + "/Bare.app"}, {"Tool.app", "Bare.app"}},
+    };
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::LogCapture log;
+        dialogs.expectOpenPanel(c.chosen);
+        editor.fileSelectButton();
+        dialogs.settle();
+        ASSERT_EQ(editor.resultArray()->rowCount(), rows + c.added.size());
+        for (qsizetype i = 0; i < c.added.size(); ++i)
+            EXPECT_EQ(editor.resultArray()->rowAt(rows + int(i)).value(QStringLiteral("exe")), c.added[i]);
+        EXPECT_EQ(editor.saveButtonWidget()->isEnabled(), rows + c.added.size() > 0);
+        if (c.added.size() < c.chosen.size()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("not an application"))) << log.messages().join(u'\n').toStdString();
+        }
+        rows += int(c.added.size());
+    }
+    // A bundle without an Info.plist gives "-" where the plist would speak.
+    const UserCheckListEntry& bare = editor.resultArray()->rowAt(1);
+    EXPECT_EQ(bare.value(QStringLiteral("company")), QStringLiteral("-"));
+    EXPECT_EQ(bare.value(QStringLiteral("version")), QStringLiteral("-"));
+    EXPECT_TRUE(dialogs.shownMessages().isEmpty());
 }
 
 TEST_F(UserCheckListEditorTest, DropsAreWalkedOnTheWorker)

@@ -296,6 +296,54 @@ TEST_F(HostSummaryTest, NoAnswerWithinTheTimeOut)
     EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
 }
 
+// The answer is read up to 4 KiB: a longer, endless or trickling one is a failed
+// request that ends at the cap or the time-out and closes its connection.
+TEST_F(HostSummaryTest, OversizeEndlessOrTricklingAnswersFail)
+{
+    using Reply = TestHttpServer::Reply;
+    using Length = Reply::Length;
+    const QByteArray address = "1.2.3.4";
+    Reply trickle = Reply::flood(TestHttpServer::kEndless, Length::Chunked);
+    trickle.trickleMs = 50;
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString external;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"exactly 4 KiB", Reply::ok(address + QByteArray(4096 - address.size(), ' ')), "1.2.3.4", nullptr},
+        {"one byte more", Reply::ok(address + QByteArray(4097 - address.size(), ' ')), "",
+         "sendrequest task error(-1103)"},
+        {"1 GiB chunked", Reply::flood(1ll << 30, Length::Chunked), "", "sendrequest task error(-1103)"},
+        {"1 GiB ended by closing", Reply::flood(1ll << 30, Length::UntilClose), "", "sendrequest task error(-1103)"},
+        {"endless", Reply::flood(TestHttpServer::kEndless, Length::UntilClose), "", "sendrequest task error(-1103)"},
+        {"trickle", trickle, "", "sendrequest task error(-1001)"},
+    };
+    PXUserDefaults::setAddressTimingsForTesting(1000, 100);
+    auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
+    source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PXUserDefaults::resetForTesting();
+        TestHttpServer echo;
+        echo.setFallback(c.reply);
+        platform::LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        PXUserDefaults* d = start(source, echo.baseUrl());
+        d->waitForOutIpRequestForTesting();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(d->outIpAddressForTesting().value_or(QString()), c.external);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.messages().join('\n').toStdString();
+        }
+        EXPECT_TRUE(echo.awaitAllClosed()) << "the connection stayed open";
+        for (const TestHttpServer::Connection& conn : echo.connections())
+            EXPECT_LT(conn.bodyBytesSent, 64ll * 1024 * 1024) << "the answer was taken in whole";
+    }
+}
+
 TEST_F(HostSummaryTest, NoServiceSetSendsNothingAndDoesNotWait)
 {
     auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();

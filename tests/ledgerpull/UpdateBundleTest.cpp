@@ -244,6 +244,23 @@ TEST_F(UpdateBundle, HangingServerTimesOutAndFails)
     EXPECT_EQ(fileOf(kDbs[0]), oldBody(kDbs[0]));
 }
 
+// A trickle ends each attempt at the low-speed limit, five times; each attempt closes
+// its connection and the file stays as it was. (A body past the cap: UpdaterOperations.)
+TEST_F(UpdateBundle, TricklingAnswersFailEveryAttemptAndKeepTheFile)
+{
+    Reply trickle = Reply::flood(TestHttpServer::kEndless, Reply::Length::Chunked);
+    trickle.trickleMs = 20;
+    TestHttpServer slow;
+    host->setObject(slow.hostPort(), serverAddresses::listServerHostKey());
+    slow.script(kDbs[0].listPath, {trickle});
+    expectRunEndingWith(kFailed);
+    EXPECT_EQ(open(shortWaits(1000ms)).showWindow(), kUpdateStatusFailed);
+    EXPECT_EQ(slow.targets().count(kDbs[0].listPath), 5);
+    EXPECT_EQ(fileOf(kDbs[0]), oldBody(kDbs[0]));
+    EXPECT_TRUE(slow.awaitAllClosed()) << "a connection stayed open";
+    TearDown();
+}
+
 TEST_F(UpdateBundle, ReadOnlyDataFolderIsAFailure)
 {
     ReadOnlyFolder readOnly(dataFolder());

@@ -141,6 +141,24 @@ TEST_F(UpdaterOperations, WindowsPackageListGivesUpOnAHangAfterItsShortTimeOut)
     EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldPackage());
 }
 
+// One attempt of a list-server type against a body without length that never ends:
+// it stops at the cap, closes the connection, and the file stays as it was.
+TEST_F(UpdaterOperations, AnEndlessBodyEndsTheAttemptAtTheCap)
+{
+    settings->setObject(server.hostPort(), serverAddresses::listServerHostKey());
+    const QString path = settings->checkListFilePath();
+    const QByteArray old = validBody(DataFileKind::CheckList, QStringLiteral("20200101000000"));
+    ASSERT_TRUE(fixture::writeFile(path, old));
+    server.script("/scrutor/download/list/check/mac/", {Reply::flood(TestHttpServer::kEndless, Reply::Length::UntilClose)});
+    const std::optional<QString> error = updater.downloadKeyFile(ledgerpull::UpdateWindowController::CheckList);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Error(-1103)"))) << error->toStdString();
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
+    for (const TestHttpServer::Connection& c : server.connections())
+        EXPECT_LT(c.bodyBytesSent, platform::kMaxDownloadBytes + 32ll * 1024 * 1024);
+}
+
 TEST_F(UpdaterOperations, ListServerRequestsAreLoggedWithTheirTypesLine)
 {
     settings->setObject(server.hostPort(), serverAddresses::listServerHostKey());

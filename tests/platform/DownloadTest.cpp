@@ -5,6 +5,7 @@
 #include "platform/Reachability.h"
 #include "support/TestHttpServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -172,6 +173,172 @@ TEST(FetchBlocking, BodyOverTheCapFails)
     EXPECT_EQ(get(server, "/drip", 20000, 4096).outcome, Outcome::TooLarge);
 }
 
+namespace {
+
+// Runs a request on the blocking path, or on the calling thread's event loop through
+// one Download that lives on (as the agent's downloader keeps its own).
+enum class Path { Blocking, Async };
+
+DownloadResult run(Path path, const DownloadRequest& request, platform::Download& download)
+{
+    if (path == Path::Blocking) {
+        // On a worker thread, as the update bundle's worker runs it.
+        DownloadResult result;
+        std::thread worker([&] { result = platform::fetchBlocking(request); });
+        worker.join();
+        return result;
+    }
+    DownloadResult result;
+    QEventLoop loop;
+    const QMetaObject::Connection c =
+        QObject::connect(&download, &platform::Download::finished, &loop, [&](const DownloadResult& r) {
+            result = r;
+            loop.quit();
+        });
+    download.start(request);
+    loop.exec();
+    QObject::disconnect(c);
+    return result;
+}
+
+} // namespace
+
+// However a body comes (announced, chunked, ended by closing, or never ending), the cap
+// ends the transfer: the attempt took in at most one byte past the cap, the server
+// could send only what socket buffers hold, and the connection is closed.
+TEST(Download, OversizeAndEndlessBodiesEndAtTheCapOnEveryPath)
+{
+    using Length = Reply::Length;
+    constexpr qint64 kCap = 256 * 1024;
+    constexpr qint64 kHuge = 512ll * 1024 * 1024;
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"announced", Reply::flood(kHuge, Length::Announced)},
+        {"chunked", Reply::flood(kHuge, Length::Chunked)},
+        {"until close", Reply::flood(kHuge, Length::UntilClose)},
+        {"endless chunked", Reply::flood(TestHttpServer::kEndless, Length::Chunked)},
+        {"endless until close", Reply::flood(TestHttpServer::kEndless, Length::UntilClose)},
+    };
+    TrustTestAuthority trust;
+    for (const auto scheme : {TestHttpServer::Scheme::Http, TestHttpServer::Scheme::Https})
+    for (const Path path : {Path::Blocking, Path::Async}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (path == Path::Blocking ? " (blocking)" : " (async)")
+                         + (scheme == TestHttpServer::Scheme::Https ? " https" : " http"));
+            TestHttpServer server(scheme);
+            platform::Download kept; // goes before the server, which waits for its thread
+            server.script("/big", {c.reply});
+            DownloadRequest r;
+            r.url = QUrl(server.baseUrl() + QStringLiteral("/big"));
+            r.maxBodyBytes = kCap;
+            r.inactivityTimeoutMs = 20000;
+            QElapsedTimer clock;
+            clock.start();
+            const DownloadResult result = run(path, r, kept);
+            EXPECT_EQ(result.outcome, Outcome::TooLarge) << result.errorText.toStdString() << " after " << result.bytesReceived;
+            EXPECT_TRUE(result.body.isEmpty());
+            EXPECT_LE(result.bytesReceived, kCap + 1);
+            EXPECT_LT(clock.elapsed(), 15000);
+            ASSERT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
+            ASSERT_EQ(server.connections().size(), 1);
+            EXPECT_LT(server.connections()[0].bodyBytesSent, kCap + 32ll * 1024 * 1024) << "the body was taken in whole";
+        }
+    }
+}
+
+// While the reading thread is busy, Qt's network thread stops reading too: a flood
+// never piles up in memory ahead of the cap check.
+TEST(Download, QtsOwnBufferStaysSmallWhileTheReaderIsBusy)
+{
+    TestHttpServer server;
+    platform::Download download;
+    server.script("/flood", {Reply::flood(TestHttpServer::kEndless, Reply::Length::Chunked)});
+    DownloadRequest r;
+    r.url = QUrl(server.baseUrl() + QStringLiteral("/flood"));
+    r.maxBodyBytes = 1ll << 40;
+    r.inactivityTimeoutMs = 20000;
+    download.start(r);
+    const auto sent = [&] {
+        const QList<TestHttpServer::Connection> c = server.connections();
+        return c.isEmpty() ? qint64(0) : c[0].bodyBytesSent;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (sent() < 1024 * 1024 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GE(sent(), 1024 * 1024);
+    const qint64 before = sent();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000)); // this thread reads nothing now
+    EXPECT_LT(sent() - before, 16ll * 1024 * 1024) << "Qt's network thread read on without limit";
+    download.abort();
+    EXPECT_TRUE(server.awaitAllClosed());
+}
+
+// The overall deadline and the low-speed limit end a trickle that the inactivity
+// time-out never would, as a time-out; a fast body passes both.
+TEST(Download, DeadlineAndLowSpeedLimitEndATrickle)
+{
+    Reply trickle = Reply::flood(TestHttpServer::kEndless, Reply::Length::Chunked);
+    trickle.trickleMs = 20;
+    trickle.trickleBytes = 1;
+    struct Case {
+        const char* name;
+        int totalMs;
+        qint64 lowBytes;
+        int windowMs;
+    };
+    const Case cases[] = {
+        {"deadline", 600, 0, 0},
+        {"low speed", 0, 1024, 400},
+    };
+    for (const Path path : {Path::Blocking, Path::Async}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (path == Path::Blocking ? " (blocking)" : " (async)"));
+            TestHttpServer server;
+            platform::Download kept;
+            server.script("/drip", {trickle});
+            server.script("/fast", {Reply::ok(QByteArray(200000, 'f'))});
+            DownloadRequest r;
+            r.url = QUrl(server.baseUrl() + QStringLiteral("/drip"));
+            r.inactivityTimeoutMs = 20000;
+            r.totalTimeoutMs = c.totalMs;
+            r.lowSpeedBytes = c.lowBytes;
+            r.lowSpeedWindowMs = c.windowMs;
+            QElapsedTimer clock;
+            clock.start();
+            const DownloadResult slow = run(path, r, kept);
+            EXPECT_EQ(slow.outcome, Outcome::TimedOut);
+            EXPECT_EQ(slow.errorCode, -1001);
+            EXPECT_EQ(slow.errorText, platform::timedOutText());
+            EXPECT_LT(clock.elapsed(), 10000);
+            EXPECT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
+
+            r.url = QUrl(server.baseUrl() + QStringLiteral("/fast"));
+            const DownloadResult fast = run(path, r, kept);
+            ASSERT_EQ(fast.outcome, Outcome::Finished) << fast.errorText.toStdString();
+            EXPECT_EQ(fast.body.size(), 200000);
+        }
+    }
+}
+
+// A timed-out attempt closes its connection; it does not wait for the program's end.
+TEST(Download, ATimedOutAttemptClosesItsConnection)
+{
+    for (const Path path : {Path::Blocking, Path::Async}) {
+        TestHttpServer server;
+        platform::Download kept;
+        server.script("/hang", {Reply::hanging()});
+        DownloadRequest r;
+        r.url = QUrl(server.baseUrl() + QStringLiteral("/hang"));
+        r.inactivityTimeoutMs = 200;
+        EXPECT_EQ(run(path, r, kept).outcome, Outcome::TimedOut);
+        EXPECT_TRUE(server.awaitAllClosed(5000));
+    }
+}
+
 TEST(FetchBlocking, CancelFromAnotherThreadEndsAHangPromptly)
 {
     TestHttpServer server;
@@ -241,14 +408,20 @@ TEST(Download, AsyncOnTheCallingThreadAndAbort)
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
 
-    download.start({QUrl(server.baseUrl() + QStringLiteral("/a")), 20000});
+    DownloadRequest a;
+    a.url = QUrl(server.baseUrl() + QStringLiteral("/a"));
+    a.inactivityTimeoutMs = 20000;
+    download.start(a);
     watchdog.start(30000);
     loop.exec();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].body, QByteArray("A"));
     EXPECT_EQ(results[0].suggestedFileName, QStringLiteral("a.dat"));
 
-    download.start({QUrl(server.baseUrl() + QStringLiteral("/hang")), 120000});
+    DownloadRequest hang;
+    hang.url = QUrl(server.baseUrl() + QStringLiteral("/hang"));
+    hang.inactivityTimeoutMs = 120000;
+    download.start(hang);
     EXPECT_TRUE(download.isRunning());
     QTimer::singleShot(50, &download, [&] { download.abort(); });
     watchdog.start(30000);

@@ -15,6 +15,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 using platform::SettingsDomain;
 
 namespace {
@@ -277,4 +279,31 @@ TEST(SettingsDomain, FailedWriteIsLoggedAndAnswersNo)
     // The folder names the user; only the file name may appear.
     for (const QString& line : log.messages())
         EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
+}
+
+// Settings hold names and addresses: every write leaves the file readable by the user
+// alone, a file made earlier with a wider mode too.
+TEST(SettingsDomain, EveryWriteLeavesTheFileForTheUserAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 07777u;
+    };
+    SettingsDomain fresh(QStringLiteral("fresh"), dir.path());
+    ASSERT_TRUE(fresh.setValue(QStringLiteral("userName"), QStringLiteral("홍길동")));
+    EXPECT_EQ(modeOf(fresh.filePath()), 0600u);
+
+    SettingsDomain older(QStringLiteral("older"), dir.path());
+    {
+        QFile f(older.filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{}");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(older.filePath()).constData(), 0644), 0);
+    ASSERT_TRUE(older.update({{QStringLiteral("companyName"), QStringLiteral("개발팀")}}, {QStringLiteral("x")}));
+    EXPECT_EQ(modeOf(older.filePath()), 0600u);
+    ASSERT_TRUE(older.remove(QStringLiteral("companyName")));
+    EXPECT_EQ(modeOf(older.filePath()), 0600u);
 }

@@ -37,4 +37,35 @@ inline std::optional<QStringList> csvLines(const QString& xls, const QString& wo
     return QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The fields of one CSV line as LibreOffice writes it (comma-separated, a field with a
+// comma or a quote in quotes, a quote doubled).
+inline QStringList csvFields(const QString& line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
 } // namespace libreoffice

@@ -2,8 +2,11 @@
 // A scripted HTTP or HTTPS server on 127.0.0.1 for tests. Each request target (path
 // with query, or the path alone) answers from its own script, one reply per request,
 // the last one repeating: e.g. 404, 404, 404, 404, 200. A reply may carry headers, be
-// cut short of its Content-Length, hang, wait before answering, or trickle its body.
-// Every request is recorded (method, path, query). Runs on its own thread.
+// cut short of its Content-Length, hang, wait before answering, trickle its body, go
+// without a length (chunked, or ended by closing) or be generated without end; a
+// generated body is written only as fast as the client reads it. Every request is
+// recorded (method, path, query), and so is what each connection sent and whether the
+// client has closed it. Runs on its own thread.
 //
 // HTTPS uses the throw-away certificates of tests/fixtures/tls (tools/make-test-certs.sh):
 // "server" is signed by the test authority "ca.pem", "untrusted" by nobody a test trusts.
@@ -34,6 +37,7 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -51,6 +55,9 @@ public:
         int delayMs = 0;        // wait this long before answering
         int trickleMs = 0;      // > 0: send the body in `trickleBytes` pieces this far apart
         int trickleBytes = 1;
+        enum class Length { Announced, Chunked, UntilClose };
+        Length length = Length::Announced;
+        qint64 generated = -1;  // >= 0: a body of this many 'x' made while sending; kEndless: never ends
 
         static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
         {
@@ -73,6 +80,23 @@ public:
             r.hang = true;
             return r;
         }
+        // A body of `bytes` (kEndless: without end) sent with `length`, as fast as read.
+        static Reply flood(qint64 bytes, Length length)
+        {
+            Reply r;
+            r.generated = bytes;
+            r.length = length;
+            return r;
+        }
+    };
+    static constexpr qint64 kEndless = std::numeric_limits<qint64>::max();
+    static constexpr qint64 kPiece = 64 * 1024; // of a generated body
+
+    // What one connection did: the body bytes it wrote and whether the client closed it.
+    struct Connection {
+        QByteArray target;
+        qint64 bodyBytesSent = 0;
+        bool closed = false;
     };
 
     struct Request {
@@ -160,6 +184,27 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         return m_requests;
+    }
+    QList<Connection> connections() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_connections;
+    }
+    // Waits (at most `ms`) until the client has closed every connection; answers whether it did.
+    bool awaitAllClosed(int ms = 10000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            bool open = false;
+            for (const Connection& c : connections())
+                open = open || !c.closed;
+            if (!open)
+                return true;
+            if (clock.elapsed() > ms)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     QList<QByteArray> targets() const
     {
@@ -250,18 +295,37 @@ private:
         }
         auto buffer = std::make_shared<QByteArray>();
         auto answered = std::make_shared<bool>(false);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered] {
+        qsizetype id = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            id = m_connections.size();
+            m_connections.append(Connection());
+        }
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered, id] {
             buffer->append(socket->readAll());
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (*answered || end < 0)
                 return;
             *answered = true;
-            respond(socket, record(buffer->left(end)));
+            const Reply reply = record(buffer->left(end), id);
+            respond(socket, reply, id);
         });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, id] {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_connections[id].closed = true;
+            }
+            socket->deleteLater();
+        });
     }
 
-    Reply record(const QByteArray& head)
+    void addSent(qsizetype id, qint64 bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_connections[id].bodyBytesSent += bytes;
+    }
+
+    Reply record(const QByteArray& head, qsizetype connection)
     {
         Request r;
         r.head = head;
@@ -274,6 +338,7 @@ private:
 
         QMutexLocker lock(&m_mutex);
         m_requests.append(r);
+        m_connections[connection].target = r.target();
         auto it = m_scripts.find(r.target());
         if (it == m_scripts.end())
             it = m_scripts.find(r.path);
@@ -284,26 +349,54 @@ private:
         return reply;
     }
 
-    void respond(QTcpSocket* socket, const Reply& reply)
+    // The bytes of a body piece as the reply's length mode frames them.
+    static QByteArray framed(const Reply& reply, const QByteArray& piece)
+    {
+        if (reply.length != Reply::Length::Chunked || piece.isEmpty())
+            return piece;
+        return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+
+    void finishBody(QTcpSocket* socket, const Reply& reply)
+    {
+        if (reply.length == Reply::Length::Chunked)
+            socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+    }
+
+    void respond(QTcpSocket* socket, const Reply& reply, qsizetype id)
     {
         if (reply.hang)
             return;
         QPointer<QTcpSocket> guard(socket);
-        auto send = [this, guard, reply] {
+        auto send = [this, guard, reply, id] {
             if (!guard)
                 return;
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Server Reason Phrase\r\n";
             for (const auto& h : reply.headers)
                 head += h.first + ": " + h.second + "\r\n";
-            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-            const QByteArray body = reply.cutAfter >= 0 ? reply.body.left(reply.cutAfter) : reply.body;
-            if (reply.trickleMs <= 0) {
-                guard->write(head + body);
-                guard->disconnectFromHost();
+            const qint64 size = reply.generated >= 0 ? reply.generated : reply.body.size();
+            if (reply.length == Reply::Length::Announced)
+                head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+            else if (reply.length == Reply::Length::Chunked)
+                head += "Transfer-Encoding: chunked\r\n";
+            head += "Connection: close\r\n\r\n";
+            guard->write(head);
+            if (reply.generated >= 0 && reply.trickleMs <= 0) {
+                flood(guard, reply, id, reply.generated);
                 return;
             }
-            guard->write(head);
-            trickle(guard, body, 0, reply.trickleMs, qMax(1, reply.trickleBytes));
+            const QByteArray body = reply.cutAfter >= 0 ? reply.body.left(reply.cutAfter) : reply.body;
+            if (reply.trickleMs <= 0) {
+                guard->write(framed(reply, body));
+                addSent(id, body.size());
+                if (reply.cutAfter >= 0)
+                    guard->disconnectFromHost();
+                else
+                    finishBody(guard, reply);
+                return;
+            }
+            trickle(guard, reply, id, body, 0);
         };
         if (reply.delayMs > 0)
             QTimer::singleShot(reply.delayMs, m_context, send);
@@ -311,17 +404,58 @@ private:
             send();
     }
 
-    void trickle(QPointer<QTcpSocket> socket, QByteArray body, qsizetype from, int everyMs, int bytes)
+    // Pieces of `trickleBytes` every `trickleMs`: of `body`, or of a generated body.
+    void trickle(QPointer<QTcpSocket> socket, const Reply& reply, qsizetype id, QByteArray body, qint64 from)
     {
-        QTimer::singleShot(everyMs, m_context, [this, socket, body, from, everyMs, bytes] {
+        QTimer::singleShot(reply.trickleMs, m_context, [this, socket, reply, id, body, from] {
             if (!socket)
                 return;
-            socket->write(body.mid(from, bytes));
-            if (from + bytes >= body.size())
-                socket->disconnectFromHost();
+            const qint64 total = reply.generated >= 0 ? reply.generated : body.size();
+            const qint64 n = qMin<qint64>(qMax(1, reply.trickleBytes), total - from);
+            const QByteArray piece = reply.generated >= 0 ? QByteArray(qsizetype(n), 'x') : body.mid(from, n);
+            socket->write(framed(reply, piece));
+            addSent(id, n);
+            if (from + n >= total)
+                finishBody(socket, reply);
             else
-                trickle(socket, body, from + bytes, everyMs, bytes);
+                trickle(socket, reply, id, body, from + n);
         });
+    }
+
+    // A generated body written as the client takes it: never more than a few pieces
+    // wait in the socket, so the server's memory stays flat however long it runs.
+    void flood(QPointer<QTcpSocket> socket, const Reply& reply, qsizetype id, qint64 left)
+    {
+        auto remaining = std::make_shared<qint64>(left);
+        auto pump = [this, socket, reply, id, remaining] {
+            if (!socket)
+                return;
+            static const QByteArray piece(kPiece, 'x');
+            static const QByteArray chunk = "10000\r\n" + piece + "\r\n"; // kPiece in hexadecimal
+            // A TLS socket encrypts what it is given at once: what waits is encrypted bytes.
+            const auto waiting = [&socket] {
+                auto* tls = qobject_cast<QSslSocket*>(socket.data());
+                return tls ? tls->encryptedBytesToWrite() + tls->bytesToWrite() : socket->bytesToWrite();
+            };
+            while (*remaining > 0 && waiting() < 4 * kPiece) {
+                const qint64 n = qMin(kPiece, *remaining);
+                if (n == kPiece)
+                    socket->write(reply.length == Reply::Length::Chunked ? chunk : piece);
+                else
+                    socket->write(framed(reply, QByteArray(qsizetype(n), 'x')));
+                addSent(id, n);
+                if (*remaining != kEndless)
+                    *remaining -= n;
+            }
+            if (*remaining == 0) {
+                *remaining = -1;
+                finishBody(socket, reply);
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket.data()))
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, pump);
+        pump();
     }
 
     Scheme m_scheme;
@@ -337,4 +471,5 @@ private:
     QHash<QByteArray, Script> m_scripts;
     Reply m_fallback = Reply::withStatus(404);
     QList<Request> m_requests;
+    QList<Connection> m_connections;
 };

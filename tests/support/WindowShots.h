@@ -4,6 +4,7 @@
 // (tools/agent-window-shots and tools/console-window-shots run the layout tests under Xvfb) it is saved there as a PNG.
 #include <QAbstractButton>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
@@ -11,12 +12,36 @@
 
 namespace windowshots {
 
+// The width the widest line of `text` needs.
+inline int widestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The text a label shows: with a buddy, "&x" is a mnemonic (underlined x) and "&&" an "&".
+inline QString shownText(const QLabel* l)
+{
+    if (!l->buddy())
+        return l->text();
+    QString out;
+    const QString t = l->text();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i) == QLatin1Char('&') && i + 1 < t.size())
+            ++i;
+        out += t.at(i);
+    }
+    return out;
+}
+
 // Texts of visible labels and buttons narrower than their text needs.
 inline QStringList clippedTexts(QWidget* root)
 {
     QStringList out;
     for (QLabel* l : root->findChildren<QLabel*>())
-        if (l->isVisible() && !l->text().isEmpty() && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+        if (l->isVisible() && !l->text().isEmpty() && l->width() < widestLine(l->fontMetrics(), shownText(l)))
             out << l->text();
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
         if (b->isVisible() && !b->text().isEmpty() && b->width() < b->minimumSizeHint().width())

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -148,31 +149,36 @@ TEST(HtmlExportTest, AFailedSaveIsReportedAndLeavesWhatWasThere)
     EXPECT_EQ(readAll(path), HtmlExport::encode(e.text()));
 }
 
+// LibreOffice converts the export exactly as written (meta element included) and reads
+// back the title, the header and every cell that holds Korean text.
 TEST(HtmlExportTest, LibreOfficeReadsTheTableAndItsKoreanCells)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // LibreOffice's HTML import switches to the encoding a meta element declares even
-    // after a UTF-16 byte-order mark (Excel goes by the mark), so it cannot read the
-    // export with its euc-kr meta. The same writer's table without that element shows
-    // that the UTF-16 bytes carry every cell, Korean and escaped ones, intact.
-    HtmlExport noMeta;
-    noMeta.titleTable(QStringLiteral("사용자 정의 체크리스트"), 8).beginTable().headerRow(kChecklistHeaders);
-    for (const QStringList& r : kChecklistRows)
-        noMeta.row(r);
-    noMeta.endTable();
     const QString path = dir.filePath(QStringLiteral("사용자 정의 체크리스트_2026년03월05일07시08분09초.xls"));
-    ASSERT_TRUE(noMeta.save(path));
+    ASSERT_TRUE(HtmlExport::sheet(QStringLiteral("사용자 정의 체크리스트"), kChecklistHeaders, kChecklistRows).save(path));
     const std::optional<QStringList> read = libreoffice::csvLines(path, dir.path());
     if (!read)
         GTEST_SKIP() << "soffice is not installed";
     const QStringList& lines = *read;
-    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("사용자 정의 체크리스트,,,,,,,"));
-    EXPECT_EQ(lines[1], kChecklistHeaders.join(u','));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Adobe <Systems> & Co.,\"\"\"Photoshop\"\" 'CC'\",adobe,포토샵,")))
-        << lines[2].toStdString();
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("(주)한글과컴퓨터,한글 2024,hancom,한글,"))) << lines[3].toStdString();
+    ASSERT_EQ(lines.size(), 2 + kChecklistRows.size()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(libreoffice::csvFields(lines[0]).value(0), QStringLiteral("사용자 정의 체크리스트"));
+    EXPECT_EQ(libreoffice::csvFields(lines[1]), kChecklistHeaders);
+    static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
+    int korean = 0;
+    for (qsizetype r = 0; r < kChecklistRows.size(); ++r) {
+        const QStringList fields = libreoffice::csvFields(lines[2 + r]);
+        ASSERT_EQ(fields.size(), kChecklistRows[r].size()) << lines[2 + r].toStdString();
+        for (qsizetype c = 0; c < fields.size(); ++c) {
+            if (!hangul.match(kChecklistRows[r][c]).hasMatch())
+                continue;
+            ++korean;
+            EXPECT_EQ(fields[c], kChecklistRows[r][c]);
+        }
+        // Escaped text comes back as it was typed.
+        EXPECT_EQ(fields[0], kChecklistRows[r][0]);
+    }
+    EXPECT_EQ(korean, 4);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest/QTest>
 
@@ -84,6 +85,64 @@ TEST(ListTableModelTest, SortingReordersTheUnderlyingListByRawValuesReadOncePerR
         }
         EXPECT_EQ(m.model.index(0, 0).data().toString(), c.names.first());
     }
+}
+
+// On a worker the same orders come, each in one layout change once the worker is done;
+// until then the list stays as it was.
+TEST(ListTableModelTest, OnAWorkerTheSameOrderArrivesInOneLayoutChange)
+{
+    const QList<SortCase> cases = {
+        {0, Qt::AscendingOrder, {"B.txt", "a10", "a9", "b.txt", "가.txt"}},
+        {1, Qt::AscendingOrder, {"B.txt", "a9", "가.txt", "b.txt", "a10"}},
+        {1, Qt::DescendingOrder, {"a10", "b.txt", "가.txt", "B.txt", "a9"}},
+        {2, Qt::AscendingOrder, {"B.txt", "a10", "a9", "b.txt", "가.txt"}},
+    };
+    for (const SortCase& c : cases) {
+        SCOPED_TRACE(c.column * 10 + int(c.order));
+        int reads = 0;
+        FoundModel m(&reads);
+        m.model.setSortsOnWorker(true);
+        m.model.setRows(kFound);
+        QSignalSpy layouts(&m.model, &QAbstractItemModel::layoutChanged);
+        int sorted = 0;
+        m.model.onSorted = [&] { ++sorted; };
+        m.model.sort(c.column, c.order);
+        EXPECT_EQ(namesOf(m.model), (QStringList{"b.txt", "B.txt", "가.txt", "a10", "a9"}));
+        EXPECT_TRUE(m.model.isSorting());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.model.isSorting(); }, 30000));
+        EXPECT_EQ(namesOf(m.model), c.names);
+        EXPECT_EQ(layouts.size(), 1);
+        EXPECT_EQ(sorted, 1);
+    }
+}
+
+// Rows added while the worker sorts stay after the sorted ones; a list replaced
+// meanwhile, or a newer sort, makes the worker's order stale.
+TEST(ListTableModelTest, AWorkerOrderKeepsLaterRowsAndIsDroppedWhenStale)
+{
+    int reads = 0;
+    FoundModel m(&reads);
+    m.model.setSortsOnWorker(true);
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !m.model.isSorting(); }, 30000); };
+
+    m.model.setRows(kFound);
+    m.model.sort(0, Qt::AscendingOrder);
+    m.model.appendRow({QStringLiteral("A0"), 1, QStringLiteral("/n/A0")});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(namesOf(m.model), (QStringList{"B.txt", "a10", "a9", "b.txt", "가.txt", "A0"}));
+
+    m.model.sort(0, Qt::AscendingOrder);
+    m.model.setRows(kFound.mid(0, 2));
+    ASSERT_TRUE(settle());
+    QTest::qWait(50);
+    EXPECT_EQ(namesOf(m.model), (QStringList{"b.txt", "B.txt"})) << "the order of the old list is dropped";
+
+    m.model.setRows(kFound);
+    m.model.sort(0, Qt::AscendingOrder);
+    m.model.sort(0, Qt::DescendingOrder);
+    ASSERT_TRUE(settle());
+    QTest::qWait(50);
+    EXPECT_EQ(namesOf(m.model), (QStringList{"가.txt", "b.txt", "a9", "a10", "B.txt"}));
 }
 
 TEST(ListTableModelTest, AnInjectedComparatorReplacesTheRawValue)

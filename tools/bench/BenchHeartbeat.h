@@ -18,6 +18,8 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last >= kNotedGapNs)
+                m_gaps.append({double(now - m_last) / 1e6, double(now) / 1e6});
             if (now - m_last > m_longest) {
                 m_longest = now - m_last;
                 m_longestEnd = now;
@@ -33,6 +35,7 @@ public:
         m_longest = 0;
         m_longestEnd = 0;
         m_ticks = 0;
+        m_gaps.clear();
         m_timer.start(1);
     }
     void stop() { m_timer.stop(); }
@@ -40,10 +43,20 @@ public:
     // When the longest gap ended, in ms after start().
     double longestEndMs() const { return double(m_longestEnd) / 1e6; }
     qint64 ticks() const { return m_ticks; }
+    // A gap of 50 ms or more: its length and when it ended, in ms after start().
+    struct Gap {
+        double ms;
+        double endMs;
+    };
+    const QList<Gap>& longGaps() const { return m_gaps; }
+    // Milliseconds since start().
+    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
 private:
+    static constexpr qint64 kNotedGapNs = 50 * 1000 * 1000;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    QList<Gap> m_gaps;
     qint64 m_last = 0;
     qint64 m_longest = 0;
     qint64 m_longestEnd = 0;

@@ -1,8 +1,10 @@
-// Measures a whole inspection through the agent's real windows (offscreen) against the
+// Measures a whole inspection through the agent's real windows (offscreen, or under
+// xvfb-run with QT_QPA_PLATFORM=xcb) against the
 // same run without windows, on the generated volume and databases of bench_inspect:
 //   - windows: the application delegate, its main window, the user-information form
 //     (filled and confirmed by a scripted dialog answerer), the progress display and the
-//     result table, from the start button to the saved result file shown in the table;
+//     result table, from the start button to the saved result file shown in the table,
+//     the real finish sheet shown, painted and answered on the way;
 //   - headless: the engine on its own run thread, reporting to a delegate that only
 //     keeps the result list.
 // For both it records the longest gap between two turns of the GUI thread's event loop
@@ -23,12 +25,16 @@
 #include "agent/windows/PXResultWindowController.h"
 #include "data/PXUserDefaults.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/QtDialogService.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
 #include <QLoggingCategory>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -54,17 +60,42 @@ class BenchDialogs : public platform::ui::DialogService {
 public:
     std::function<void(QWidget*)> fillForm;
     QStringList messages;
+    // Called when the finish sheet is asked for, and when it is up (exposed).
+    std::function<void()> sheetAsked;
+    std::function<void()> sheetShown;
 
     int runAlert(const platform::ui::Alert& alert, QWidget*) override
     {
         messages << alert.message;
         return platform::ui::kAlertFirstButtonReturn;
     }
+    // The finish sheet is the real one: it comes up, is painted, and is then answered
+    // as a person would, so its appearance counts in the GUI gaps.
     void beginSheet(const platform::ui::Alert& alert, QWidget* parent, std::function<void(int)> completion) override
     {
         messages << alert.message;
-        QObject* context = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
-        QTimer::singleShot(0, context, [completion] { completion(platform::ui::kAlertFirstButtonReturn); });
+        if (sheetAsked)
+            sheetAsked();
+        m_qt.beginSheet(alert, parent, std::move(completion));
+        auto* poll = new QTimer(QCoreApplication::instance());
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+                    continue;
+                poll->stop();
+                poll->deleteLater();
+                if (sheetShown)
+                    sheetShown();
+                QTimer::singleShot(30, box, [box] {
+                    if (QPushButton* b = box->defaultButton())
+                        b->click();
+                });
+                return;
+            }
+        });
+        poll->start();
     }
     QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
     QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return {}; }
@@ -86,6 +117,7 @@ public:
 
 private:
     int m_answer = 0;
+    platform::ui::QtDialogService m_qt;
 };
 
 using benchrun::QuietDelegate;
@@ -97,6 +129,9 @@ struct Figures {
     double longestGapMs = 0;
     double longestGapEndMs = 0;
     qsizetype rows = 0;
+    double sheetAskedMs = -1; // when the finish sheet was asked for / was up, after the click
+    double sheetShownMs = -1;
+    QList<benchgui::Heartbeat::Gap> longGaps; // gaps of 50 ms or more
 };
 
 Figures headlessRun(const QString& volume)
@@ -157,6 +192,8 @@ Figures windowsRun(const QString& volume, BenchDialogs& dialogs)
     Heartbeat beat;
     Figures f;
     QElapsedTimer t;
+    dialogs.sheetAsked = [&] { f.sheetAskedMs = beat.nowMs(); };
+    dialogs.sheetShown = [&] { f.sheetShownMs = beat.nowMs(); };
     t.start();
     // The scripted form is answered inside the click, without the nested event loop a
     // person typing would turn: the gaps are measured from the click's return.
@@ -171,7 +208,10 @@ Figures windowsRun(const QString& volume, BenchDialogs& dialogs)
     beat.stop();
     f.longestGapMs = beat.longestMs();
     f.longestGapEndMs = beat.longestEndMs();
+    f.longGaps = beat.longGaps();
     f.rows = d.resultWindowController()->resultArray().size();
+    dialogs.sheetAsked = {};
+    dialogs.sheetShown = {};
     return f;
 }
 
@@ -233,6 +273,12 @@ int main(int argc, char** argv)
         std::printf("round %d: headless %8.1f ms (longest gap %6.1f ms, ending at %7.1f ms)   "
                     "windows %8.1f ms (start button %5.1f ms; longest gap %6.1f ms, ending at %7.1f ms after it)\n",
                     r + 1, a.ms, a.longestGapMs, a.longestGapEndMs, b.ms, b.startMs, b.longestGapMs, b.longestGapEndMs);
+        // Where the long gaps of the windows run lie, against the finish sheet.
+        std::printf("         finish sheet asked at %.1f ms, up at %.1f ms; gaps of 50 ms or more:", b.sheetAskedMs,
+                    b.sheetShownMs);
+        for (const auto& [length, end] : b.longGaps)
+            std::printf(" %.1f ms ending at %.1f ms;", length, end);
+        std::printf("\n");
         headless.push_back(a.ms);
         windows.push_back(b.ms);
         headlessGap.push_back(a.longestGapMs);

@@ -1,9 +1,11 @@
 // The file search window over a generated tree of 200,000 files, against `find -iname`
 // with the same pattern in the same run. The real window runs offscreen; while it
 // searches, a 1 ms timer records the longest gap between two turns of the
-// event loop (the longest the window would not answer).
+// event loop (the longest the window would not answer). Then the whole list is sorted
+// by each column, on the GUI thread as before and on the window's worker.
 //
 //   bench_filesearch [files] [rounds]
+#include "BenchDialogs.h"
 #include "BenchHeartbeat.h"
 #include "agent/PXInputUserInfoController.h"
 #include "agent/windows/PXFileSearchModel.h"
@@ -31,20 +33,6 @@
 #include <vector>
 
 namespace {
-
-// Answers every alert and sheet at once with its first button.
-class QuietDialogs : public platform::ui::DialogService {
-public:
-    int runAlert(const platform::ui::Alert&, QWidget*) override { return platform::ui::kAlertFirstButtonReturn; }
-    void beginSheet(const platform::ui::Alert&, QWidget*, std::function<void(int)> completion) override
-    {
-        completion(platform::ui::kAlertFirstButtonReturn);
-    }
-    QStringList runOpenPanel(const platform::ui::OpenPanel&, QWidget*) override { return {}; }
-    QString runSavePanel(const platform::ui::SavePanel&, QWidget*) override { return {}; }
-    int runModalWindow(QWidget*, int closeAnswer) override { return closeAnswer; }
-    void stopModal(QWidget*, int) override {}
-};
 
 // 200 folders of 10 subfolders of files; names vary in their last digits and case.
 bool generate(const QString& root, int files)
@@ -131,6 +119,42 @@ WindowRun runWindow(PXFileSearchWindowController& window, const QString& pattern
     return r;
 }
 
+// One header-click sort of the shown list: the time until the new order is in the
+// table, and the longest the window did not answer meanwhile (a sort on the GUI thread
+// is one long stall).
+struct SortRun {
+    double ms = 0;
+    double longestStallMs = 0;
+};
+
+SortRun runSort(PXFileSearchWindowController& window, int column, Qt::SortOrder order, bool onWorker)
+{
+    auto* model = window.results();
+    model->setSortsOnWorker(onWorker);
+    QEventLoop loop;
+    SortRun r;
+    QElapsedTimer t;
+    bool done = false;
+    model->onSorted = [&] {
+        r.ms = double(t.nsecsElapsed()) / 1e6;
+        done = true;
+        loop.quit();
+    };
+    benchgui::Heartbeat beat;
+    t.start();
+    beat.start();
+    model->sort(column, order);
+    if (!done)
+        loop.exec();
+    // The view lays out and paints the new order.
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    beat.stop();
+    model->onSorted = {};
+    r.longestStallMs = beat.longestMs();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,7 +187,7 @@ int main(int argc, char** argv)
     // The generated tree is the only volume in the list.
     inspecttest::FakeVolumes disks;
     disks.add(root, QStringLiteral("ext4"), {false, true, false}, QStringLiteral("Bench"));
-    QuietDialogs quiet;
+    benchgui::QuietDialogs quiet;
     platform::ui::setDialogService(&quiet);
 
     PXFileSearchWindowController window(std::make_unique<PXInputUserInfoController>(QStringLiteral("bench")));
@@ -202,6 +226,28 @@ int main(int argc, char** argv)
                     median(windowMs) / median(findMs));
         std::printf("  longest GUI stall: %.1f ms worst round, %.1f ms median  (goal under 100 ms)\n",
                     *std::max_element(stalls.begin(), stalls.end()), median(stalls));
+    }
+
+    // Sorting the whole list (the "*" search) by each column, as a header click does:
+    // on the GUI thread (as before) against on a worker.
+    std::printf("\nsorting %lld rows (median of %d, alternating ascending and descending):\n",
+                static_cast<long long>(window.results()->rowCount()), rounds);
+    const char* const kColumns[] = {"name", "size", "location"};
+    for (int column : {0, 1, 2}) {
+        std::vector<double> before, beforeStall, worker, workerStall;
+        for (int r = 0; r < rounds; ++r) {
+            const Qt::SortOrder order = r % 2 == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
+            const SortRun a = runSort(window, column, order, false);
+            const SortRun b = runSort(window, column, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+            before.push_back(a.ms);
+            beforeStall.push_back(a.longestStallMs);
+            worker.push_back(b.ms);
+            workerStall.push_back(b.longestStallMs);
+        }
+        std::printf("  by %-8s on the GUI thread %7.0f ms (longest stall %6.1f ms)   on a worker %7.0f ms "
+                    "(longest stall %6.1f ms worst round; goal under 100 ms)\n",
+                    kColumns[column], median(before), median(beforeStall), median(worker),
+                    *std::max_element(workerStall.begin(), workerStall.end()));
     }
 
     platform::ui::setDialogService(nullptr);
