@@ -204,11 +204,20 @@ TEST_F(ConsoleCommands, PreferencesAndChecklistViewerAreMadeOnceAndKept)
 {
     shelltest::KeptFiles kept({s->checkListFilePath()});
     consolefixtures::writeChecklist(s->checkListFilePath());
+    // The preferences run modal; each opening is answered with a cancel.
+    QList<QWidget*> shownPrefs;
+    for (int i = 0; i < 2; ++i)
+        shell.dialogs.expectModalWindow(QStringLiteral("PXPreferenceWindowController"), [&](QWidget* w) {
+            shownPrefs.append(w);
+            return platform::ui::kModalResponseCancel;
+        });
     shell.app->preference();
     PXPreferenceWindowController* prefs = shell.app->preferenceWindowController();
     ASSERT_TRUE(prefs);
     shell.app->preference();
     EXPECT_EQ(shell.app->preferenceWindowController(), prefs);
+    ASSERT_EQ(shownPrefs.size(), 2);
+    EXPECT_EQ(shownPrefs[0], shownPrefs[1]);
 
     shell.window()->checkListItem->trigger();
     PXCheckListWindowController* viewer = shell.app->checWinController();

@@ -10,6 +10,7 @@
 #include "console/windows/PXTLSFormViewController.h"
 #include "data/FileRST.h"
 #include "console/ConsoleFixtures.h"
+#include "console/RstFixtures.h"
 #include "data/MergeFixtures.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
@@ -35,8 +36,8 @@ namespace shelltest {
 
 using platform::ui::ScriptedDialogService;
 
-// A readable document of the kind `path` names (per-PC result or merged list), as the
-// system writes it; other kinds get a few plain bytes.
+// A readable document of the kind `path` names (per-PC result, merged list or
+// investigation result), as the system writes it; other kinds get a few plain bytes.
 inline QByteArray documentBytes(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -45,6 +46,8 @@ inline QByteArray documentBytes(const QString& path)
         text = mergefixtures::hrfText(consolefixtures::kHrfUser, consolefixtures::kHrfRows);
     else if (ext == QLatin1String("tls"))
         text = consolefixtures::kTls;
+    else if (ext == QLatin1String("rst"))
+        text = rstfixtures::resultText();
     else
         return QByteArrayLiteral("test document");
     return fixture::scrambleText(fixture::withCrLf(resultfiles::tabs(text)));
