@@ -204,11 +204,18 @@ TEST_F(ConsoleCommands, PreferencesAndChecklistViewerAreMadeOnceAndKept)
 {
     shelltest::KeptFiles kept({s->checkListFilePath()});
     consolefixtures::writeChecklist(s->checkListFilePath());
+    // The preferences run modally; each run here is cancelled.
+    for (int run = 0; run < 2; ++run)
+        shell.dialogs.expectModalWindow(QStringLiteral("PXPreferenceWindowController"), [](QWidget* w) {
+            platform::ui::clickChild(w, QStringLiteral("cancelButton"));
+            return platform::ui::kModalResponseCancel;
+        });
     shell.app->preference();
     PXPreferenceWindowController* prefs = shell.app->preferenceWindowController();
     ASSERT_TRUE(prefs);
     shell.app->preference();
     EXPECT_EQ(shell.app->preferenceWindowController(), prefs);
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
 
     shell.window()->checkListItem->trigger();
     PXCheckListWindowController* viewer = shell.app->checWinController();
