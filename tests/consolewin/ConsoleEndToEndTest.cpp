@@ -330,12 +330,36 @@ TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
     EXPECT_EQ(direct.m_pBaseInfo.select(0, QStringLiteral("CORP_NAME")), QStringLiteral("가나다 디자인"));
     EXPECT_EQ(direct.m_pBaseInfo.select(0, QStringLiteral("CORP_TEL")), QStringLiteral("0315550101"));
 
+    // Saved, the result is its file's: opening the file again brings its tab forward
+    // (no second tab on the same file), and a correction is saved straight to it after
+    // the licensed-copies question, without a panel.
+    EXPECT_FALSE(shell.tabs()->isNewFileWithFilePath(rstPath));
+    const qsizetype row = shell.pane()->rstFileArr().indexOf(rstPath);
+    ASSERT_GE(row, 0);
+    shell.tabs()->activeWithButton(shell.tabs()->buttonForKey(tlsPath));
+    shell.pane()->rstTableView()->selectRow(int(row));
+    shell.pane()->doubleClickOnRSTTable();
+    ASSERT_TRUE(spinUntil([&] { return shell.tabs()->selectedFileName() == rstPath; }));
+    EXPECT_EQ(shell.tabs()->keys(), (QStringList{tlsPath, rstPath}));
+    platform::ui::findChildNamed<QLineEdit>(form, QStringLiteral("addressField"))->selectAll();
+    rstformtest::typeInto(form, "addressField", QStringLiteral("경기도 수원시"));
+    ASSERT_TRUE(form->isNeedSave());
+    shell.dialogs.expectAlert(shelltest::consoleAlert(
+        QStringLiteral("정품라이선스 수량을 확인 하셨습니까?\n('예' 를 선택하시면 저장됩니다.)"), kAlertFirstButtonReturn));
+    shell.window()->saveItem->trigger();
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_FALSE(form->isNeedSave());
+    FileRST corrected;
+    ASSERT_TRUE(corrected.openWithFileName(rstPath, true));
+    EXPECT_EQ(corrected.m_pBaseInfo.select(0, QStringLiteral("CORP_ADDRESS")), QStringLiteral("경기도 수원시"));
+    const QMap<QString, resultfiles::Lines> resaved = sortedTables(*form->rst());
+    EXPECT_EQ(sortedTables(corrected), resaved);
+
     // Closed (nothing unsaved: no question) and opened again from the pane's results list.
     shell.tabs()->removeTabWithFilePath(rstPath);
     ASSERT_TRUE(shell.waitForTabs(1));
-    const qsizetype row = shell.pane()->rstFileArr().indexOf(rstPath);
-    ASSERT_GE(row, 0);
-    shell.pane()->rstTableView()->selectRow(int(row));
+    shell.pane()->rstTableView()->selectRow(int(shell.pane()->rstFileArr().indexOf(rstPath)));
     shell.pane()->doubleClickOnRSTTable();
     ASSERT_TRUE(shell.waitForTabs(2));
     auto* again = qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(rstPath));
@@ -343,7 +367,7 @@ TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
     ASSERT_TRUE(rstformtest::waitRead(*again));
     EXPECT_EQ(shell.app->selectedFilePath(), rstPath);
     EXPECT_FALSE(again->isNeedSave());
-    EXPECT_EQ(sortedTables(*again->rst()), saved);
+    EXPECT_EQ(sortedTables(*again->rst()), resaved);
     EXPECT_EQ(again->companyName(), QStringLiteral("가나다 디자인"));
 
     // Both exports, through their panels.

@@ -46,7 +46,7 @@ protected:
             ASSERT_TRUE(shelltest::writeDocument(hrfFolder + QLatin1Char('/') + QString::fromLatin1(name)));
         touch(hrfFolder + QStringLiteral("/notes.txt"));
         for (const char* name : {"r1.rst", "r2.rst"})
-            touch(rstFolder + QLatin1Char('/') + QString::fromLatin1(name));
+            ASSERT_TRUE(shelltest::writeDocument(rstFolder + QLatin1Char('/') + QString::fromLatin1(name)));
         shell.pane()->initFileArr();
     }
     void TearDown() override
