@@ -334,6 +334,7 @@ TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
     // (no second tab on the same file), and a correction is saved straight to it after
     // the licensed-copies question, without a panel.
     EXPECT_FALSE(shell.tabs()->isNewFileWithFilePath(rstPath));
+    EXPECT_TRUE(shell.tabs()->isHeldByAnotherTab(rstPath, tlsPath)) << "another tab could be saved over it";
     const qsizetype row = shell.pane()->rstFileArr().indexOf(rstPath);
     ASSERT_GE(row, 0);
     shell.tabs()->activeWithButton(shell.tabs()->buttonForKey(tlsPath));

@@ -13,9 +13,7 @@
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
