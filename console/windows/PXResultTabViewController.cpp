@@ -467,6 +467,10 @@ bool PXResultTabViewController::saveCurrentFileTabWithFilePath(const QString& pa
             d.item->setLabel(QFileInfo(path).fileName());
         }
     }
+    // Saved under a name, the document is that file's from now on: its tab guards the
+    // file against other tabs' saves and a second opening, and the save command writes
+    // to it without asking for a name again.
+    form->setNewFile(false);
     form->setNeedSave(false);
     return true;
 }

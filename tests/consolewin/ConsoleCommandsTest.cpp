@@ -204,11 +204,10 @@ TEST_F(ConsoleCommands, PreferencesAndChecklistViewerAreMadeOnceAndKept)
 {
     shelltest::KeptFiles kept({s->checkListFilePath()});
     consolefixtures::writeChecklist(s->checkListFilePath());
-    // The preferences run modal; each opening is answered with a cancel.
-    QList<QWidget*> shownPrefs;
-    for (int i = 0; i < 2; ++i)
-        shell.dialogs.expectModalWindow(QStringLiteral("PXPreferenceWindowController"), [&](QWidget* w) {
-            shownPrefs.append(w);
+    // The preferences run modally; each run here is cancelled.
+    for (int run = 0; run < 2; ++run)
+        shell.dialogs.expectModalWindow(QStringLiteral("PXPreferenceWindowController"), [](QWidget* w) {
+            platform::ui::clickChild(w, QStringLiteral("cancelButton"));
             return platform::ui::kModalResponseCancel;
         });
     shell.app->preference();
@@ -216,8 +215,7 @@ TEST_F(ConsoleCommands, PreferencesAndChecklistViewerAreMadeOnceAndKept)
     ASSERT_TRUE(prefs);
     shell.app->preference();
     EXPECT_EQ(shell.app->preferenceWindowController(), prefs);
-    ASSERT_EQ(shownPrefs.size(), 2);
-    EXPECT_EQ(shownPrefs[0], shownPrefs[1]);
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
 
     shell.window()->checkListItem->trigger();
     PXCheckListWindowController* viewer = shell.app->checWinController();

@@ -4,13 +4,18 @@
 // merged-list form, and an investigation result written from it and opened in its tab.
 // And the road through saving: a per-PC result named on the command line, edited and
 // saved, merged with the rest, the merged list saved under another name, closed and
-// opened again from the file pane.
+// opened again from the file pane. And the road's end: ticked rows of the merged list
+// written into an investigation result, its base information filled in, saved through
+// the save command, opened again from the file pane and exported both ways.
 #include "FormsTestSupport.h"
+#include "RstFormTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "console/FilePaneLists.h"
 #include "data/FileHRF.h"
+#include "data/FileRST.h"
 #include "data/FileTLS.h"
+#include "platform/Clock.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -195,6 +200,197 @@ TEST_F(ConsoleEndToEnd, AnEditedResultSavedMergedAndTheMergedListSavedAndOpenedA
     EXPECT_EQ(reopened->BaseTableView()->model()->rowCount(), shownRows);
     EXPECT_EQ(shell.app->selectedFilePath(), copy);
     EXPECT_FALSE(reopened->isNeedSave());
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+}
+
+// The rows of every table of an investigation result but its header (always written
+// afresh), each table's in sorted order (the form sorts its tables as it reads them).
+QMap<QString, resultfiles::Lines> sortedTables(FileRST& rst)
+{
+    QMap<QString, resultfiles::Lines> out;
+    for (const char* tag : {"#BASEINFO", "#USERINFO", "#SWLIST", "#PCHISTORY"}) {
+        const Table* table = rst.getTableByTag(QString::fromLatin1(tag));
+        if (!table) {
+            ADD_FAILURE() << tag;
+            continue;
+        }
+        resultfiles::Lines rows = resultfiles::rows(*table);
+        std::sort(rows.begin(), rows.end());
+        out.insert(QString::fromLatin1(tag), rows);
+    }
+    return out;
+}
+
+// The products of the software rows of `rst`, sorted.
+QStringList productsOf(const FileRST& rst)
+{
+    QStringList out;
+    for (int32_t i = 0; i < int32_t(rst.m_pSWList.getCount()); ++i)
+        out << rst.m_pSWList.select(i, QStringLiteral("PRODUCT"));
+    out.sort();
+    return out;
+}
+
+// A spreadsheet export as written: UTF-16 with a byte-order mark.
+QString exportText(const QString& path)
+{
+    const QByteArray raw = shelltest::readBytes(path);
+    if (!raw.startsWith("\xff\xfe"))
+        return QString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
+}
+
+TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
+{
+    const platform::FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30)));
+    Shell shell;
+    PXUserDefaults* s = shelltest::settings();
+    shelltest::KeptFiles kept({s->packageFilePath()});
+    QFile::remove(s->packageFilePath());
+    ASSERT_EQ(formstest::runSampleTool({QStringLiteral("--force")}), 0);
+    ASSERT_TRUE(shell.start());
+
+    // Every per-PC result merged.
+    bool merged = false;
+    QObject::connect(shell.app.get(), &PXAppDelegate::mergeEnded, [&] { merged = true; });
+    const QString tlsPath = s->TLSFolderPath() + QStringLiteral("/20260305_102030_mac.tls");
+    shell.dialogs
+        .expectAlert(shelltest::consoleAlert(QStringLiteral("HRF 파일을 전체 취합하시겠습니까?\n('예' 를 선택하시면 전체 취합됩니다.)"),
+                                             kAlertFirstButtonReturn))
+        .expectSavePanel(tlsPath, Modality::Sheet);
+    shell.window()->mergeAllMenu->trigger();
+    shell.dialogs.settle();
+    ASSERT_TRUE(spinUntil([&] { return merged && shell.tabs()->hasTab(tlsPath); }));
+    auto* tls = qobject_cast<PXTLSFormViewController*>(shell.tabs()->formForKey(tlsPath));
+    ASSERT_TRUE(tls);
+    ASSERT_TRUE(shelltest::waitForLoad(tls));
+    ASSERT_TRUE(tls->document());
+
+    // Two rows ticked, every other one not; "결과 작성" pressed.
+    QAbstractItemModel* software = tls->BaseTableView()->model();
+    ASSERT_GE(software->rowCount(), 3);
+    QStringList ticked;
+    for (int r = 0; r < software->rowCount(); ++r) {
+        const bool tick = r == 0 || r == software->rowCount() - 1;
+        ASSERT_TRUE(software->setData(software->index(r, 0), tick ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+        if (tick)
+            ticked << software->index(r, 4).data().toString();
+    }
+    ticked.sort();
+    bool handedOver = false;
+    QObject::connect(tls, &PXTLSFormViewController::resultHandedOver, [&] { handedOver = true; });
+    platform::ui::clickChild(tls, QStringLiteral("writeResultButton"));
+    ASSERT_TRUE(spinUntil([&] { return handedOver; }));
+    const QString result = QStringLiteral("새 RST 문서1");
+    ASSERT_TRUE(shell.tabs()->hasTab(result));
+    EXPECT_EQ(shell.tabs()->selectedFileName(), result);
+    auto* form = qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(result));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->rst());
+    EXPECT_EQ(productsOf(*form->rst()), ticked);
+    EXPECT_TRUE(shell.window()->saveItem->isEnabled());
+
+    // The save command with the base information empty: the form's check stops it before
+    // the licensed-copies question and the panel.
+    const QStringList before = shell.pane()->rstFileArr();
+    shell.dialogs.expectAlert(QStringLiteral("단속형태를 선택해 주세요"));
+    shell.window()->saveItem->trigger();
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_TRUE(shell.tabs()->hasTab(result));
+    EXPECT_EQ(shell.pane()->rstFileArr(), before);
+
+    // Filled in and saved: the licensed-copies question answered "예", the panel offers
+    // the company's name in the results folder.
+    rstformtest::fillBaseInformation(form);
+    const QString rstPath = s->RSTFolderPath() + QStringLiteral("/가나다 디자인_20260305_102030_mac.rst");
+    shell.dialogs
+        .expectAlert(shelltest::consoleAlert(QStringLiteral("정품라이선스 수량을 확인 하셨습니까?\n('예' 를 선택하시면 저장됩니다.)"),
+                                             kAlertFirstButtonReturn, QStringList{QStringLiteral("예"), QStringLiteral("아니요")}))
+        .expectSavePanel(rstPath, Modality::Sheet);
+    shell.window()->saveItem->trigger();
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_EQ(shell.dialogs.shown().last().fileName, QStringLiteral("가나다 디자인_20260305_102030_mac"));
+    EXPECT_EQ(shell.dialogs.shown().last().directory, s->RSTFolderPath());
+    ASSERT_TRUE(QFileInfo::exists(rstPath));
+    EXPECT_EQ(shell.tabs()->keys(), (QStringList{tlsPath, rstPath}));
+    EXPECT_FALSE(form->isNeedSave());
+    EXPECT_FALSE(shell.window()->saveItem->isEnabled());
+    EXPECT_TRUE(shell.pane()->rstFileArr().contains(rstPath));
+
+    // What the file holds is what the form held.
+    const QMap<QString, resultfiles::Lines> saved = sortedTables(*form->rst());
+    FileRST direct;
+    ASSERT_TRUE(direct.openWithFileName(rstPath, true));
+    EXPECT_EQ(sortedTables(direct), saved);
+    EXPECT_EQ(productsOf(direct), ticked);
+    EXPECT_EQ(direct.m_pHeader.select(0, QStringLiteral("ScrutorVer")),
+              QStringLiteral("Scrutor2018.") + QCoreApplication::applicationVersion());
+    EXPECT_EQ(direct.m_pBaseInfo.select(0, QStringLiteral("CORP_NAME")), QStringLiteral("가나다 디자인"));
+    EXPECT_EQ(direct.m_pBaseInfo.select(0, QStringLiteral("CORP_TEL")), QStringLiteral("0315550101"));
+
+    // Saved, the result is its file's: opening the file again brings its tab forward
+    // (no second tab on the same file), and a correction is saved straight to it after
+    // the licensed-copies question, without a panel.
+    EXPECT_FALSE(shell.tabs()->isNewFileWithFilePath(rstPath));
+    EXPECT_TRUE(shell.tabs()->isHeldByAnotherTab(rstPath, tlsPath)) << "another tab could be saved over it";
+    const qsizetype row = shell.pane()->rstFileArr().indexOf(rstPath);
+    ASSERT_GE(row, 0);
+    shell.tabs()->activeWithButton(shell.tabs()->buttonForKey(tlsPath));
+    shell.pane()->rstTableView()->selectRow(int(row));
+    shell.pane()->doubleClickOnRSTTable();
+    ASSERT_TRUE(spinUntil([&] { return shell.tabs()->selectedFileName() == rstPath; }));
+    EXPECT_EQ(shell.tabs()->keys(), (QStringList{tlsPath, rstPath}));
+    platform::ui::findChildNamed<QLineEdit>(form, QStringLiteral("addressField"))->selectAll();
+    rstformtest::typeInto(form, "addressField", QStringLiteral("경기도 수원시"));
+    ASSERT_TRUE(form->isNeedSave());
+    shell.dialogs.expectAlert(shelltest::consoleAlert(
+        QStringLiteral("정품라이선스 수량을 확인 하셨습니까?\n('예' 를 선택하시면 저장됩니다.)"), kAlertFirstButtonReturn));
+    shell.window()->saveItem->trigger();
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_FALSE(form->isNeedSave());
+    FileRST corrected;
+    ASSERT_TRUE(corrected.openWithFileName(rstPath, true));
+    EXPECT_EQ(corrected.m_pBaseInfo.select(0, QStringLiteral("CORP_ADDRESS")), QStringLiteral("경기도 수원시"));
+    const QMap<QString, resultfiles::Lines> resaved = sortedTables(*form->rst());
+    EXPECT_EQ(sortedTables(corrected), resaved);
+
+    // Closed (nothing unsaved: no question) and opened again from the pane's results list.
+    shell.tabs()->removeTabWithFilePath(rstPath);
+    ASSERT_TRUE(shell.waitForTabs(1));
+    shell.pane()->rstTableView()->selectRow(int(shell.pane()->rstFileArr().indexOf(rstPath)));
+    shell.pane()->doubleClickOnRSTTable();
+    ASSERT_TRUE(shell.waitForTabs(2));
+    auto* again = qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(rstPath));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(rstformtest::waitRead(*again));
+    EXPECT_EQ(shell.app->selectedFilePath(), rstPath);
+    EXPECT_FALSE(again->isNeedSave());
+    EXPECT_EQ(sortedTables(*again->rst()), resaved);
+    EXPECT_EQ(again->companyName(), QStringLiteral("가나다 디자인"));
+
+    // Both exports, through their panels.
+    QSignalSpy ended(again, &PXRSTFormViewController::exportEnded);
+    const QString bySoftware = shell.docs.filePath(QStringLiteral("SW별.xls"));
+    const QString byPC = shell.docs.filePath(QStringLiteral("PC별.xls"));
+    shell.dialogs.expectSavePanel(bySoftware, Modality::Sheet);
+    again->exportExels();
+    shell.dialogs.settle();
+    ASSERT_TRUE(rstformtest::waitCount(ended, 1));
+    again->selectTableType(1);
+    shell.dialogs.expectSavePanel(byPC, Modality::Sheet);
+    again->exportExels();
+    shell.dialogs.settle();
+    ASSERT_TRUE(rstformtest::waitCount(ended, 2));
+    EXPECT_TRUE(ended.at(0).at(0).toBool() && ended.at(1).at(0).toBool());
+    for (const QString& path : {bySoftware, byPC}) {
+        const QString text = exportText(path);
+        EXPECT_FALSE(text.isEmpty()) << qPrintable(path);
+        for (const QString& product : ticked)
+            EXPECT_TRUE(text.contains(product.toHtmlEscaped())) << qPrintable(path) << " " << qPrintable(product);
+    }
     EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
 }
 

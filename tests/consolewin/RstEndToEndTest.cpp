@@ -13,9 +13,7 @@
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,20 +26,6 @@ using platform::ui::Modality;
 using platform::ui::ScriptedDialogService;
 
 namespace {
-
-// Types `value` into the control named `name` (a line edit or an editable combo box)
-// and ends the edit with Return.
-void typeInto(QWidget* form, const char* name, const QString& value)
-{
-    QLineEdit* edit = findChildNamed<QLineEdit>(form, QLatin1String(name));
-    if (!edit)
-        if (auto* box = findChildNamed<QComboBox>(form, QLatin1String(name)))
-            edit = box->lineEdit();
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    formstest::typeText(edit, value);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
 
 TEST(RstFormEndToEnd, WrittenResultFilledSavedReopenedAndExported)
 {
@@ -80,20 +64,7 @@ TEST(RstFormEndToEnd, WrittenResultFilledSavedReopenedAndExported)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
         // The base information, typed.
-        findChildNamed<QAbstractButton>(&form, QStringLiteral("reguForm1"))->click();
-        typeInto(&form, "localeComboBax", QStringLiteral("경기"));
-        typeInto(&form, "scrutorField", QStringLiteral("홍단속"));
-        typeInto(&form, "leadAgencyComboBox", QStringLiteral("문체부(특사경)"));
-        typeInto(&form, "sectorComboBox", QStringLiteral("디자인"));
-        typeInto(&form, "classfiedComboBox", QStringLiteral("중소기업"));
-        typeInto(&form, "employeeCountField", QStringLiteral("25"));
-        typeInto(&form, "companyNameField", QStringLiteral("가나다 디자인"));
-        typeInto(&form, "checkUserNameField", QStringLiteral("이확인"));
-        typeInto(&form, "checkMemberField", QStringLiteral("경영지원팀"));
-        typeInto(&form, "checkTitleField", QStringLiteral("팀장"));
-        typeInto(&form, "phoneNumberField", QStringLiteral("031-555-0101"));
-        typeInto(&form, "addressField", QStringLiteral("경기도 성남시"));
-        typeInto(&form, "emailField", QStringLiteral("it@ganada.kr"));
+        rstformtest::fillBaseInformation(&form);
         QPlainTextEdit* memo = findChildNamed<QPlainTextEdit>(&form, QStringLiteral("memoView"));
         memo->setFocus();
         QTest::keyClicks(memo, QStringLiteral("first"));

@@ -6,7 +6,11 @@
 #include "console/windows/PXRSTFormViewController.h"
 #include "platform/ui/ScriptedDialogService.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +29,42 @@ inline bool waitRead(PXRSTFormViewController& form)
         return false;
     }
     return spy.at(0).at(0).toBool();
+}
+
+// Types `value` into the control named `name` (a line edit or an editable combo box)
+// and ends the edit with Return.
+inline void typeInto(QWidget* form, const char* name, const QString& value)
+{
+    QLineEdit* edit = platform::ui::findChildNamed<QLineEdit>(form, QLatin1String(name));
+    if (!edit)
+        if (auto* box = platform::ui::findChildNamed<QComboBox>(form, QLatin1String(name)))
+            edit = box->lineEdit();
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    formstest::typeText(edit, value);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Fills in, as a person types them, the base information the save check asks for (the
+// PC count and the memo left empty).
+inline void fillBaseInformation(QWidget* form)
+{
+    QAbstractButton* reported = platform::ui::findChildNamed<QAbstractButton>(form, QStringLiteral("reguForm1"));
+    ASSERT_NE(reported, nullptr);
+    reported->click();
+    typeInto(form, "localeComboBax", QStringLiteral("경기"));
+    typeInto(form, "scrutorField", QStringLiteral("홍단속"));
+    typeInto(form, "leadAgencyComboBox", QStringLiteral("문체부(특사경)"));
+    typeInto(form, "sectorComboBox", QStringLiteral("디자인"));
+    typeInto(form, "classfiedComboBox", QStringLiteral("중소기업"));
+    typeInto(form, "employeeCountField", QStringLiteral("25"));
+    typeInto(form, "companyNameField", QStringLiteral("가나다 디자인"));
+    typeInto(form, "checkUserNameField", QStringLiteral("이확인"));
+    typeInto(form, "checkMemberField", QStringLiteral("경영지원팀"));
+    typeInto(form, "checkTitleField", QStringLiteral("팀장"));
+    typeInto(form, "phoneNumberField", QStringLiteral("031-555-0101"));
+    typeInto(form, "addressField", QStringLiteral("경기도 성남시"));
+    typeInto(form, "emailField", QStringLiteral("it@ganada.kr"));
 }
 
 // An alert titled "Scrutor" that says `text`.

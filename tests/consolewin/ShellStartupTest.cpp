@@ -1,14 +1,20 @@
 // The console's start-up and main window: the sequence to the shown window, documents
 // from the command line, the saved size, the old-system refusal, the login's place,
 // the agent lookup, and how the toolbar, the progress strip and the split view follow.
+#include "FormsTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "console/idpwController.h"
+#include "console/windows/PXLoginWindowController.h"
 #include "console/windows/PXSplashScreenWindowController.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
+#include "support/ModalRun.h"
 
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -146,6 +152,124 @@ TEST_F(ConsoleStartup, TheLoginComesBeforeTheDocumentsAndACancelQuits)
     EXPECT_TRUE(cancelled.tabs()->keys().isEmpty());
     // It went through the quit sequence: the window size was stored.
     EXPECT_GT(shelltest::settings()->floatForKey(QStringLiteral("ScrutorWindowWidth")), 0.f);
+}
+
+// Start-up with the real login window over an account file in the test's home.
+class ConsoleStartupLogin : public uitest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        accounts = idpwController::accountFilePath();
+        QFile::remove(accounts);
+    }
+    void TearDown() override
+    {
+        QFile::remove(accounts);
+        uitest::WidgetTest::TearDown();
+    }
+    static PXAppDelegateServices realLogin()
+    {
+        PXAppDelegateServices services;
+        services.login = runLoginIfNeeded;
+        return services;
+    }
+    // Types the id and the password as a person would, presses "확인" and waits for the answer.
+    static void logIn(PXLoginWindowController* w, const QString& id, const QString& password)
+    {
+        w->loginWindowIDField->clear();
+        w->loginWindowPWField->clear();
+        w->loginWindowIDField->setFocus();
+        formstest::typeText(w->loginWindowIDField, id);
+        w->loginWindowPWField->setFocus();
+        formstest::typeText(w->loginWindowPWField, password);
+        QSignalSpy finished(w, &PXLoginWindowController::checkFinished);
+        platform::ui::clickChild(w, QStringLiteral("okButton"));
+        if (finished.isEmpty()) {
+            EXPECT_TRUE(finished.wait(60000));
+        }
+    }
+
+    QString accounts;
+};
+
+TEST_F(ConsoleStartupLogin, CommandLineDocumentsWaitForASuccessfulLogin)
+{
+    ASSERT_TRUE(idpwController(accounts).addIDAndPW(QStringLiteral("조사관"), QStringLiteral("비밀 번호")));
+    Shell shell(LoginOutcome::NoAccounts, realLogin());
+    const QString doc = shell.doc(QStringLiteral("a.hrf"));
+    platform::ui::ExpectedAlert wrong;
+    wrong.message = QStringLiteral("로그인 실패");
+    wrong.informativeText = QStringLiteral("패스워드가 일치하지 않습니다.");
+    wrong.buttons = QStringList{QStringLiteral("확인")};
+    bool asked = false;
+    shell.dialogs.expectModalWindow(QStringLiteral("PXLoginWindowController"), [&](QWidget* shown) {
+        asked = true;
+        auto* login = qobject_cast<PXLoginWindowController*>(shown);
+        EXPECT_TRUE(login);
+        if (!login)
+            return platform::ui::kModalResponseCancel;
+        EXPECT_TRUE(shell.tabs()->keys().isEmpty()) << "a document opened before the login";
+        EXPECT_FALSE(shell.window()->openMenu->isEnabled());
+        EXPECT_FALSE(shell.window()->newMenu->isEnabled());
+        EXPECT_FALSE(shell.app->isAppOpen());
+
+        // A wrong password: the failure, the window stays, still no document.
+        shell.dialogs.expectAlert(wrong);
+        logIn(login, QStringLiteral("조사관"), QStringLiteral("비밀번호"));
+        EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+        EXPECT_TRUE(login->isVisible());
+        modalrun::spin(50);
+        EXPECT_TRUE(shell.tabs()->keys().isEmpty());
+
+        logIn(login, QStringLiteral("조사관"), QStringLiteral("비밀 번호"));
+        EXPECT_FALSE(login->isVisible());
+        return platform::ui::kModalResponseCancel; // not used: the login ended the run
+    });
+    ASSERT_TRUE(shell.start({doc}));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(shell.exits.isEmpty());
+    ASSERT_TRUE(shell.waitForTabs(1));
+    EXPECT_EQ(shell.tabs()->keys(), QStringList{doc});
+    EXPECT_TRUE(shelltest::waitForLoad(shell.tabs()->formForKey(doc)));
+    EXPECT_TRUE(shell.window()->openMenu->isEnabled());
+    EXPECT_TRUE(shell.window()->newMenu->isEnabled());
+    EXPECT_EQ(shell.dialogs.shownMessages(), QStringList{QStringLiteral("로그인 실패")});
+}
+
+TEST_F(ConsoleStartupLogin, CancellingTheLoginQuitsThroughTheQuitSequence)
+{
+    ASSERT_TRUE(idpwController(accounts).addIDAndPW(QStringLiteral("a"), QStringLiteral("b")));
+    Shell shell(LoginOutcome::NoAccounts, realLogin());
+    const QString doc = shell.doc(QStringLiteral("a.hrf"));
+    ASSERT_EQ(shelltest::settings()->floatForKey(QStringLiteral("ScrutorWindowWidth")), 0.f);
+    shell.dialogs.expectModalWindow(QStringLiteral("PXLoginWindowController"), [&](QWidget* login) {
+        platform::ui::clickChild(login, QStringLiteral("cancelButton"));
+        EXPECT_FALSE(login->isVisible());
+        return platform::ui::kModalResponseCancel;
+    });
+    ASSERT_TRUE(shell.start({doc}));
+    EXPECT_EQ(shell.exits, QList<int>{0});
+    EXPECT_FALSE(shell.app->isAppOpen());
+    modalrun::spin(50);
+    EXPECT_TRUE(shell.tabs()->keys().isEmpty()) << "a document opened without a login";
+    // The quit sequence stored the window's size.
+    EXPECT_EQ(shelltest::settings()->floatForKey(QStringLiteral("ScrutorWindowWidth")),
+              float(shell.window()->width()));
+    EXPECT_EQ(shelltest::settings()->floatForKey(QStringLiteral("ScrutorWindowHeight")),
+              float(shell.window()->height()));
+}
+
+TEST_F(ConsoleStartupLogin, WithoutAnAccountFileNoLoginWindow)
+{
+    Shell shell(LoginOutcome::NoAccounts, realLogin()); // anything shown fails the test
+    const QString doc = shell.doc(QStringLiteral("a.hrf"));
+    ASSERT_TRUE(shell.start({doc}));
+    ASSERT_TRUE(shell.waitForTabs(1));
+    EXPECT_TRUE(shelltest::waitForLoad(shell.tabs()->formForKey(doc)));
+    EXPECT_TRUE(shell.exits.isEmpty());
+    EXPECT_TRUE(shell.window()->openMenu->isEnabled());
+    EXPECT_TRUE(shell.dialogs.shown().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(accounts));
 }
 
 class ConsoleStartupAgent : public uitest::WidgetTest {

@@ -10,7 +10,6 @@
 #include "console/windows/PXTLSFormViewController.h"
 #include "data/FileRST.h"
 #include "console/ConsoleFixtures.h"
-#include "console/RstFixtures.h"
 #include "data/MergeFixtures.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
@@ -47,7 +46,11 @@ inline QByteArray documentBytes(const QString& path)
     else if (ext == QLatin1String("tls"))
         text = consolefixtures::kTls;
     else if (ext == QLatin1String("rst"))
-        text = rstfixtures::resultText();
+        text = QStringLiteral("#HEADER_START\nScrutor2018.7\n#HEADER_END\n#BASEINFO_START\n#BASEINFO_END\n"
+                              "#USERINFO_START\n0|영업부|MAC-01|김철수|Intel|macOS 13|0|10.0.0.1<br>|i7\n#USERINFO_END\n"
+                              "#SWLIST_START\n0|2|0|회사|프로그램|0|1|-|1|-|-|-|0\n#SWLIST_END\n"
+                              "#PCHISTORY_START\n0|0|app|/Applications/프로그램.app|2024-01-01|-|2024-02-01\n"
+                              "#PCHISTORY_END\n");
     else
         return QByteArrayLiteral("test document");
     return fixture::scrambleText(fixture::withCrLf(resultfiles::tabs(text)));
