@@ -4,9 +4,12 @@
 #include "data/Table.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <fcntl.h>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -45,23 +48,36 @@ QStringList PXResultController::toHrfRecord() const
     };
 }
 
+std::optional<QDateTime> PXResultController::createDateOf(const QString& text)
+{
+    const QDate created = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!created.isValid())
+        return std::nullopt;
+    return QDateTime(created, QTime(0, 0));
+}
+
 PXResultController PXResultController::fromHrfRecord(const QStringList& values)
 {
     // The many "-" of a result file share one text instead of one each.
     static const QString kDash = QStringLiteral("-");
-    const auto at = [&values](HrfColumn column) {
-        const QString v = values.value(column);
-        return v == kDash ? kDash : v;
-    };
+    QStringList shared = values;
+    for (QString& v : shared)
+        if (v == kDash)
+            v = kDash;
+    return fromValues(shared, createDateOf);
+}
+
+PXResultController PXResultController::fromValues(const QStringList& values,
+                                                  const std::function<std::optional<QDateTime>(const QString&)>& createdOn)
+{
+    const auto at = [&values](HrfColumn column) { return values.value(column); };
     PXResultController r;
     r.m_gubunTag = integerValue(at(GUBUN));
     r.m_dbID = at(DB_ID);
     r.m_company = at(COMPANY);
     r.m_product = at(PRODUCT);
     r.m_versions = at(VERSION);
-    const QDate created = QDate::fromString(at(CREATE_DATE), QStringLiteral("yyyy-MM-dd"));
-    if (created.isValid())
-        r.m_createDate = QDateTime(created, QTime(0, 0));
+    r.m_createDate = createdOn(at(CREATE_DATE));
     r.m_originalFile = at(ORIGINAL_FILE);
     r.m_exeFile = at(EXE_FILE);
     r.m_lastUesdDate = modificationDate(at(PATH));
@@ -80,15 +96,72 @@ PXResultController PXResultController::fromHrfRecord(const QStringList& values)
     return r;
 }
 
+namespace {
+
+// How many distinct texts a column's pool (and the date cache) keeps at most.
+constexpr std::size_t kPoolTexts = 8192;
+
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView v) const { return qHash(v); }
+};
+struct ViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+// The texts of one column met so far. A value that repeats down a column (a vendor,
+// a version, a date, "-") becomes one shared string instead of one per record: a
+// large file's records would otherwise cost several times the file. A column of
+// unique values (serial numbers) stops adding once the pool is full, so the pools
+// stay small whatever the file.
+class ColumnPool {
+public:
+    QString take(QStringView value)
+    {
+        if (value.isNull())
+            return QString();
+        if (const auto it = m_texts.find(value); it != m_texts.end())
+            return *it;
+        QString text = value.toString();
+        if (m_texts.size() < kPoolTexts)
+            m_texts.insert(text);
+        return text;
+    }
+
+private:
+    std::unordered_set<QString, ViewHash, ViewEqual> m_texts;
+};
+
+} // namespace
+
 QList<PXResultController> PXResultController::takeHrfRecords(TableMulti& rows, const std::atomic<bool>* stop)
 {
     QList<PXResultController> records;
     const int32_t count = int32_t(rows.size());
     records.reserve(count);
+    std::vector<ColumnPool> pools(HrfColumnCount);
+    // Dates repeat too: each distinct text is parsed (and put in local time) once.
+    QHash<QString, std::optional<QDateTime>> dates;
+    const auto createdOn = [&dates](const QString& text) {
+        if (const auto it = dates.constFind(text); it != dates.constEnd())
+            return *it;
+        const std::optional<QDateTime> date = createDateOf(text);
+        if (std::size_t(dates.size()) < kPoolTexts)
+            dates.insert(text, date);
+        return date;
+    };
+    RecordValues views;
+    QStringList values(HrfColumnCount);
     for (int32_t r = 0; r < count; ++r) {
         if (stop && stop->load(std::memory_order_relaxed))
             break;
-        records.append(fromHrfRecord(rows.getAt(r).value_or(QStringList())));
+        rows.values(r, views);
+        // Only the columns a record keeps; a shorter row leaves the rest null.
+        values.resize(std::min<qsizetype>(views.size(), HrfColumnCount));
+        for (qsizetype c = 0; c < values.size(); ++c)
+            values[c] = pools[std::size_t(c)].take(views.at(c));
+        records.append(fromValues(values, createdOn));
     }
     rows.removeAll();
     return records;

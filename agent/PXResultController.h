@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class TableMulti;
@@ -79,9 +80,10 @@ public:
     // modification date of the entry at PATH (not followed as a link) as last-used
     // date; INSTALL_DATE and REG are not taken, the install date and grade stay empty.
     static PXResultController fromHrfRecord(const QStringList& values);
-    // The records of all "#SWLIST" rows, in order; the table is emptied afterwards (its
-    // rows share compact text blocks, freed together). Stops early (answering what it
-    // has) when `stop` is set.
+    // The records of all "#SWLIST" rows, in order, as `fromHrfRecord` builds them; equal
+    // values of a column share one string (up to 8,192 distinct values a column). The
+    // table is emptied afterwards (its rows share compact text blocks, freed together).
+    // Stops early (answering what it has) when `stop` is set.
     static QList<PXResultController> takeHrfRecords(TableMulti& rows, const std::atomic<bool>* stop = nullptr);
 
     // The leading integer of a text: white space skipped, an optional sign, then
@@ -89,6 +91,11 @@ public:
     static qint64 integerValue(const QString& text);
 
 private:
+    // CREATE_DATE as a date at local midnight, none unless it is "yyyy-MM-dd".
+    static std::optional<QDateTime> createDateOf(const QString& text);
+    static PXResultController fromValues(const QStringList& values,
+                                         const std::function<std::optional<QDateTime>(const QString&)>& createdOn);
+
     qint64 m_gubunTag = 0;
     QString m_dbID;
     QString m_company;

@@ -1,9 +1,13 @@
 #include "agent/PXResultController.h"
 
+#include "data/Table.h"
 #include "support/Fixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -148,4 +152,63 @@ TEST(PXResultController, RowKindIsTheLeadingInteger)
     QStringList row(22, QStringLiteral("-"));
     row[0] = QStringLiteral("9");
     EXPECT_EQ(PXResultController::fromHrfRecord(row).gubunTag(), 9);
+}
+
+TEST(PXResultController, TakesATablesRowsSharingTextsThatRepeat)
+{
+    TableMulti rows;
+    QStringList names;
+    for (int c = 0; c < PXResultController::HrfColumnCount; ++c)
+        names << QStringLiteral("c%1").arg(c);
+    rows.initWithRecord(names.join(u'\t'), QStringLiteral("\t"));
+    // More distinct serial numbers than a column's pool keeps, the other values repeating.
+    constexpr int kRows = 9000;
+    for (int r = 0; r < kRows; ++r) {
+        QStringList row(PXResultController::HrfColumnCount, QStringLiteral("-"));
+        row[PXResultController::GUBUN] = QString::number(1 + r % 2);
+        row[PXResultController::COMPANY] = QStringLiteral("Vendor %1").arg(r % 3);
+        row[PXResultController::PATH] = QStringLiteral("/nonexistent/App%1.app").arg(r % 5);
+        row[PXResultController::CREATE_DATE] = r % 4 == 3 ? QStringLiteral("2024-02-30")
+                                                           : QStringLiteral("2024-03-0%1").arg(1 + r % 4);
+        row[PXResultController::SERIAL_NO] = QStringLiteral("SN-%1").arg(r);
+        ASSERT_GE(rows.add(row.join(u'\t'), QStringLiteral("\t")), 0);
+    }
+    // Rows held as separate strings: a value holding a TAB, a row shorter than the columns.
+    QStringList tabbed(PXResultController::HrfColumnCount, QStringLiteral("-"));
+    tabbed[PXResultController::PRODUCT] = QStringLiteral("A\tB");
+    rows.addArrayItems({tabbed, split("7\t1\tShort")});
+    std::vector<QStringList> expected;
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        expected.push_back(*rows.getAt(int32_t(r)));
+
+    const QList<PXResultController> records = PXResultController::takeHrfRecords(rows);
+    EXPECT_EQ(rows.size(), 0);
+    ASSERT_EQ(records.size(), qsizetype(expected.size()));
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const PXResultController one = PXResultController::fromHrfRecord(expected[std::size_t(r)]);
+        EXPECT_EQ(records[r].toHrfRecord(), one.toHrfRecord()) << r;
+        EXPECT_EQ(records[r].createDate(), one.createDate()) << r;
+        EXPECT_EQ(records[r].gubunTag(), one.gubunTag()) << r;
+    }
+    EXPECT_EQ(records[1].createDate(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
+    EXPECT_FALSE(records[3].createDate());
+    EXPECT_EQ(records[kRows - 1].serialNo(), QStringLiteral("SN-%1").arg(kRows - 1));
+    EXPECT_EQ(records[kRows].product(), QStringLiteral("A\tB"));
+    EXPECT_EQ(records[kRows + 1].company(), QStringLiteral("Short"));
+    EXPECT_TRUE(records[kRows + 1].path().isEmpty());
+
+    // Equal values of a column are one text, also after the serial numbers filled their pool.
+    EXPECT_EQ(records[0].company().constData(), records[3].company().constData());
+    EXPECT_EQ(records[kRows - 3].company().constData(), records[0].company().constData());
+    EXPECT_EQ(records[2].path().constData(), records[kRows - 3].path().constData());
+    EXPECT_EQ(records[0].etc().constData(), records[kRows - 1].etc().constData());
+    EXPECT_NE(records[0].serialNo().constData(), records[1].serialNo().constData());
+
+    // A stop request ends early; the table is emptied all the same.
+    TableMulti more = rows;
+    more.initWithRecord(names.join(u'\t'), QStringLiteral("\t"));
+    more.addArrayItems({tabbed, tabbed});
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(PXResultController::takeHrfRecords(more, &stop).isEmpty());
+    EXPECT_EQ(more.size(), 0);
 }

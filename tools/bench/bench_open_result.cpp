@@ -10,7 +10,7 @@
 // QT_QPA_PLATFORM=xcb). While the file opens, a 1 ms timer on the GUI thread records
 // the longest gap between two turns of its event loop.
 // Goals: no GUI stall over 100 ms; peak above an idle process under six times the
-// file's size (the last after the compact tables).
+// file's size.
 #include "BenchDialogs.h"
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
@@ -147,10 +147,12 @@ int childWindow(const QString& file)
     }
     QEventLoop loop;
     bool opened = false;
+    double openedPeak = 0;
     QElapsedTimer t;
     double ms = 0;
     QObject::connect(&d, &PXAppDelegate::resultFileOpened, &loop, [&](bool ok) {
         ms = double(t.nsecsElapsed()) / 1e6;
+        openedPeak = benchhrf::peakMiB();
         opened = ok;
         loop.quit();
     });
@@ -168,7 +170,7 @@ int childWindow(const QString& file)
         return 3;
     // Where the long gaps lie against the moment the rows were handed over.
     if (qEnvironmentVariableIsSet("SCRUTOR_BENCH_GAPS")) {
-        std::fprintf(stderr, "opened at %.1f ms; gaps of 50 ms or more:", ms);
+        std::fprintf(stderr, "opened at %.1f ms (peak then %.1f MiB); gaps of 50 ms or more:", ms, openedPeak);
         for (const auto& [length, end] : beat.longGaps())
             std::fprintf(stderr, " %.1f ms ending at %.1f ms;", length, end);
         std::fprintf(stderr, "\n");
