@@ -55,6 +55,24 @@ void expectSameMerge(const QString& path, const QStringList& hrfs, bool anyOrder
     }
 }
 
+// The file menu's merge of the whole per-PC result folder, its question answered and
+// the merged list saved at `tlsPath`; true once the merge has ended and its tab is open.
+bool mergeWholeFolder(Shell& shell, const QString& tlsPath)
+{
+    bool merged = false;
+    const QMetaObject::Connection ended =
+        QObject::connect(shell.app.get(), &PXAppDelegate::mergeEnded, [&] { merged = true; });
+    shell.dialogs
+        .expectAlert(shelltest::consoleAlert(QStringLiteral("HRF 파일을 전체 취합하시겠습니까?\n('예' 를 선택하시면 전체 취합됩니다.)"),
+                                             kAlertFirstButtonReturn))
+        .expectSavePanel(tlsPath, Modality::Sheet);
+    shell.window()->mergeAllMenu->trigger();
+    shell.dialogs.settle();
+    const bool done = spinUntil([&] { return merged && shell.tabs()->hasTab(tlsPath); });
+    QObject::disconnect(ended);
+    return done;
+}
+
 TEST_F(ConsoleEndToEnd, SampleResultsMergedThroughTheConsoleIntoAResult)
 {
     Shell shell;
@@ -156,16 +174,8 @@ TEST_F(ConsoleEndToEnd, AnEditedResultSavedMergedAndTheMergedListSavedAndOpenedA
     EXPECT_TRUE(shell.dialogs.shown().isEmpty());
 
     // The whole folder merged, the edited result as it was saved.
-    bool merged = false;
-    QObject::connect(shell.app.get(), &PXAppDelegate::mergeEnded, [&] { merged = true; });
     const QString tlsPath = s->TLSFolderPath() + QStringLiteral("/20240602_100000_mac.tls");
-    shell.dialogs
-        .expectAlert(shelltest::consoleAlert(QStringLiteral("HRF 파일을 전체 취합하시겠습니까?\n('예' 를 선택하시면 전체 취합됩니다.)"),
-                                             kAlertFirstButtonReturn))
-        .expectSavePanel(tlsPath, Modality::Sheet);
-    shell.window()->mergeAllMenu->trigger();
-    shell.dialogs.settle();
-    ASSERT_TRUE(spinUntil([&] { return merged && shell.tabs()->hasTab(tlsPath); }));
+    ASSERT_TRUE(mergeWholeFolder(shell, tlsPath));
     expectSameMerge(tlsPath, hrfs);
     auto* tlsForm = qobject_cast<PXTLSFormViewController*>(shell.tabs()->formForKey(tlsPath));
     ASSERT_TRUE(tlsForm);
@@ -251,16 +261,8 @@ TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
     ASSERT_TRUE(shell.start());
 
     // Every per-PC result merged.
-    bool merged = false;
-    QObject::connect(shell.app.get(), &PXAppDelegate::mergeEnded, [&] { merged = true; });
     const QString tlsPath = s->TLSFolderPath() + QStringLiteral("/20260305_102030_mac.tls");
-    shell.dialogs
-        .expectAlert(shelltest::consoleAlert(QStringLiteral("HRF 파일을 전체 취합하시겠습니까?\n('예' 를 선택하시면 전체 취합됩니다.)"),
-                                             kAlertFirstButtonReturn))
-        .expectSavePanel(tlsPath, Modality::Sheet);
-    shell.window()->mergeAllMenu->trigger();
-    shell.dialogs.settle();
-    ASSERT_TRUE(spinUntil([&] { return merged && shell.tabs()->hasTab(tlsPath); }));
+    ASSERT_TRUE(mergeWholeFolder(shell, tlsPath));
     auto* tls = qobject_cast<PXTLSFormViewController*>(shell.tabs()->formForKey(tlsPath));
     ASSERT_TRUE(tls);
     ASSERT_TRUE(shelltest::waitForLoad(tls));
