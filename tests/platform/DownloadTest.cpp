@@ -592,3 +592,35 @@ TEST(Download, AHandshakeThatNeverCompletesIsAbortedAndClosed)
         EXPECT_TRUE(server.requests().isEmpty());
     }
 }
+
+// Redirects are followed (the final address is reported), within a limit, and never
+// from HTTPS down to plain HTTP.
+TEST(FetchBlocking, RedirectsAreFollowedButNeverDowngraded)
+{
+    TestHttpServer server;
+    Reply moved = Reply::withStatus(302, "");
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/final?n=1")));
+    server.script("/start", {moved});
+    server.script("/final", {Reply::ok("landed", "db.dat")});
+    Reply loop = Reply::withStatus(301, "");
+    loop.headers.append(qMakePair(QByteArray("Location"), QByteArray("/loop")));
+    server.script("/loop", {loop});
+
+    const DownloadResult landed = get(server, "/start");
+    ASSERT_EQ(landed.outcome, Outcome::Finished) << landed.errorText.toStdString();
+    EXPECT_EQ(landed.body, QByteArray("landed"));
+    EXPECT_EQ(landed.finalUrl, QUrl(server.baseUrl() + QStringLiteral("/final?n=1")));
+    EXPECT_EQ(landed.suggestedFileName, QStringLiteral("db.dat"));
+
+    EXPECT_EQ(get(server, "/loop").outcome, Outcome::TransportError);
+    EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000)));
+
+    TrustTestAuthority trust;
+    TestHttpServer secure(TestHttpServer::Scheme::Https);
+    Reply down = Reply::withStatus(302, "");
+    down.headers.append(qMakePair(QByteArray("Location"), (server.baseUrl() + QStringLiteral("/final")).toLatin1()));
+    secure.script("/down", {down});
+    const qsizetype before = server.requests().size();
+    EXPECT_EQ(get(secure, "/down").outcome, Outcome::TransportError);
+    EXPECT_EQ(server.requests().size(), before);
+}
