@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
@@ -21,15 +21,6 @@ namespace {
 constexpr int kTimedOutCode = -1001;
 constexpr int kTooLargeCode = -1103;
 constexpr int kCancelledCode = -999;
-
-// Qt reports HTTP error statuses as reply errors too; with a status present they are
-// answers, not transport failures.
-bool isHttpStatusError(QNetworkReply::NetworkError e)
-{
-    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
-        || e == QNetworkReply::ProtocolInvalidOperationError
-        || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-}
 
 // One parameter of a Content-Disposition value; `name` lower-case.
 std::optional<QByteArray> dispositionParameter(const QByteArray& header, const QByteArray& name)
@@ -181,9 +172,43 @@ void DownloadCancel::detach()
 
 namespace {
 
-// How much Qt's network thread may hold for a reply before it stops reading the socket:
-// the cap is checked as fast as the data comes, never after a flood has piled up.
+// How much the socket may hold before it stops reading from the system: a flood waits
+// in the kernel, never in this process, until it is checked.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// What is taken from the socket at a time; unparsed bytes never exceed it.
+constexpr qint64 kSliceBytes = 64 * 1024;
+constexpr int kMaxRedirects = 20;
+
+int networkError(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: return QNetworkReply::SslHandshakeFailedError;
+    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
+    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
+    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
+    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
+    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
+    case QAbstractSocket::NetworkError: return QNetworkReply::TemporaryNetworkFailureError;
+    default: return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A header value a caller gives never carries a line end into the request.
+bool safeHeaderPart(const QByteArray& v)
+{
+    return !v.contains('\r') && !v.contains('\n') && !v.contains('\0');
+}
 
 } // namespace
 
@@ -199,21 +224,17 @@ Download::Download(QObject* parent) : QObject(parent)
 
 Download::~Download()
 {
-    dropReply();
+    dropSocket();
 }
 
 bool Download::isRunning() const
 {
-    return m_reply != nullptr;
+    return m_stage != Stage::Idle;
 }
 
 void Download::start(const DownloadRequest& request)
 {
-    dropReply();
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(this);
-        m_manager->setCache(nullptr);
-    }
+    dropSocket();
     const auto timer = [this](QTimer*& t, bool single, void (Download::*slot)()) {
         if (!t) {
             t = new QTimer(this);
@@ -225,61 +246,342 @@ void Download::start(const DownloadRequest& request)
     timer(m_deadline, true, &Download::onTimeout);
     timer(m_speed, false, &Download::onSpeedCheck);
     m_request = request;
+    m_method = request.method.isEmpty() ? QByteArray("GET") : request.method;
+    m_sendBody = request.body;
+    m_redirects = 0;
+    m_headBytes = 0;
     m_body.clear();
     m_windowBytes = 0;
-
-    QNetworkRequest r(request.url);
-    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    r.setRawHeader("Cache-Control", "no-cache");
-    for (const auto& h : request.headers)
-        r.setRawHeader(h.first, h.second);
-    m_reply = request.method == "GET" && request.body.isEmpty()
-        ? m_manager->get(r)
-        : m_manager->sendCustomRequest(r, request.method, request.body);
-    m_reply->setReadBufferSize(kReadBufferBytes);
-    QNetworkReply* reply = m_reply;
-    const auto alive = [this] { m_idle->start(); };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        if (reply != m_reply)
-            return;
-        m_idle->start();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_request.maxBodyBytes)
-            fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
-        else if (length.isValid() && length.toLongLong() > 0)
-            m_body.reserve(qsizetype(length.toLongLong())); // one buffer, no growing copies
-    });
-    connect(reply, &QNetworkReply::readyRead, this, &Download::onReadyRead);
-    connect(reply, &QNetworkReply::downloadProgress, this, alive);
-    connect(reply, &QNetworkReply::encrypted, this, alive);
-    connect(reply, &QNetworkReply::finished, this, &Download::onFinished);
     m_idle->start(qMax(1, request.inactivityTimeoutMs));
     if (request.totalTimeoutMs > 0)
         m_deadline->start(request.totalTimeoutMs);
     if (request.lowSpeedBytes > 0 && request.lowSpeedWindowMs > 0)
         m_speed->start(request.lowSpeedWindowMs);
+    connectTo(request.url);
 }
 
-void Download::abort()
+void Download::connectTo(const QUrl& url)
 {
-    if (m_reply)
-        fail(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
+    m_url = url;
+    m_stage = Stage::Connecting;
+    m_in.clear();
+    m_status = 0;
+    m_headers.clear();
+    m_left = -1;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+        // Reported from the event loop, as every other end is.
+        QTimer::singleShot(0, this, [this, url] {
+            if (m_stage == Stage::Connecting && m_url == url && !m_socket)
+                fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolUnknownError,
+                     QStringLiteral("Protocol \"%1\" is unknown").arg(url.scheme()));
+        });
+        return;
+    }
+    const bool tls = scheme == QLatin1String("https");
+    QTcpSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket = socket;
+    socket->setReadBufferSize(kReadBufferBytes);
+    connect(socket, &QTcpSocket::readyRead, this, &Download::onReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &Download::onSocketError);
+    connect(socket, &QTcpSocket::disconnected, this, &Download::onSocketError);
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    if (tls) {
+        auto* ssl = static_cast<QSslSocket*>(socket);
+        connect(ssl, &QSslSocket::encrypted, this, &Download::onConnected);
+        ssl->connectToHostEncrypted(url.host(), port);
+    } else {
+        connect(socket, &QTcpSocket::connected, this, &Download::onConnected);
+        socket->connectToHost(url.host(), port);
+    }
 }
 
-bool Download::takeBody()
+void Download::onConnected()
+{
+    if (!m_socket || sender() != m_socket || m_stage != Stage::Connecting)
+        return;
+    m_idle->start();
+    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (m_url.hasQuery())
+        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = m_url.scheme().toLower() == QLatin1String("https") ? 443 : 80;
+    if (m_url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(m_url.port());
+
+    QByteArray head = m_method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    bool cacheControl = false;
+    bool userAgent = false;
+    for (const auto& h : m_request.headers) {
+        const QByteArray name = h.first.toLower();
+        if (!safeHeaderPart(h.first) || !safeHeaderPart(h.second) || h.first.contains(':')
+            || name == "host" || name == "content-length" || name == "connection"
+            || name == "transfer-encoding" || name == "accept-encoding")
+            continue;
+        cacheControl = cacheControl || name == "cache-control";
+        userAgent = userAgent || name == "user-agent";
+        head += h.first + ": " + h.second + "\r\n";
+    }
+    if (!cacheControl)
+        head += "Cache-Control: no-cache\r\n";
+    if (!userAgent)
+        head += "User-Agent: Mozilla/5.0\r\n";
+    head += "Accept-Encoding: identity\r\nConnection: close\r\n";
+    if (!m_sendBody.isEmpty() || (m_method != "GET" && m_method != "HEAD"))
+        head += "Content-Length: " + QByteArray::number(m_sendBody.size()) + "\r\n";
+    head += "\r\n";
+    m_stage = Stage::Head;
+    m_socket->write(head);
+    if (!m_sendBody.isEmpty())
+        m_socket->write(m_sendBody);
+}
+
+void Download::onReadyRead()
+{
+    if (!m_socket || sender() != m_socket)
+        return;
+    consume();
+}
+
+// Takes what the socket holds, a slice at a time, through the parser.
+bool Download::consume()
+{
+    while (m_socket && m_socket->bytesAvailable() > 0) {
+        if (m_stage == Stage::Connecting)
+            return true; // nothing is expected before the request went out
+        m_idle->start();
+        const qsizetype had = m_in.size();
+        m_in.resize(had + kSliceBytes);
+        const qint64 got = m_socket->read(m_in.data() + had, kSliceBytes);
+        m_in.resize(had + qMax<qint64>(0, got));
+        if (got <= 0)
+            break;
+        qsizetype pos = 0;
+        while (pos < m_in.size()) {
+            if (m_stage == Stage::Body || m_stage == Stage::ChunkData) {
+                const qint64 n = m_left < 0 ? m_in.size() - pos : qMin<qint64>(m_left, m_in.size() - pos);
+                if (!takeBody(m_in.constData() + pos, n))
+                    return false;
+                pos += n;
+                if (m_left >= 0) {
+                    m_left -= n;
+                    if (m_left == 0 && m_stage == Stage::Body) {
+                        complete();
+                        return false;
+                    }
+                    if (m_left == 0)
+                        m_stage = Stage::ChunkEnd;
+                }
+                continue;
+            }
+            // A line of the head, of chunk framing or of trailers.
+            const qsizetype end = m_in.indexOf('\n', pos);
+            const qsizetype lineBytes = (end < 0 ? m_in.size() : end + 1) - pos;
+            const bool counted = m_stage == Stage::Head || m_stage == Stage::Trailers;
+            if (counted && m_headBytes + lineBytes > kMaxHeadBytes) {
+                fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("header too large"));
+                return false;
+            }
+            if (end < 0) {
+                // A framing line is short; one that is not is no chunk size.
+                if (!counted && m_in.size() - pos > 1024) {
+                    fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
+                         QStringLiteral("invalid chunk size"));
+                    return false;
+                }
+                break; // the rest of the line is still to come
+            }
+            if (counted)
+                m_headBytes += lineBytes;
+            QByteArray line = m_in.mid(pos, end - pos);
+            pos = end + 1;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            bool alive = true;
+            switch (m_stage) {
+            case Stage::Head: alive = headLine(line); break;
+            case Stage::ChunkSize: alive = chunkSizeLine(line); break;
+            case Stage::ChunkEnd:
+                if (!line.isEmpty()) {
+                    fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
+                         QStringLiteral("invalid chunk end"));
+                    return false;
+                }
+                m_stage = Stage::ChunkSize;
+                break;
+            case Stage::Trailers:
+                if (line.isEmpty()) {
+                    complete();
+                    return false;
+                }
+                break;
+            default: break;
+            }
+            if (!alive)
+                return false;
+            if (m_stage == Stage::Connecting) // a redirect: this connection is gone
+                return true;
+        }
+        m_in.remove(0, pos);
+    }
+    return true;
+}
+
+bool Download::headLine(const QByteArray& line)
+{
+    if (m_status == 0) {
+        // The status line; empty lines before it are tolerated.
+        if (line.isEmpty())
+            return true;
+        const QList<QByteArray> parts = line.split(' ');
+        bool ok = false;
+        const int status = parts.value(1).toInt(&ok);
+        if (!line.startsWith("HTTP/1.") || !ok || parts.value(1).size() != 3 || status < 100) {
+            fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
+                 QStringLiteral("invalid HTTP status line"));
+            return false;
+        }
+        m_status = status;
+        return true;
+    }
+    if (line.isEmpty())
+        return headDone();
+    if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
+        m_headers.last().second += ' ' + line.trimmed(); // a folded line
+        return true;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) {
+        fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
+             QStringLiteral("invalid HTTP header"));
+        return false;
+    }
+    m_headers.append(qMakePair(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()));
+    return true;
+}
+
+bool Download::headDone()
+{
+    const auto header = [this](const QByteArray& name) {
+        QList<QByteArray> values;
+        for (const auto& h : m_headers) {
+            if (h.first == name)
+                values.append(h.second);
+        }
+        return values;
+    };
+    if (m_status >= 100 && m_status < 200) {
+        // An interim answer: the real one follows on the same connection.
+        m_status = 0;
+        m_headers.clear();
+        return true;
+    }
+    const QList<QByteArray> location = header("location");
+    if (isRedirect(m_status) && !location.isEmpty()) {
+        const QUrl next = m_url.resolved(QUrl::fromEncoded(location.first()));
+        QString why;
+        if (++m_redirects > kMaxRedirects)
+            why = QStringLiteral("too many redirects");
+        else if (!next.isValid() || (next.scheme().toLower() != QLatin1String("http") && next.scheme().toLower() != QLatin1String("https")))
+            why = QStringLiteral("invalid redirect");
+        else if (m_url.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
+            why = QStringLiteral("insecure redirect");
+        if (!why.isEmpty()) {
+            fail(DownloadResult::Outcome::TransportError,
+                 m_redirects > kMaxRedirects ? QNetworkReply::TooManyRedirectsError : QNetworkReply::InsecureRedirectError, why);
+            return false;
+        }
+        if (m_status == 303 || ((m_status == 301 || m_status == 302) && m_method == "POST")) {
+            if (m_method != "HEAD")
+                m_method = "GET";
+            m_sendBody.clear();
+        }
+        // The old connection closes before the next one opens.
+        QTcpSocket* old = m_socket;
+        m_socket = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+        connectTo(next);
+        return true;
+    }
+
+    bool chunked = false;
+    for (const QByteArray& te : header("transfer-encoding"))
+        chunked = te.toLower().trimmed().endsWith("chunked");
+    const QList<QByteArray> lengths = header("content-length");
+    if (m_method == "HEAD" || m_status == 204 || m_status == 304) {
+        complete();
+        return false;
+    }
+    if (chunked) {
+        m_stage = Stage::ChunkSize;
+        return true;
+    }
+    if (!lengths.isEmpty()) {
+        bool ok = false;
+        const qint64 length = lengths.first().toLongLong(&ok);
+        for (const QByteArray& l : lengths)
+            ok = ok && l == lengths.first();
+        if (!ok || length < 0) {
+            fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
+                 QStringLiteral("invalid Content-Length"));
+            return false;
+        }
+        if (length > m_request.maxBodyBytes) {
+            fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+            return false;
+        }
+        if (length == 0) {
+            complete();
+            return false;
+        }
+        m_body.reserve(qsizetype(length)); // one buffer, no growing copies
+        m_left = length;
+    } else {
+        m_left = -1;
+    }
+    m_stage = Stage::Body;
+    return true;
+}
+
+bool Download::chunkSizeLine(const QByteArray& line)
+{
+    QByteArray digits = line;
+    const qsizetype ext = digits.indexOf(';');
+    if (ext >= 0)
+        digits.truncate(ext);
+    digits = digits.trimmed();
+    bool ok = false;
+    const qint64 size = digits.toLongLong(&ok, 16);
+    if (!ok || size < 0 || digits.size() > 15) {
+        fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure, QStringLiteral("invalid chunk size"));
+        return false;
+    }
+    if (size == 0) {
+        m_stage = Stage::Trailers;
+        return true;
+    }
+    if (m_body.size() + size > m_request.maxBodyBytes) {
+        fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+        return false;
+    }
+    m_left = size;
+    m_stage = Stage::ChunkData;
+    return true;
+}
+
+bool Download::takeBody(const char* data, qint64 size)
 {
     // Never more than one byte past the cap is taken in: that byte says "too large".
     const qint64 room = m_request.maxBodyBytes + 1 - m_body.size();
-    const qint64 wanted = qBound<qint64>(0, room, m_reply->bytesAvailable());
-    if (wanted > 0) {
-        // Straight into the body, no piece in between.
-        const qsizetype had = m_body.size();
-        m_body.resize(had + wanted);
-        const qint64 got = m_reply->read(m_body.data() + had, wanted);
-        m_body.resize(had + qMax<qint64>(0, got));
-        m_windowBytes += qMax<qint64>(0, got);
-    }
+    const qint64 n = qBound<qint64>(0, room, size);
+    m_body.append(data, qsizetype(n));
+    m_windowBytes += n;
     if (m_body.size() > m_request.maxBodyBytes) {
         fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
         return false;
@@ -287,23 +589,21 @@ bool Download::takeBody()
     return true;
 }
 
-void Download::onReadyRead()
+void Download::abort()
 {
-    if (!m_reply || sender() != m_reply)
-        return;
-    m_idle->start();
-    takeBody();
+    if (isRunning())
+        fail(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
 }
 
 void Download::onTimeout()
 {
-    if (m_reply)
+    if (isRunning())
         fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, timedOutText());
 }
 
 void Download::onSpeedCheck()
 {
-    if (!m_reply)
+    if (!isRunning())
         return;
     if (m_windowBytes < m_request.lowSpeedBytes) {
         qCInfo(lcPlatform).noquote() << QStringLiteral("download ended: %1 bytes in %2 ms, below the low-speed limit")
@@ -315,29 +615,39 @@ void Download::onSpeedCheck()
     m_windowBytes = 0;
 }
 
-void Download::onFinished()
+// The connection closed or failed: what it still holds is read first.
+void Download::onSocketError()
 {
-    if (!m_reply || sender() != m_reply)
+    if (!m_socket || sender() != m_socket)
         return;
-    QNetworkReply* reply = m_reply;
-    if (!takeBody())
+    if (!consume() || !m_socket)
         return;
-    DownloadResult result;
-    result.finalUrl = reply->url();
-    result.bytesReceived = m_body.size();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
-        result.outcome = DownloadResult::Outcome::TransportError;
-        result.errorCode = int(error);
-        result.errorText = reply->errorString();
-        result.httpStatus = status.toInt();
-    } else {
-        result.outcome = DownloadResult::Outcome::Finished;
-        result.httpStatus = status.toInt();
-        result.body = std::move(m_body);
-        result.suggestedFileName = suggestedFileName(reply->rawHeader("Content-Disposition"), result.finalUrl);
+    if (m_stage == Stage::Body && m_left < 0 && m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        complete(); // a body without a length ends with its connection
+        return;
     }
+    if (m_socket->error() == QAbstractSocket::UnknownSocketError && m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    const QAbstractSocket::SocketError e = m_socket->error();
+    fail(DownloadResult::Outcome::TransportError,
+         e == QAbstractSocket::UnknownSocketError ? int(QNetworkReply::RemoteHostClosedError) : networkError(e),
+         e == QAbstractSocket::UnknownSocketError ? QStringLiteral("Connection closed") : m_socket->errorString());
+}
+
+void Download::complete()
+{
+    DownloadResult result;
+    result.outcome = DownloadResult::Outcome::Finished;
+    result.finalUrl = m_url;
+    result.httpStatus = m_status;
+    result.bytesReceived = m_body.size();
+    QByteArray disposition;
+    for (const auto& h : m_headers) {
+        if (h.first == "content-disposition")
+            disposition = h.second;
+    }
+    result.suggestedFileName = suggestedFileName(disposition, m_url);
+    result.body = std::move(m_body);
     finish(std::move(result));
 }
 
@@ -348,35 +658,37 @@ void Download::fail(DownloadResult::Outcome outcome, int code, const QString& te
     result.errorCode = code;
     result.errorText = text;
     result.bytesReceived = m_body.size();
-    if (m_reply) {
-        result.finalUrl = m_reply->url();
-        result.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    }
+    result.finalUrl = m_url;
+    result.httpStatus = m_status;
     finish(std::move(result));
 }
 
 void Download::finish(DownloadResult result)
 {
-    dropReply();
-    // Nothing of an ended attempt stays: its buffer is released, not just emptied.
+    dropSocket();
+    // Nothing of an ended attempt stays: its buffers are released, not just emptied.
     m_body = QByteArray();
+    m_in = QByteArray();
+    m_headers.clear();
     emit finished(result);
 }
 
-void Download::dropReply()
+void Download::dropSocket()
 {
     for (QTimer* t : {m_idle, m_deadline, m_speed}) {
         if (t)
             t->stop();
     }
-    if (!m_reply)
+    m_stage = Stage::Idle;
+    if (!m_socket)
         return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    // Aborting closes the connection at once; the object goes when control returns.
-    reply->abort();
-    reply->deleteLater();
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    // Aborting closes the connection at once, mid-handshake too; the object goes when
+    // control returns (it may be the sender of the signal being handled).
+    socket->abort();
+    socket->deleteLater();
 }
 
 // ---- blocking --------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 // downloaders, the checklist date check, the external address): no cache, TLS errors
 // never ignored, an inactivity time-out (no byte for that long ends it), optionally an
 // overall deadline and a low-speed limit (too few bytes in a window ends it, as a
-// time-out), and a cap on the body. Qt's own buffering is bounded too, so a flood is
-// never taken in faster than it is checked. Whatever ends a request (cap, time-outs,
-// cancel) aborts the transfer and closes its connection; nothing of it is kept.
+// time-out), a cap on the body and one on the head (status line, header lines and chunk
+// trailers together). HTTP/1.1 is spoken over our own socket on the calling thread, so
+// every byte received is counted as it arrives and nothing reads on behind our back.
+// Whatever ends a request (caps, time-outs, cancel, destruction) closes its connection
+// at once; nothing of it is kept and no thread is left working for it.
 //
 // Two ways to run it:
 //  - `Download` on a thread with an event loop (the agent's GUI thread): `start`, then
@@ -25,15 +27,17 @@
 #include <memory>
 #include <mutex>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QSslCertificate;
+class QTcpSocket;
 class QTimer;
 
 namespace platform {
 
 // A body larger than this is a failed download.
 constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
+// A head (status line and header lines of every response of a request, redirects and
+// interim answers included, and chunk trailers) larger than this is a failed download.
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
 // The downloaders' low-speed limit: fewer than this many bytes within the window ends
 // an attempt as a time-out.
 constexpr qint64 kLowSpeedBytes = 60 * 1024;
@@ -56,7 +60,7 @@ struct DownloadResult {
         Finished,       // a complete response arrived (any HTTP status)
         TransportError, // connection, TLS, protocol or short body
         TimedOut,       // the inactivity time-out ran out
-        TooLarge,       // the body passed maxBodyBytes
+        TooLarge,       // the body passed maxBodyBytes, or the head kMaxHeadBytes
         Cancelled,      // abort() or the cancel token
     };
     Outcome outcome = Outcome::TransportError;
@@ -126,23 +130,42 @@ signals:
     void finished(const platform::DownloadResult& result);
 
 private:
+    enum class Stage { Idle, Connecting, Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers };
+
+    void connectTo(const QUrl& url);
+    void onConnected();
     void onReadyRead();
-    void onFinished();
+    void onSocketError();
     void onTimeout();
     void onSpeedCheck();
-    bool takeBody(); // false when the body passed the cap (the request has failed)
+    // Each answers false once the request has ended (its result emitted).
+    bool consume();
+    bool headLine(const QByteArray& line);
+    bool headDone();
+    bool takeBody(const char* data, qint64 size);
+    bool chunkSizeLine(const QByteArray& line);
+    void complete();
     void fail(DownloadResult::Outcome outcome, int code, const QString& text);
     void finish(DownloadResult result);
-    void dropReply();
+    void dropSocket();
 
-    QNetworkAccessManager* m_manager = nullptr;
-    QNetworkReply* m_reply = nullptr;
+    QTcpSocket* m_socket = nullptr;
     QTimer* m_idle = nullptr;
     QTimer* m_deadline = nullptr;
     QTimer* m_speed = nullptr;
     DownloadRequest m_request;
+    QUrl m_url;                // of the exchange in flight (after redirects)
+    QByteArray m_method;
+    QByteArray m_sendBody;
+    int m_redirects = 0;
+    Stage m_stage = Stage::Idle;
+    QByteArray m_in;           // received, not yet parsed: a slice and a part line at most
+    qint64 m_headBytes = 0;    // head bytes of the whole request
+    int m_status = 0;
+    QList<QPair<QByteArray, QByteArray>> m_headers; // names lower-case
+    qint64 m_left = -1;        // body or chunk bytes still to come; -1: until close
     QByteArray m_body;
-    qint64 m_windowBytes = 0; // body bytes since the low-speed window began
+    qint64 m_windowBytes = 0;  // body bytes since the low-speed window began
 };
 
 // Runs one request on the calling thread, blocking until it ends; `cancel` (optional)

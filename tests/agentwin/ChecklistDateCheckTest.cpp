@@ -1,8 +1,10 @@
 // The start-up date check: the rule on every kind of reply, and real requests against
 // a loopback server (plain HTTP in place of HTTPS), time-out included.
 #include "agent/windows/ChecklistDateCheck.h"
+#include "platform/Download.h"
 #include "platform/Log.h"
 #include "support/TestHttpServer.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -156,6 +158,8 @@ TEST(ChecklistDateCheck, OversizeEndlessOrTricklingAnswersFail)
         {"1 GiB chunked", Reply::flood(1ll << 30, Length::Chunked), false, "error(-1103)"},
         {"endless, ended by closing", Reply::flood(TestHttpServer::kEndless, Length::UntilClose), false, "error(-1103)"},
         {"trickle", trickle, false, "error(-1001)"},
+        {"endless header lines", Reply::endlessHead(Reply::Head::EndlessLines), false, "error(-1103)"},
+        {"endless status line", Reply::endlessHead(Reply::Head::EndlessStatus), false, "error(-1103)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,9 +184,35 @@ TEST(ChecklistDateCheck, OversizeEndlessOrTricklingAnswersFail)
                 << log.messages().join(u'\n').toStdString();
         }
         EXPECT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
-        for (const TestHttpServer::Connection& conn : server.connections())
+        for (const TestHttpServer::Connection& conn : server.connections()) {
             EXPECT_LT(conn.bodyBytesSent, 64ll * 1024 * 1024) << "the answer was taken in whole";
+            EXPECT_LT(conn.headBytesSent, 16ll * 1024 * 1024) << "the head was read on past its cap";
+        }
     }
+}
+
+// A server that takes the connection but never completes TLS, or speaks plain HTTP on
+// the port: the check fails within its time and its socket is closed then, not later.
+TEST(ChecklistDateCheck, AHandshakeThatNeverCompletesClosesItsSocket)
+{
+    platform::setTrustedAuthoritiesForTesting(TestHttpServer::testAuthority());
+    for (const auto handshake : {TestHttpServer::Handshake::Never, TestHttpServer::Handshake::PlainHttp}) {
+        SCOPED_TRACE(handshake == TestHttpServer::Handshake::Never ? "no handshake" : "plain HTTP");
+        TestHttpServer server(TestHttpServer::Scheme::Https);
+        server.setHandshake(handshake);
+        ChecklistDateCheck check; // lives on, as the agent's does
+        check.setTimeoutForTesting(300);
+        bool finished = false;
+        QObject::connect(&check, &ChecklistDateCheck::finished, &check, [&] { finished = true; });
+        bool told = false;
+        check.start(QUrl(server.baseUrl() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { told = true; });
+        ASSERT_TRUE(testtime::spinUntil([&] { return finished; }, 30000));
+        EXPECT_FALSE(told);
+        EXPECT_FALSE(check.isRunning());
+        EXPECT_EQ(server.connections().size(), 1);
+        EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000))) << "the socket stayed open";
+    }
+    platform::setTrustedAuthoritiesForTesting({});
 }
 
 } // namespace

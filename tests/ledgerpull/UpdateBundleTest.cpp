@@ -11,6 +11,7 @@
 #include "support/ModalRun.h"
 #include "support/OfflineEchoService.h"
 #include "support/TestHttpServer.h"
+#include "support/TestTime.h"
 
 #include <QApplication>
 #include <QDate>
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <thread>
 #include <dlfcn.h>
 
 using namespace std::chrono_literals;
@@ -331,6 +334,75 @@ TEST_F(UpdateBundle, ClosingDuringAHangingRequestReturnsPromptlyWritingNothing)
     for (const Db& db : kDbs)
         EXPECT_EQ(fileOf(db), oldBody(db));
     EXPECT_TRUE(hiddenEntries(dataFolder()).isEmpty());
+}
+
+namespace {
+
+// CPU time the whole process has used, in milliseconds.
+qint64 processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Threads of a network manager: destroying one while its thread is busy waits for it.
+int networkManagerThreads()
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QNetworkAccess"))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// A head without end, flooded or trickled: closing the window mid-request closes the
+// connection, leaves no thread working on it, and no network manager whose end waits.
+TEST_F(UpdateBundle, ClosingDuringAnEndlessHeadClosesItsConnectionAndStopsItsWork)
+{
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"flood", Reply::endlessHead(Reply::Head::EndlessLines)},
+        {"trickle", Reply::endlessHead(Reply::Head::EndlessLines, 5, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer flood;
+        host->setObject(flood.hostPort(), serverAddresses::listServerHostKey());
+        flood.script(kDbs[0].listPath, {c.reply});
+        bool closed = false;
+        int managers = -1;
+        expectWindow([&](QWidget* w) {
+            if (!closed && !flood.requests().isEmpty()) {
+                closed = true;
+                managers = networkManagerThreads();
+                w->close();
+            }
+        });
+        // Requests would run ten minutes; the pause between attempts a minute.
+        auto delays = [](std::chrono::milliseconds d) {
+            return d >= 60s ? std::chrono::milliseconds(600s) : d == 1s ? std::chrono::milliseconds(60s) : 2ms;
+        };
+        EXPECT_EQ(open(delays).showWindow(), kUpdateStatusStopped);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(managers, 0);
+        EXPECT_TRUE(flood.awaitAllClosed(testtime::guardMs(5000))) << "a connection stayed open";
+        EXPECT_EQ(flood.openConnections(), 0);
+        EXPECT_LT(flood.connections().value(0).headBytesSent, 16ll * 1024 * 1024);
+        const qint64 before = processCpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_LT(processCpuMs() - before, 400) << "something still works on the ended request";
+        EXPECT_EQ(fileOf(kDbs[0]), oldBody(kDbs[0]));
+        TearDown();
+    }
 }
 
 TEST_F(UpdateBundle, ServerModeAsksTheServerAddressForEachFile)

@@ -4,6 +4,7 @@
 #include "platform/Download.h"
 #include "platform/Reachability.h"
 #include "support/TestHttpServer.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <ctime>
 #include <thread>
 
 using platform::DownloadRequest;
@@ -429,4 +432,195 @@ TEST(Download, AsyncOnTheCallingThreadAndAbort)
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[1].outcome, Outcome::Cancelled);
     EXPECT_FALSE(download.isRunning());
+}
+
+namespace {
+
+// CPU time the whole process has used, in milliseconds.
+qint64 processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// CPU time the process uses while this thread sleeps a second: a thread left working
+// on an ended request uses about as much as the second itself.
+qint64 cpuWhileIdleMs()
+{
+    const qint64 before = processCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return processCpuMs() - before;
+}
+
+constexpr qint64 kIdleCpuMs = 400;
+
+using Head = Reply::Head;
+
+} // namespace
+
+// A head without end (header lines, or one status line) fails at the head cap on every
+// path and over both schemes: the connection closes and the server could send only
+// what socket buffers hold, never a flood.
+TEST(Download, EndlessHeadsEndAtTheHeadCapOnEveryPath)
+{
+    TrustTestAuthority trust;
+    for (const auto scheme : {TestHttpServer::Scheme::Http, TestHttpServer::Scheme::Https})
+    for (const Path path : {Path::Blocking, Path::Async})
+    for (const Head head : {Head::EndlessLines, Head::EndlessStatus}) {
+        SCOPED_TRACE(std::string(head == Head::EndlessLines ? "header lines" : "status line")
+                     + (path == Path::Blocking ? " (blocking)" : " (async)")
+                     + (scheme == TestHttpServer::Scheme::Https ? " https" : " http"));
+        TestHttpServer server(scheme);
+        platform::Download kept;
+        server.script("/db", {Reply::endlessHead(head)});
+        DownloadRequest r;
+        r.url = QUrl(server.baseUrl() + QStringLiteral("/db"));
+        r.inactivityTimeoutMs = testtime::guardMs(20000);
+        r.totalTimeoutMs = testtime::guardMs(20000); // ends it where nothing counts the head
+        const DownloadResult result = run(path, r, kept);
+        EXPECT_EQ(result.outcome, Outcome::TooLarge) << result.errorText.toStdString();
+        EXPECT_EQ(result.errorCode, -1103);
+        EXPECT_TRUE(result.body.isEmpty());
+        ASSERT_TRUE(server.awaitAllClosed(testtime::guardMs(10000))) << "the connection stayed open";
+        ASSERT_EQ(server.connections().size(), 1);
+        EXPECT_LT(server.connections()[0].headBytesSent, platform::kMaxHeadBytes + 16ll * 1024 * 1024)
+            << "the head was read on past its cap";
+    }
+}
+
+// Whatever ends a request mid-head (the cap, the deadline, the low-speed cut, a cancel,
+// the end of its owner) closes its connection at once and leaves no thread working.
+TEST(Download, EveryEndClosesTheConnectionAndLeavesNothingWorking)
+{
+    enum class End { Cap, Deadline, LowSpeed, Cancel, Destroyed };
+    struct Case {
+        const char* name;
+        End end;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"head cap", End::Cap, Outcome::TooLarge},
+        {"deadline", End::Deadline, Outcome::TimedOut},
+        {"low speed", End::LowSpeed, Outcome::TimedOut},
+        {"cancel", End::Cancel, Outcome::Cancelled},
+        {"destroyed", End::Destroyed, Outcome::Cancelled},
+    };
+    for (const Path path : {Path::Blocking, Path::Async}) {
+        for (const Case& c : cases) {
+            if (c.end == End::Destroyed && path == Path::Blocking)
+                continue; // a blocking request has no owner to destroy
+            SCOPED_TRACE(std::string(c.name) + (path == Path::Blocking ? " (blocking)" : " (async)"));
+            TestHttpServer server;
+            // The cap meets a flood; the other ends a head that trickles without end.
+            server.script("/db", {c.end == End::Cap ? Reply::endlessHead(Head::EndlessLines)
+                                                    : Reply::endlessHead(Head::EndlessLines, 5, 64)});
+            DownloadRequest r;
+            r.url = QUrl(server.baseUrl() + QStringLiteral("/db"));
+            r.inactivityTimeoutMs = testtime::guardMs(30000);
+            r.totalTimeoutMs = c.end == End::Deadline ? 300 : testtime::guardMs(30000);
+            if (c.end == End::LowSpeed) {
+                r.lowSpeedBytes = 1024;
+                r.lowSpeedWindowMs = 300;
+            }
+            const auto requested = [&server] { return !server.requests().isEmpty(); };
+            DownloadResult result;
+            std::atomic<bool> done{false};
+            if (path == Path::Blocking) {
+                platform::DownloadCancel cancel;
+                std::thread worker([&] {
+                    result = platform::fetchBlocking(r, &cancel);
+                    done = true;
+                });
+                if (c.end == End::Cancel) {
+                    ASSERT_TRUE(testtime::spinUntil(requested, 20000));
+                    cancel.cancel();
+                }
+                worker.join();
+            } else {
+                auto download = std::make_unique<platform::Download>();
+                QObject::connect(download.get(), &platform::Download::finished, download.get(),
+                                 [&](const DownloadResult& got) {
+                                     result = got;
+                                     done = true;
+                                 });
+                download->start(r);
+                if (c.end == End::Cancel || c.end == End::Destroyed) {
+                    ASSERT_TRUE(testtime::spinUntil(requested, 20000));
+                    if (c.end == End::Cancel) {
+                        download->abort();
+                    } else {
+                        download.reset();
+                        result.outcome = Outcome::Cancelled; // nothing is reported for a destroyed one
+                        done = true;
+                    }
+                }
+                ASSERT_TRUE(testtime::spinUntil([&] { return done.load(); }, 30000));
+            }
+            EXPECT_TRUE(done);
+            EXPECT_EQ(result.outcome, c.outcome) << result.errorText.toStdString();
+            EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000))) << "the connection stayed open";
+            EXPECT_EQ(server.openConnections(), 0);
+            EXPECT_LT(cpuWhileIdleMs(), kIdleCpuMs) << "something still works on the ended request";
+        }
+    }
+}
+
+// A TLS port that takes the connection but never completes the handshake, or speaks
+// plain HTTP: the request ends (time-out or TLS failure) and its socket is closed.
+TEST(Download, AHandshakeThatNeverCompletesIsAbortedAndClosed)
+{
+    TrustTestAuthority trust;
+    for (const auto handshake : {TestHttpServer::Handshake::Never, TestHttpServer::Handshake::PlainHttp})
+    for (const Path path : {Path::Blocking, Path::Async}) {
+        SCOPED_TRACE(std::string(handshake == TestHttpServer::Handshake::Never ? "no handshake" : "plain HTTP")
+                     + (path == Path::Blocking ? " (blocking)" : " (async)"));
+        TestHttpServer server(TestHttpServer::Scheme::Https);
+        server.setHandshake(handshake);
+        platform::Download kept;
+        DownloadRequest r;
+        r.url = QUrl(server.baseUrl() + QStringLiteral("/cmmn/checklistDate.nis"));
+        // As the date check asks: one short time for the whole request.
+        r.inactivityTimeoutMs = 300;
+        r.totalTimeoutMs = 300;
+        const DownloadResult result = run(path, r, kept);
+        EXPECT_FALSE(result.finished());
+        EXPECT_TRUE(result.outcome == Outcome::TimedOut || result.outcome == Outcome::TransportError)
+            << int(result.outcome);
+        EXPECT_EQ(server.connections().size(), 1);
+        EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000))) << "the socket stayed open";
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+// Redirects are followed (the final address is reported), within a limit, and never
+// from HTTPS down to plain HTTP.
+TEST(FetchBlocking, RedirectsAreFollowedButNeverDowngraded)
+{
+    TestHttpServer server;
+    Reply moved = Reply::withStatus(302, "");
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/final?n=1")));
+    server.script("/start", {moved});
+    server.script("/final", {Reply::ok("landed", "db.dat")});
+    Reply loop = Reply::withStatus(301, "");
+    loop.headers.append(qMakePair(QByteArray("Location"), QByteArray("/loop")));
+    server.script("/loop", {loop});
+
+    const DownloadResult landed = get(server, "/start");
+    ASSERT_EQ(landed.outcome, Outcome::Finished) << landed.errorText.toStdString();
+    EXPECT_EQ(landed.body, QByteArray("landed"));
+    EXPECT_EQ(landed.finalUrl, QUrl(server.baseUrl() + QStringLiteral("/final?n=1")));
+    EXPECT_EQ(landed.suggestedFileName, QStringLiteral("db.dat"));
+
+    EXPECT_EQ(get(server, "/loop").outcome, Outcome::TransportError);
+    EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000)));
+
+    TrustTestAuthority trust;
+    TestHttpServer secure(TestHttpServer::Scheme::Https);
+    Reply down = Reply::withStatus(302, "");
+    down.headers.append(qMakePair(QByteArray("Location"), (server.baseUrl() + QStringLiteral("/final")).toLatin1()));
+    secure.script("/down", {down});
+    const qsizetype before = server.requests().size();
+    EXPECT_EQ(get(secure, "/down").outcome, Outcome::TransportError);
+    EXPECT_EQ(server.requests().size(), before);
 }

@@ -4,7 +4,8 @@
 // the last one repeating: e.g. 404, 404, 404, 404, 200. A reply may carry headers, be
 // cut short of its Content-Length, hang, wait before answering, trickle its body, go
 // without a length (chunked, or ended by closing) or be generated without end; a
-// generated body is written only as fast as the client reads it. Every request is
+// generated body is written only as fast as the client reads it; so is an endless head
+// (header lines or a status line without end). Every request is
 // recorded (method, path, query), and so is what each connection sent and whether the
 // client has closed it. Runs on its own thread.
 //
@@ -35,6 +36,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -58,6 +60,8 @@ public:
         enum class Length { Announced, Chunked, UntilClose };
         Length length = Length::Announced;
         qint64 generated = -1;  // >= 0: a body of this many 'x' made while sending; kEndless: never ends
+        enum class Head { Normal, EndlessLines, EndlessStatus };
+        Head head = Head::Normal; // endless: flooded as fast as read, or trickled (trickleMs, trickleBytes)
 
         static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
         {
@@ -72,6 +76,14 @@ public:
             Reply r;
             r.status = status;
             r.body = body;
+            return r;
+        }
+        static Reply endlessHead(Head head, int trickleMs = 0, int trickleBytes = 1)
+        {
+            Reply r;
+            r.head = head;
+            r.trickleMs = trickleMs;
+            r.trickleBytes = trickleBytes;
             return r;
         }
         static Reply hanging()
@@ -92,12 +104,17 @@ public:
     static constexpr qint64 kEndless = std::numeric_limits<qint64>::max();
     static constexpr qint64 kPiece = 64 * 1024; // of a generated body
 
-    // What one connection did: the body bytes it wrote and whether the client closed it.
+    // What one connection did: the body (or endless head) bytes it wrote and whether the
+    // client closed it.
     struct Connection {
         QByteArray target;
         qint64 bodyBytesSent = 0;
+        qint64 headBytesSent = 0; // of an endless head
         bool closed = false;
     };
+    // How an HTTPS server meets a client: a TLS handshake, none at all (the connection is
+    // taken and nothing is ever sent), or plain HTTP on the TLS port.
+    enum class Handshake { Normal, Never, PlainHttp };
 
     struct Request {
         QByteArray method;
@@ -152,7 +169,18 @@ public:
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
+    // Before the first connection.
+    void setHandshake(Handshake h) { m_handshake = h; }
+
     bool isListening() const { return m_port != 0; }
+    // Connections the client has not closed.
+    int openConnections() const
+    {
+        int open = 0;
+        for (const Connection& c : connections())
+            open += c.closed ? 0 : 1;
+        return open;
+    }
     quint16 port() const { return m_port; }
     // "127.0.0.1:port", as a host setting holds it.
     QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
@@ -274,7 +302,7 @@ private:
     void accept(qintptr descriptor)
     {
         QTcpSocket* socket = nullptr;
-        if (m_scheme == Scheme::Https) {
+        if (m_scheme == Scheme::Https && m_handshake == Handshake::Normal) {
             auto* tls = new QSslSocket(m_context);
             if (!tls->setSocketDescriptor(descriptor)) {
                 delete tls;
@@ -302,6 +330,15 @@ private:
             m_connections.append(Connection());
         }
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered, id] {
+            if (m_scheme == Scheme::Https && m_handshake != Handshake::Normal) {
+                // The client's hello is no request: never answered, or answered as a plain
+                // HTTP server answers it; the connection stays open either way.
+                socket->readAll();
+                if (m_handshake == Handshake::PlainHttp && !*answered)
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                *answered = true;
+                return;
+            }
             buffer->append(socket->readAll());
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (*answered || end < 0)
@@ -319,10 +356,10 @@ private:
         });
     }
 
-    void addSent(qsizetype id, qint64 bytes)
+    void addSent(qsizetype id, qint64 bytes, bool head = false)
     {
         QMutexLocker lock(&m_mutex);
-        m_connections[id].bodyBytesSent += bytes;
+        (head ? m_connections[id].headBytesSent : m_connections[id].bodyBytesSent) += bytes;
     }
 
     Reply record(const QByteArray& head, qsizetype connection)
@@ -372,6 +409,10 @@ private:
         auto send = [this, guard, reply, id] {
             if (!guard)
                 return;
+            if (reply.head != Reply::Head::Normal) {
+                sendEndlessHead(guard, reply, id);
+                return;
+            }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Server Reason Phrase\r\n";
             for (const auto& h : reply.headers)
                 head += h.first + ": " + h.second + "\r\n";
@@ -422,6 +463,54 @@ private:
         });
     }
 
+    // A status line or header lines without end, written as the client takes them, or
+    // trickled.
+    void sendEndlessHead(QPointer<QTcpSocket> socket, const Reply& reply, qsizetype id)
+    {
+        const bool status = reply.head == Reply::Head::EndlessStatus;
+        socket->write(status ? "HTTP/1.1 200 " : "HTTP/1.1 200 OK\r\n");
+        QByteArray piece;
+        if (status) {
+            piece = QByteArray(kPiece, 'x');
+        } else {
+            const QByteArray line = "X-Filler: " + QByteArray(52, 'h') + "\r\n"; // 64 bytes
+            piece = line.repeated(kPiece / line.size());
+        }
+        if (reply.trickleMs > 0) {
+            trickleHead(socket, reply, id, piece, 0);
+            return;
+        }
+        auto pump = [this, socket, id, piece] {
+            if (!socket)
+                return;
+            auto* tls = qobject_cast<QSslSocket*>(socket.data());
+            const auto waiting = [&] { return tls ? tls->encryptedBytesToWrite() + tls->bytesToWrite() : socket->bytesToWrite(); };
+            while (socket->state() == QAbstractSocket::ConnectedState && waiting() < 4 * kPiece) {
+                socket->write(piece);
+                addSent(id, piece.size(), true);
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket.data()))
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, pump);
+        pump();
+    }
+
+    void trickleHead(QPointer<QTcpSocket> socket, const Reply& reply, qsizetype id, QByteArray piece, qint64 from)
+    {
+        QTimer::singleShot(reply.trickleMs, m_context, [this, socket, reply, id, piece, from] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            const qint64 n = qMax(1, reply.trickleBytes);
+            QByteArray out;
+            for (qint64 i = 0; i < n; ++i)
+                out.append(piece.at((from + i) % piece.size()));
+            socket->write(out);
+            addSent(id, n, true);
+            trickleHead(socket, reply, id, piece, from + n);
+        });
+    }
+
     // A generated body written as the client takes it: never more than a few pieces
     // wait in the socket, so the server's memory stays flat however long it runs.
     void flood(QPointer<QTcpSocket> socket, const Reply& reply, qsizetype id, qint64 left)
@@ -459,6 +548,7 @@ private:
     }
 
     Scheme m_scheme;
+    std::atomic<Handshake> m_handshake{Handshake::Normal};
     QSslCertificate m_certificate;
     QSslKey m_key;
     std::thread m_thread;
