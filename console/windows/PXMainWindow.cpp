@@ -103,16 +103,16 @@ PXMainWindow::PXMainWindow(QWidget* parent) : QMainWindow(parent)
     mainSplitView->setObjectName(QStringLiteral("mainSplitView"));
     fileExplorerView = new QWidget(mainSplitView);
     fileExplorerView->setObjectName(QStringLiteral("fileExplorerView"));
-    fileExplorerView->setMinimumWidth(kMinimumPaneWidth);
     resultBaseView = new QWidget(mainSplitView);
     resultBaseView->setObjectName(QStringLiteral("resultBaseView"));
     for (QWidget* pane : {fileExplorerView, resultBaseView}) {
         auto* l = new QVBoxLayout(pane);
         l->setContentsMargins(0, 0, 0, 0);
     }
-    // The document area is never narrower than 109 points nor than its form needs, so
-    // the window's minimum holds every label of the open form.
-    resultBaseView->layout()->addItem(new QSpacerItem(kMinimumPaneWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    // Neither pane is narrower than 109 points nor than its content needs, so the
+    // window's minimum holds every label of the file lists and of the open form.
+    for (QWidget* pane : {fileExplorerView, resultBaseView})
+        pane->layout()->addItem(new QSpacerItem(kMinimumPaneWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     mainSplitView->addWidget(fileExplorerView);
     mainSplitView->addWidget(resultBaseView);
     // The file pane keeps its width when the window is resized; only it can collapse.

@@ -118,7 +118,8 @@ TEST_F(WholeLabels, EveryWindowAtItsDefaultAndSmallestSize)
         SCOPED_TRACE(c.name);
         Made made = c.make();
         ASSERT_TRUE(made.window);
-        EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(made.window), QStringList()) << c.name;
+        const QString shot = QStringLiteral("labels-%1").arg(QString::fromUtf8(c.name).replace(u' ', u'-'));
+        EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(made.window, shot), QStringList()) << c.name;
         made.window->hide();
         dialogs.settle();
     }
@@ -131,7 +132,7 @@ TEST_F(WholeLabels, MainWindowAtItsDefaultAndSmallestSize)
     PXAppDelegate d({}, testServices(&run, &rec));
     ASSERT_TRUE(d.applicationDidFinishLaunching());
     ASSERT_TRUE(d.window());
-    EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(d.window()), QStringList());
+    EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(d.window(), QStringLiteral("labels-agent-main-window")), QStringList());
     d.window()->hide();
     dialogs.settle();
 }

@@ -137,7 +137,8 @@ TEST_F(WholeLabels, EveryDialogAtItsDefaultAndSmallestSize)
         SCOPED_TRACE(c.name);
         Made made = c.make();
         ASSERT_TRUE(made.window);
-        EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(made.window), QStringList()) << c.name;
+        const QString shot = QStringLiteral("labels-%1").arg(QString::fromUtf8(c.name).replace(u' ', u'-'));
+        EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(made.window, shot), QStringList()) << c.name;
         made.window->hide();
         if (made.window->parentWidget())
             made.window->parentWidget()->hide();
@@ -165,9 +166,10 @@ TEST_F(WholeLabels, MainWindowOpensWithinTheScreenAndHoldsEveryForm)
         SCOPED_TRACE(key.toStdString());
         shell.tabs()->activeWithButton(shell.tabs()->buttonForKey(key));
         w->resize(opened);
-        EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(w), QStringList());
+        EXPECT_EQ(labelfit::cutAtDefaultAndMinimum(w, QStringLiteral("labels-main-window-") + QFileInfo(key).suffix()),
+                  QStringList());
         EXPECT_LE(w->minimumSize().width(), labelfit::kScreen.width());
-        // And every width between, the file pane at its width.
+        // And every width between.
         for (int width = w->minimumSize().width(); width < opened.width(); width += 48) {
             w->resize(width, opened.height());
             QApplication::processEvents();
@@ -188,6 +190,7 @@ TEST_F(WholeLabels, ResultFormButtonsWholeInANarrowWindow)
     QApplication::processEvents();
     // The buttons wrap rather than widen the window past that.
     EXPECT_EQ(w->width(), 1024);
+    labelfit::saveShot(w, QStringLiteral("labels-main-window-rst-1024"));
     const QStringList cut = labelfit::cutTexts(w);
     EXPECT_EQ(cut, QStringList());
     for (const char* text : {"개인정보 삭제", "체크리스트", "모두 정품"})

@@ -1,15 +1,17 @@
 #pragma once
-// Whole labels: every visible button, check box, radio button and label of a window must
-// get the width its text needs (the text's advance plus the style's margins) and must not
-// be cut by a parent's edge. A text cut on purpose ("…") passes only when the whole text
+// Whole labels: every visible button, check box, radio button, label and one-column list
+// title of a window must get the width its text needs (the text's advance plus the style's
+// margins) and must not be cut by a parent's edge. A text cut on purpose ("…") passes only when the whole text
 // is its tool tip (or a parent's). The checks run on a screen of 1366 x 768 (see
 // TestMain), with the Korean font.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -122,6 +124,15 @@ inline QStringList cutTexts(QWidget* root)
     for (QWidget* w : widgets) {
         if (!w->isVisible())
             continue;
+        // A one-column list's header is its title.
+        if (auto* header = qobject_cast<const QHeaderView*>(w); header && header->orientation() == Qt::Horizontal
+                                                              && header->count() == 1 && header->stretchLastSection()) {
+            const QString title = header->model() ? header->model()->headerData(0, Qt::Horizontal).toString() : QString();
+            const int has = qMin(header->sectionSize(0), visiblePart(header).width());
+            if (!title.isEmpty() && has < header->sectionSizeHint(0))
+                out << describe(w, title, has, header->sectionSizeHint(0));
+            continue;
+        }
         const auto* label = qobject_cast<const QLabel*>(w);
         const auto* button = qobject_cast<const QAbstractButton*>(w);
         if (!label && !button)
@@ -152,7 +163,18 @@ inline QStringList cutTexts(QWidget* root)
 // Shows `window` (a top-level) as it opens and then at its smallest size, and gives what
 // is cut at each, prefixed by "default WxH: " or "minimum WxH: "; a window larger than
 // the screen's free area is reported too.
-inline QStringList cutAtDefaultAndMinimum(QWidget* window)
+// With SCRUTOR_SCREENSHOT_DIR set (the window-shot scripts run the tests under Xvfb on a
+// 1366 x 768 screen), saves `window` there as `name`.png.
+inline void saveShot(QWidget* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("SCRUTOR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+inline QStringList cutAtDefaultAndMinimum(QWidget* window, const QString& shotName = {})
 {
     QStringList out;
     if (!window->isVisible())
@@ -160,6 +182,8 @@ inline QStringList cutAtDefaultAndMinimum(QWidget* window)
     if (!QTest::qWaitForWindowExposed(window))
         return {QStringLiteral("not shown")};
     QApplication::processEvents();
+    if (!shotName.isEmpty())
+        saveShot(window, shotName + QStringLiteral("-default"));
     for (const QString& cut : cutTexts(window))
         out << QStringLiteral("default %1x%2: ").arg(window->width()).arg(window->height()) + cut;
     const QSize screen = window->screen() ? window->screen()->availableGeometry().size() : kScreen;
@@ -168,6 +192,8 @@ inline QStringList cutAtDefaultAndMinimum(QWidget* window)
     window->resize(1, 1);
     QApplication::processEvents();
     QApplication::processEvents();
+    if (!shotName.isEmpty())
+        saveShot(window, shotName + QStringLiteral("-minimum"));
     for (const QString& cut : cutTexts(window))
         out << QStringLiteral("minimum %1x%2: ").arg(window->width()).arg(window->height()) + cut;
     if (window->width() > screen.width() || window->height() > screen.height())
