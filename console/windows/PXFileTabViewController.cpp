@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
