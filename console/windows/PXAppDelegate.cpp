@@ -161,8 +161,9 @@ void PXAppDelegate::finishStartUp()
     PXUserDefaults* s = PXUserDefaults::standardUserDefaults();
     const float height = s->floatForKey(QStringLiteral("ScrutorWindowHeight"));
     const float width = s->floatForKey(QStringLiteral("ScrutorWindowWidth"));
+    // A size remembered on a larger screen is fitted to this one.
     if (height > 0 && width > 0)
-        w->resize(int(width), int(height));
+        w->placeWithin(QSize(int(width), int(height)));
     w->show();
     w->raise();
     w->activateWindow();

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -117,6 +118,9 @@ PXFileListView* PXFileTabViewController::makeList(List list, const QString& titl
     view->setModel(model);
     platform::ui::readOnlyRows(view);
     view->horizontalHeader()->setStretchLastSection(true);
+    // The list is never narrower than its title, a scroll bar beside it.
+    view->setMinimumWidth(view->horizontalHeader()->sectionSizeHint(0) + view->verticalScrollBar()->sizeHint().width()
+                          + 2 * view->frameWidth());
     view->setContextMenuPolicy(Qt::PreventContextMenu);
     switch (list) {
     case List::HRF:

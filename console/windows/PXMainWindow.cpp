@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,6 +33,10 @@ QAction* toolItem(QToolBar* bar, const char* name, const QString& title)
     a->setObjectName(QString::fromLatin1(name));
     return a;
 }
+
+// Room kept for the frame a window manager draws around the window.
+constexpr QMargins kFrameAllowance(8, 40, 8, 8);
+constexpr QSize kLargestDefault(1440, 900);
 
 } // namespace
 
@@ -97,14 +103,16 @@ PXMainWindow::PXMainWindow(QWidget* parent) : QMainWindow(parent)
     mainSplitView->setObjectName(QStringLiteral("mainSplitView"));
     fileExplorerView = new QWidget(mainSplitView);
     fileExplorerView->setObjectName(QStringLiteral("fileExplorerView"));
-    fileExplorerView->setMinimumWidth(kMinimumPaneWidth);
     resultBaseView = new QWidget(mainSplitView);
     resultBaseView->setObjectName(QStringLiteral("resultBaseView"));
-    resultBaseView->setMinimumWidth(kMinimumPaneWidth);
     for (QWidget* pane : {fileExplorerView, resultBaseView}) {
         auto* l = new QVBoxLayout(pane);
         l->setContentsMargins(0, 0, 0, 0);
     }
+    // Neither pane is narrower than 109 points nor than its content needs, so the
+    // window's minimum holds every label of the file lists and of the open form.
+    for (QWidget* pane : {fileExplorerView, resultBaseView})
+        pane->layout()->addItem(new QSpacerItem(kMinimumPaneWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     mainSplitView->addWidget(fileExplorerView);
     mainSplitView->addWidget(resultBaseView);
     // The file pane keeps its width when the window is resized; only it can collapse.
@@ -134,7 +142,42 @@ PXMainWindow::PXMainWindow(QWidget* parent) : QMainWindow(parent)
     strip->addWidget(cancelButton);
     layout->addWidget(progressBaseView);
     setCentralWidget(central);
-    resize(1024, 700);
+    // Opens centred in the screen's free area.
+    const QScreen* screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(defaultSize(available));
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(available.marginsRemoved(kFrameAllowance).center());
+    move(frame.topLeft());
+}
+
+QSize PXMainWindow::fittedSize(const QSize& size, const QRect& available)
+{
+    const QRect inside = available.marginsRemoved(kFrameAllowance);
+    return size.boundedTo(inside.size());
+}
+
+QSize PXMainWindow::defaultSize(const QRect& available)
+{
+    return fittedSize(kLargestDefault, available);
+}
+
+void PXMainWindow::placeWithin(const QSize& size)
+{
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        resize(size);
+        return;
+    }
+    const QRect inside = screen->availableGeometry().marginsRemoved(kFrameAllowance);
+    resize(fittedSize(size, screen->availableGeometry()));
+    // The origin stays unless the window would then reach past the free area.
+    QRect frame(pos(), this->size());
+    frame.moveRight(std::min(frame.right(), inside.right()));
+    frame.moveBottom(std::min(frame.bottom(), inside.bottom()));
+    frame.moveLeft(std::max(frame.left(), inside.left()));
+    frame.moveTop(std::max(frame.top(), inside.top()));
+    move(frame.topLeft());
 }
 
 PXMainWindow::~PXMainWindow() = default;

@@ -22,6 +22,16 @@ public:
     explicit PXMainWindow(QWidget* parent = nullptr);
     ~PXMainWindow() override;
 
+    // The size the window opens at on a screen whose free area is `available`: that area
+    // less room for the window frame, at most 1440 x 900.
+    static QSize defaultSize(const QRect& available);
+    // `size` made to fit `available` the way the default does (a size remembered on a
+    // larger screen).
+    static QSize fittedSize(const QSize& size, const QRect& available);
+    // Sizes the window to `size` fitted to its screen and places it inside that screen's
+    // free area.
+    void placeWithin(const QSize& size);
+
     // Menu items.
     QAction* newMenu = nullptr;
     QAction* openMenu = nullptr;

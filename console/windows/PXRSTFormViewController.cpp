@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FlowLayout.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -184,7 +185,8 @@ QWidget* PXRSTFormViewController::buildTopView()
 
     auto* tools = new QWidget(top);
     tools->setObjectName(QStringLiteral("buttonToolView"));
-    auto* toolRow = new QHBoxLayout(tools);
+    // Eleven buttons: on a narrow window they wrap onto a second row rather than cut their texts.
+    auto* toolRow = new platform::ui::FlowLayout(tools);
     toolRow->setContentsMargins(0, 0, 0, 0);
     const auto button = [this, tools, toolRow](const char* name, const char* text, void (PXRSTFormViewController::*action)(),
                                                 bool needsResult = true) {

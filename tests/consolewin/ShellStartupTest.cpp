@@ -12,6 +12,7 @@
 #include "support/ModalRun.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSignalSpy>
@@ -93,16 +94,37 @@ TEST_F(ConsoleStartup, TheSavedSizeIsTakenOnlyWhenBothAreAboveZero)
         float height;
         float width;
         bool taken;
-    } cases[] = {{0, 900, false}, {600, 0, false}, {-5, 900, false}, {610, 930, true}};
+    } cases[] = {{0, 900, false}, {600, 0, false}, {-5, 900, false}, {610, 930, true}, {1200, 2000, true}};
     for (const auto& c : cases) {
         Shell shell;
         const QSize initial = shell.window()->size();
         shelltest::settings()->setFloat(c.height, QStringLiteral("ScrutorWindowHeight"));
         shelltest::settings()->setFloat(c.width, QStringLiteral("ScrutorWindowWidth"));
         ASSERT_TRUE(shell.start());
-        EXPECT_EQ(shell.window()->size(), c.taken ? QSize(int(c.width), int(c.height)) : initial)
-            << c.height << 'x' << c.width;
+        // A size remembered on a larger screen is fitted to this one.
+        const QRect available = shell.window()->screen()->availableGeometry();
+        const QSize remembered = PXMainWindow::fittedSize(QSize(int(c.width), int(c.height)), available);
+        EXPECT_EQ(shell.window()->size(), c.taken ? remembered : initial) << c.height << 'x' << c.width;
+        EXPECT_TRUE(available.contains(shell.window()->frameGeometry())) << c.height << 'x' << c.width;
     }
+}
+
+TEST_F(ConsoleStartup, TheWindowOpensAtASizeThatFitsTheScreen)
+{
+    // The free area of a 1366 x 768 screen, and of a large one.
+    const QSize small = PXMainWindow::defaultSize(QRect(0, 0, 1366, 768));
+    EXPECT_LE(small.width(), 1366);
+    EXPECT_LE(small.height(), 768 - 30);
+    EXPECT_GE(small.width(), 1300);
+    EXPECT_GE(small.height(), 700);
+    EXPECT_EQ(PXMainWindow::defaultSize(QRect(0, 0, 2560, 1440)), QSize(1440, 900));
+    EXPECT_EQ(PXMainWindow::fittedSize(QSize(930, 610), QRect(0, 0, 1366, 768)), QSize(930, 610));
+
+    Shell shell;
+    ASSERT_TRUE(shell.start());
+    const QRect available = shell.window()->screen()->availableGeometry();
+    EXPECT_EQ(shell.window()->size(), PXMainWindow::defaultSize(available));
+    EXPECT_TRUE(available.contains(shell.window()->frameGeometry()));
 }
 
 TEST_F(ConsoleStartup, AnOldSystemIsRefusedBeforeAnyWindow)
@@ -412,7 +434,7 @@ TEST_F(ConsoleStartupWindow, TheFilePaneKeepsItsWidthAndAloneCollapses)
     w->resize(w->width() + 200, w->height());
     QCoreApplication::processEvents();
     EXPECT_EQ(w->fileExplorerView->width(), paneWidth);
-    EXPECT_GE(w->resultBaseView->minimumWidth(), 109);
+    EXPECT_GE(w->resultBaseView->minimumSizeHint().width(), 109);
     EXPECT_FALSE(w->mainSplitView->isCollapsible(1));
 
     EXPECT_TRUE(w->fileFinderMenu->isChecked());

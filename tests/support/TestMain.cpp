@@ -10,6 +10,7 @@ using TestApplication = QCoreApplication;
 #endif
 #include "support/PrivateHome.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,19 @@ int main(int argc, char** argv)
 #ifdef SCRUTOR_TEST_WIDGETS
     // Test discovery runs the program without CTest's environment: no display needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The offscreen screen is the smallest one the windows must fit: 1366 x 768.
+    if (qstrcmp(qgetenv("QT_QPA_PLATFORM"), "offscreen") == 0) {
+        const QString config = home.filePath(QStringLiteral("offscreen-screen.json"));
+        QFile f(config);
+        if (f.open(QIODevice::WriteOnly)
+            && f.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, "screens": [)"
+                       R"({"name": "offscreen", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   > 0) {
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        }
+    }
 #endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
