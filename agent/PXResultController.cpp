@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QHash>
 
+#include <array>
 #include <fcntl.h>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -33,18 +36,25 @@ std::optional<QDateTime> modificationDate(const QString& path)
 
 } // namespace
 
+QSharedDataPointer<PXResultController::Texts> PXResultController::emptyTexts()
+{
+    // One empty block for every new record: it gets texts of its own on the first change.
+    static const QSharedDataPointer<Texts> empty(new Texts);
+    return empty;
+}
+
 QStringList PXResultController::toHrfRecord() const
 {
     QString createDate;
     if (!m_path.isEmpty() && m_createDate && m_createDate->isValid())
         createDate = m_createDate->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     return {
-        QString::number(m_gubunTag), orDash(m_dbID), orDash(m_company), orDash(m_product),
-        orDash(m_versions), orDash(m_originalFile), orDash(m_exeFile), orDash(m_dispCompany),
-        orDash(m_dispProduct), orDash(m_price), orDash(m_path), orDash(createDate),
-        orDash(m_serialNo), orDash(m_swType), orDash(m_grpID), orDash(m_grpName),
-        orDash(m_grpSeq), orDash(m_etc), orDash(m_installDate), QStringLiteral("-"),
-        orDash(m_web), orDash(m_lic),
+        QString::number(m_gubunTag), orDash(d->dbID), orDash(d->company), orDash(d->product),
+        orDash(d->versions), orDash(d->originalFile), orDash(d->exeFile), orDash(d->dispCompany),
+        orDash(d->dispProduct), orDash(d->price), orDash(m_path), orDash(createDate),
+        orDash(m_serialNo), orDash(d->swType), orDash(d->grpID), orDash(d->grpName),
+        orDash(d->grpSeq), orDash(d->etc), orDash(d->installDate), QStringLiteral("-"),
+        orDash(d->web), orDash(d->lic),
     };
 }
 
@@ -72,27 +82,28 @@ PXResultController PXResultController::fromValues(const QStringList& values,
 {
     const auto at = [&values](HrfColumn column) { return values.value(column); };
     PXResultController r;
+    Texts& t = *r.d; // detached: this record's own texts
     r.m_gubunTag = integerValue(at(GUBUN));
-    r.m_dbID = at(DB_ID);
-    r.m_company = at(COMPANY);
-    r.m_product = at(PRODUCT);
-    r.m_versions = at(VERSION);
+    t.dbID = at(DB_ID);
+    t.company = at(COMPANY);
+    t.product = at(PRODUCT);
+    t.versions = at(VERSION);
     r.m_createDate = createdOn(at(CREATE_DATE));
-    r.m_originalFile = at(ORIGINAL_FILE);
-    r.m_exeFile = at(EXE_FILE);
+    t.originalFile = at(ORIGINAL_FILE);
+    t.exeFile = at(EXE_FILE);
     r.m_lastUesdDate = modificationDate(at(PATH));
-    r.m_dispCompany = at(DISP_COMPANY);
-    r.m_dispProduct = at(DISP_PRODUCT);
-    r.m_price = at(PRICE);
+    t.dispCompany = at(DISP_COMPANY);
+    t.dispProduct = at(DISP_PRODUCT);
+    t.price = at(PRICE);
     r.m_path = at(PATH);
     r.m_serialNo = at(SERIAL_NO);
-    r.m_swType = at(SW_TYPE);
-    r.m_grpID = at(GRP_ID);
-    r.m_grpName = at(GRP_NAME);
-    r.m_grpSeq = at(GRP_SEQ);
-    r.m_etc = at(ETC);
-    r.m_web = at(WEB);
-    r.m_lic = at(LIC);
+    t.swType = at(SW_TYPE);
+    t.grpID = at(GRP_ID);
+    t.grpName = at(GRP_NAME);
+    t.grpSeq = at(GRP_SEQ);
+    t.etc = at(ETC);
+    t.web = at(WEB);
+    t.lic = at(LIC);
     return r;
 }
 
@@ -133,7 +144,34 @@ private:
     std::unordered_set<QString, ViewHash, ViewEqual> m_texts;
 };
 
+// How many distinct product text blocks opening a file shares at most.
+constexpr std::size_t kSharedTexts = 65536;
+
 } // namespace
+
+// Pooled texts are one string per distinct value, so equal blocks have equal string
+// addresses; the addresses stay valid while the block that holds them is kept.
+struct PXResultController::TextsKey {
+    std::array<const QChar*, 18> data{};
+    quint32 nulls = 0;
+    explicit TextsKey(const Texts& t)
+    {
+        const QString* fields[] = {&t.dbID,  &t.company, &t.product, &t.versions,    &t.originalFile, &t.exeFile,
+                                   &t.dispCompany, &t.dispProduct, &t.price, &t.swType, &t.grpID, &t.grpName,
+                                   &t.grpSeq, &t.etc, &t.installDate, &t.lic, &t.web, &t.grade};
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] = fields[i]->constData();
+            nulls |= quint32(fields[i]->isNull()) << i;
+        }
+    }
+    bool operator==(const TextsKey&) const = default;
+    struct Hash {
+        std::size_t operator()(const TextsKey& k) const
+        {
+            return qHashRange(k.data.begin(), k.data.end(), k.nulls);
+        }
+    };
+};
 
 QList<PXResultController> PXResultController::takeHrfRecords(TableMulti& rows, const std::atomic<bool>* stop)
 {
@@ -151,6 +189,7 @@ QList<PXResultController> PXResultController::takeHrfRecords(TableMulti& rows, c
             dates.insert(text, date);
         return date;
     };
+    std::unordered_map<TextsKey, QSharedDataPointer<Texts>, TextsKey::Hash> blocks;
     RecordValues views;
     QStringList values(HrfColumnCount);
     for (int32_t r = 0; r < count; ++r) {
@@ -161,7 +200,14 @@ QList<PXResultController> PXResultController::takeHrfRecords(TableMulti& rows, c
         values.resize(std::min<qsizetype>(views.size(), HrfColumnCount));
         for (qsizetype c = 0; c < values.size(); ++c)
             values[c] = pools[std::size_t(c)].take(views.at(c));
-        records.append(fromValues(values, createdOn));
+        PXResultController record = fromValues(values, createdOn);
+        // Rows of one product keep one block of texts between them.
+        const TextsKey key(*std::as_const(record).d);
+        if (const auto it = blocks.find(key); it != blocks.end())
+            record.d = it->second;
+        else if (blocks.size() < kSharedTexts)
+            blocks.emplace(key, record.d);
+        records.append(std::move(record));
     }
     rows.removeAll();
     return records;

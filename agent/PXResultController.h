@@ -1,10 +1,13 @@
 #pragma once
 // One software row of a per-PC result in memory: what the inspection found, shown by
 // the result window and written back into the result file. A plain value: copies are
-// independent, so a list handed to another thread is never shared.
+// independent (shared texts are copied on write, their counts atomic), so a list
+// handed to another thread is safe to change on either side.
 #include <QDateTime>
 #include <QString>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QStringList>
 
 #include <atomic>
@@ -24,24 +27,24 @@ public:
 
     qint64 gubunTag() const { return m_gubunTag; }
     void setGubunTag(qint64 value) { m_gubunTag = value; }
-    QString dbID() const { return m_dbID; }
-    void setDbID(const QString& value) { m_dbID = value; }
-    QString company() const { return m_company; }
-    void setCompany(const QString& value) { m_company = value; }
-    QString product() const { return m_product; }
-    void setProduct(const QString& value) { m_product = value; }
-    QString versions() const { return m_versions; }
-    void setVersions(const QString& value) { m_versions = value; }
-    QString originalFile() const { return m_originalFile; }
-    void setOriginalFile(const QString& value) { m_originalFile = value; }
-    QString exeFile() const { return m_exeFile; }
-    void setExeFile(const QString& value) { m_exeFile = value; }
-    QString dispCompany() const { return m_dispCompany; }
-    void setDispCompany(const QString& value) { m_dispCompany = value; }
-    QString dispProduct() const { return m_dispProduct; }
-    void setDispProduct(const QString& value) { m_dispProduct = value; }
-    QString price() const { return m_price; }
-    void setPrice(const QString& value) { m_price = value; }
+    QString dbID() const { return d->dbID; }
+    void setDbID(const QString& value) { d->dbID = value; }
+    QString company() const { return d->company; }
+    void setCompany(const QString& value) { d->company = value; }
+    QString product() const { return d->product; }
+    void setProduct(const QString& value) { d->product = value; }
+    QString versions() const { return d->versions; }
+    void setVersions(const QString& value) { d->versions = value; }
+    QString originalFile() const { return d->originalFile; }
+    void setOriginalFile(const QString& value) { d->originalFile = value; }
+    QString exeFile() const { return d->exeFile; }
+    void setExeFile(const QString& value) { d->exeFile = value; }
+    QString dispCompany() const { return d->dispCompany; }
+    void setDispCompany(const QString& value) { d->dispCompany = value; }
+    QString dispProduct() const { return d->dispProduct; }
+    void setDispProduct(const QString& value) { d->dispProduct = value; }
+    QString price() const { return d->price; }
+    void setPrice(const QString& value) { d->price = value; }
     QString path() const { return m_path; }
     void setPath(const QString& value) { m_path = value; }
     std::optional<QDateTime> createDate() const { return m_createDate; }
@@ -50,24 +53,24 @@ public:
     void setLastUesdDate(const std::optional<QDateTime>& value) { m_lastUesdDate = value; }
     QString serialNo() const { return m_serialNo; }
     void setSerialNo(const QString& value) { m_serialNo = value; }
-    QString swType() const { return m_swType; }
-    void setSwType(const QString& value) { m_swType = value; }
-    QString grpID() const { return m_grpID; }
-    void setGrpID(const QString& value) { m_grpID = value; }
-    QString grpName() const { return m_grpName; }
-    void setGrpName(const QString& value) { m_grpName = value; }
-    QString grpSeq() const { return m_grpSeq; }
-    void setGrpSeq(const QString& value) { m_grpSeq = value; }
-    QString etc() const { return m_etc; }
-    void setEtc(const QString& value) { m_etc = value; }
-    QString installDate() const { return m_installDate; }
-    void setInstallDate(const QString& value) { m_installDate = value; }
-    QString lic() const { return m_lic; }
-    void setLic(const QString& value) { m_lic = value; }
-    QString web() const { return m_web; }
-    void setWeb(const QString& value) { m_web = value; }
-    QString grade() const { return m_grade; }
-    void setGrade(const QString& value) { m_grade = value; }
+    QString swType() const { return d->swType; }
+    void setSwType(const QString& value) { d->swType = value; }
+    QString grpID() const { return d->grpID; }
+    void setGrpID(const QString& value) { d->grpID = value; }
+    QString grpName() const { return d->grpName; }
+    void setGrpName(const QString& value) { d->grpName = value; }
+    QString grpSeq() const { return d->grpSeq; }
+    void setGrpSeq(const QString& value) { d->grpSeq = value; }
+    QString etc() const { return d->etc; }
+    void setEtc(const QString& value) { d->etc = value; }
+    QString installDate() const { return d->installDate; }
+    void setInstallDate(const QString& value) { d->installDate = value; }
+    QString lic() const { return d->lic; }
+    void setLic(const QString& value) { d->lic = value; }
+    QString web() const { return d->web; }
+    void setWeb(const QString& value) { d->web = value; }
+    QString grade() const { return d->grade; }
+    void setGrade(const QString& value) { d->grade = value; }
 
     // The 22 "#SWLIST" values of this record as the result window writes them back:
     // GUBUN in decimal, CREATE_DATE as "yyyy-MM-dd" only when the record has both a path
@@ -96,29 +99,37 @@ private:
     static PXResultController fromValues(const QStringList& values,
                                          const std::function<std::optional<QDateTime>(const QString&)>& createdOn);
 
+    // The texts a product's rows have in common: records of one product share them
+    // (copied on the first change), so a large result costs little more than its paths.
+    struct Texts : QSharedData {
+        QString dbID;
+        QString company;
+        QString product;
+        QString versions;
+        QString originalFile;
+        QString exeFile;
+        QString dispCompany;
+        QString dispProduct;
+        QString price;
+        QString swType;
+        QString grpID;
+        QString grpName;
+        QString grpSeq;
+        QString etc;
+        QString installDate;
+        QString lic;
+        QString web;
+        QString grade;
+    };
+    static QSharedDataPointer<Texts> emptyTexts();
+    struct TextsKey;
+
     qint64 m_gubunTag = 0;
-    QString m_dbID;
-    QString m_company;
-    QString m_product;
-    QString m_versions;
-    QString m_originalFile;
-    QString m_exeFile;
-    QString m_dispCompany;
-    QString m_dispProduct;
-    QString m_price;
+    QSharedDataPointer<Texts> d = emptyTexts();
     QString m_path;
+    QString m_serialNo;
     std::optional<QDateTime> m_createDate;
     std::optional<QDateTime> m_lastUesdDate;
-    QString m_serialNo;
-    QString m_swType;
-    QString m_grpID;
-    QString m_grpName;
-    QString m_grpSeq;
-    QString m_etc;
-    QString m_installDate;
-    QString m_lic;
-    QString m_web;
-    QString m_grade;
 };
 
 // Lists of records move their elements by memory copy: inserting the checklist hits

@@ -20,6 +20,8 @@ namespace {
 
 // The bar works in whole steps; the engine's maxima (1.0, 100.0) scale to these.
 constexpr int kBarSteps = 1000;
+// Engine calls repaint the widgets at most this often.
+constexpr int kRefreshMs = 100;
 
 void setTextColor(QLabel* label, const QColor& color)
 {
@@ -32,7 +34,16 @@ void setTextColor(QLabel* label, const QColor& color)
 
 } // namespace
 
-PXProcessWindowController::PXProcessWindowController(QObject* parent) : QObject(parent) {}
+PXProcessWindowController::PXProcessWindowController(QObject* parent) : QObject(parent)
+{
+    m_refreshTimer.setInterval(kRefreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (m_widgetsStale)
+            applyToWidgets();
+        else
+            m_refreshTimer.stop();
+    });
+}
 
 PXProcessWindowController::~PXProcessWindowController()
 {
@@ -94,8 +105,20 @@ void PXProcessWindowController::runOnGui(std::function<void(ProgressDisplay&)> o
 {
     m_queue.post([this, op = std::move(op)] {
         op(m_display);
-        apply();
+        emit displayChanged();
+        refreshSoon();
     });
+}
+
+void PXProcessWindowController::refreshSoon()
+{
+    // The first change after a quiet spell shows at once; later ones wait for the
+    // timer, which shows the latest state and stops after a quiet interval.
+    m_widgetsStale = true;
+    if (m_refreshTimer.isActive())
+        return;
+    applyToWidgets();
+    m_refreshTimer.start();
 }
 
 void PXProcessWindowController::setStatusMakeReady()
@@ -134,6 +157,13 @@ void PXProcessWindowController::setProduct(const QString& product)
 
 void PXProcessWindowController::apply()
 {
+    applyToWidgets();
+    emit displayChanged();
+}
+
+void PXProcessWindowController::applyToWidgets()
+{
+    m_widgetsStale = false;
     const ProgressDisplay::View& v = m_display.view();
     if (m_statusField)
         m_statusField->setText(v.status);
@@ -151,7 +181,6 @@ void PXProcessWindowController::apply()
             m_progressIndicator->setValue(int(std::lround(qBound(0.0, fraction, 1.0) * kBarSteps)));
         }
     }
-    emit displayChanged();
 }
 
 QWidget* PXProcessWindowController::view(QWidget* parent)

@@ -2,7 +2,9 @@
 // The progress display of an inspection run: status line, product / elapsed-time line,
 // percentage, bar and cancel button, with the stopwatch and the history lines. The
 // engine reports through PXProcessProgress from its run thread; every call is moved to
-// the GUI thread in call order and returns at once. The cancel button and F1 only post
+// the GUI thread in call order and returns at once. The display state follows every
+// call; the widgets follow at most about ten times a second (a run reports far more
+// often than anyone reads), the latest state always shown at the end. The cancel button and F1 only post
 // "progressStop"; the engine reports when the run has really stopped, and nothing here
 // closes a window.
 //
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class HistoryLogger;
@@ -92,8 +95,11 @@ public:
     bool isStopwatchRunning() const { return m_display.isStopwatchRunning(); }
     // The display state after the last applied call.
     const ProgressDisplay& display() const { return m_display; }
-    // Whether engine calls are still waiting for the GUI thread.
-    bool hasPendingUpdates() const { return !m_queue.isEmpty(); }
+    // Whether engine calls are still waiting for the GUI thread, or their latest state
+    // for the widgets.
+    bool hasPendingUpdates() const { return !m_queue.isEmpty() || m_widgetsStale; }
+    // The least time between two widget updates caused by engine calls (100 ms).
+    void setRefreshInterval(int ms) { m_refreshTimer.setInterval(ms); }
 
     // ---- what the run reads -------------------------------------------------------------
     void setRunOptionsSource(std::function<PXRunOptions()> source);
@@ -103,11 +109,13 @@ public:
     void setHistoryLogger(HistoryLogger* logger);
 
 signals:
-    // After every applied change of the display (GUI thread).
+    // After every applied change of the display state (GUI thread).
     void displayChanged();
 
 private:
     void apply();
+    void applyToWidgets();
+    void refreshSoon();
     void runOnGui(std::function<void(ProgressDisplay&)> op);
 
     ProgressDisplay m_display;
@@ -122,4 +130,6 @@ private:
     QPointer<QObject> m_windowShortcut; // the F1 shortcut on m_window
     HistoryLogger* m_historyLogger = nullptr;
     bool m_busy = false;
+    QTimer m_refreshTimer;
+    bool m_widgetsStale = false;
 };

@@ -212,3 +212,53 @@ TEST(PXResultController, TakesATablesRowsSharingTextsThatRepeat)
     EXPECT_TRUE(PXResultController::takeHrfRecords(more, &stop).isEmpty());
     EXPECT_EQ(more.size(), 0);
 }
+
+TEST(PXResultController, ARowCostsLittleBeyondItsOwnTextsAndChangesStayInTheirRecord)
+{
+    // An opened result holds one record per row: a million rows of 520 bytes each were
+    // more than twice a 200 MB file before any text.
+    EXPECT_LE(sizeof(PXResultController), 128u);
+
+    TableMulti rows;
+    QStringList names;
+    for (int c = 0; c < PXResultController::HrfColumnCount; ++c)
+        names << QStringLiteral("c%1").arg(c);
+    rows.initWithRecord(names.join(u'\t'), QStringLiteral("\t"));
+    for (int r = 0; r < 4; ++r) {
+        QStringList row(PXResultController::HrfColumnCount, QStringLiteral("-"));
+        row[PXResultController::COMPANY] = QStringLiteral("Vendor");
+        row[PXResultController::PRODUCT] = QStringLiteral("앱 %1").arg(r % 2);
+        row[PXResultController::PATH] = QStringLiteral("/nonexistent/%1/App.app").arg(r);
+        ASSERT_GE(rows.add(row.join(u'\t'), QStringLiteral("\t")), 0);
+    }
+    QList<PXResultController> records = PXResultController::takeHrfRecords(rows);
+    ASSERT_EQ(records.size(), 4);
+    const QList<PXResultController> kept = records;
+
+    // Rows of one product may share their texts; a change reaches only its own record.
+    records[0].setCompany(QStringLiteral("Other"));
+    records[2].setEtc(QStringLiteral("memo"));
+    PXResultController copy = records[1];
+    copy.setProduct(QStringLiteral("바뀐 앱"));
+    copy.setPath(QStringLiteral("/elsewhere"));
+    const QStringList want[] = {
+        {QStringLiteral("Other"), QStringLiteral("앱 0"), QStringLiteral("-")},
+        {QStringLiteral("Vendor"), QStringLiteral("앱 1"), QStringLiteral("-")},
+        {QStringLiteral("Vendor"), QStringLiteral("앱 0"), QStringLiteral("memo")},
+        {QStringLiteral("Vendor"), QStringLiteral("앱 1"), QStringLiteral("-")},
+    };
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ((QStringList{records[r].company(), records[r].product(), records[r].etc()}), want[r]) << r;
+        EXPECT_EQ(records[r].path(), QStringLiteral("/nonexistent/%1/App.app").arg(r));
+        EXPECT_EQ(kept[r].company(), QStringLiteral("Vendor")) << r;
+        EXPECT_EQ(kept[r].etc(), QStringLiteral("-")) << r;
+    }
+    EXPECT_EQ(copy.product(), QStringLiteral("바뀐 앱"));
+    EXPECT_EQ(copy.company(), QStringLiteral("Vendor"));
+
+    // A new record starts empty whatever was set on others.
+    PXResultController fresh;
+    EXPECT_TRUE(fresh.company().isEmpty());
+    fresh.setCompany(QStringLiteral("New"));
+    EXPECT_TRUE(PXResultController().company().isEmpty());
+}

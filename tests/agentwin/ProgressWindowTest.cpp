@@ -9,6 +9,7 @@
 #include "agent/InspectFixture.h"
 #include "data/HistoryLogger.h"
 #include "platform/NotificationCenter.h"
+#include "support/TestTime.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -241,6 +243,61 @@ TEST_F(ProgressTest, StartLoadKeepsTheCount)
     controller.startLoad(); // replaces the stopwatch, keeps its count
     clock.advance(500);
     EXPECT_EQ(controller.timerCount(), 25);
+}
+
+TEST_F(ProgressTest, ARunsEndStormRepaintsOncePerIntervalAndTheLoopTurnsBetweenBatches)
+{
+    constexpr int kCount = 20000;
+    QWidget* view = controller.view();
+    view->show();
+    ASSERT_TRUE(spinUntil([view] { return view->isVisible(); }));
+    // The run is under way: the bar is determinate, so it paints only when it changes.
+    fromWorker([this] {
+        controller.setStatusMakeReady();
+        controller.setProgressMax(100.0);
+        controller.setStatusFinishReady();
+        controller.setProgressCount(0, kCount);
+    });
+    QCoreApplication::processEvents();
+    // Each new value of the bar is a repaint (the style animates the bar besides, so its
+    // paint events are no measure).
+    int barChanges = 0;
+    QObject::connect(controller.progressIndicator(), &QProgressBar::valueChanged, [&] { ++barChanges; });
+    // No interval passes during the storm: only its first change may paint.
+    controller.setRefreshInterval(testtime::guardMs(600000));
+
+    int turnsDuringStorm = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (!products.isEmpty() && products.size() < kCount)
+            ++turnsDuringStorm;
+    });
+    beat.start(0);
+    std::thread worker([this] {
+        for (int i = 1; i <= kCount; ++i) {
+            controller.setProduct(QString::number(i));
+            controller.setProgressCount(i, kCount);
+        }
+    });
+    worker.join();
+    // The last call (100%) replaces the product line with the end line.
+    ASSERT_TRUE(spinUntil([this] { return controller.display().lastValue() == 100; }));
+    beat.stop();
+    EXPECT_EQ(products.size(), kCount + 1);
+    EXPECT_LE(barChanges, 1) << "the bar was repainted while the storm was handed over";
+    // Between batches the event loop turned: timers ran while the storm was handed over.
+    EXPECT_GE(turnsDuringStorm, 10);
+    EXPECT_TRUE(controller.hasPendingUpdates()); // the latest state waits for the interval
+    EXPECT_NE(controller.percentField()->text(), QStringLiteral("100%"));
+
+    // The interval passes: the latest state is shown, once.
+    const int changesBefore = barChanges;
+    controller.setRefreshInterval(10);
+    ASSERT_TRUE(spinUntil([this] { return !controller.hasPendingUpdates(); }));
+    EXPECT_EQ(controller.percentField()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(controller.statusField()->text(), QStringLiteral("점검 완료"));
+    EXPECT_EQ(controller.progressIndicator()->value(), controller.progressIndicator()->maximum());
+    EXPECT_EQ(barChanges - changesBefore, 1);
 }
 
 // ---- stop actions ----------------------------------------------------------------------------

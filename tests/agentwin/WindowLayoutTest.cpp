@@ -11,6 +11,7 @@
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/TestTime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,7 +96,8 @@ TEST(WindowLayout, ProgressAndResultWindows)
     progress.setProgressCount(0, 120);
     progress.setProduct(QStringLiteral("카카오톡"));
     progress.setProgressCount(45, 120);
-    QCoreApplication::processEvents();
+    // The widgets follow the calls within the refresh interval.
+    ASSERT_TRUE(testtime::spinUntil([&progress] { return !progress.hasPendingUpdates(); }, 10000));
     showAndSave(&window, "progress-and-result-running");
 
     progress.setProgressCount(120, 120);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace benchgui {
@@ -20,6 +21,8 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             if (now - m_last >= kNotedGapNs)
                 m_gaps.append({double(now - m_last) / 1e6, double(now) / 1e6});
+            if (now - m_last >= kKeptGapNs)
+                m_allGaps.append({double(now - m_last) / 1e6, double(now) / 1e6});
             if (now - m_last > m_longest) {
                 m_longest = now - m_last;
                 m_longestEnd = now;
@@ -36,6 +39,7 @@ public:
         m_longestEnd = 0;
         m_ticks = 0;
         m_gaps.clear();
+        m_allGaps.clear();
         m_timer.start(1);
     }
     void stop() { m_timer.stop(); }
@@ -49,14 +53,26 @@ public:
         double endMs;
     };
     const QList<Gap>& longGaps() const { return m_gaps; }
+    // The longest gap that ended at `fromMs` or later (ms after start(); gaps under 5 ms
+    // count as 0).
+    double longestSinceMs(double fromMs) const
+    {
+        double longest = 0;
+        for (const Gap& g : m_allGaps)
+            if (g.endMs >= fromMs)
+                longest = std::max(longest, g.ms);
+        return longest;
+    }
     // Milliseconds since start().
     double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
 private:
     static constexpr qint64 kNotedGapNs = 50 * 1000 * 1000;
+    static constexpr qint64 kKeptGapNs = 5 * 1000 * 1000;
     QTimer m_timer;
     QElapsedTimer m_clock;
     QList<Gap> m_gaps;
+    QList<Gap> m_allGaps;
     qint64 m_last = 0;
     qint64 m_longest = 0;
     qint64 m_longestEnd = 0;

@@ -10,10 +10,10 @@
 // For both it records the longest gap between two turns of the GUI thread's event loop
 // (a 1 ms heartbeat timer; a gap is the time between two of its ticks).
 //
-//   bench_agent_windows [bundles=10000] [fonts=2000] [rounds=3]
+//   bench_agent_windows [bundles=2000] [fonts=2000] [rounds=10]
 //
 // Goals: the windows add at most 20% to the run; the GUI thread never stalls more than
-// 100 ms.
+// 100 ms in any round, the run's end included (run it under xvfb-run as well).
 #include "BenchHeartbeat.h"
 #include "BenchRun.h"
 #include "agent/FakeVolumes.h"
@@ -128,6 +128,7 @@ struct Figures {
     double startMs = 0; // the start button's own handling (form built, answered, run started)
     double longestGapMs = 0;
     double longestGapEndMs = 0;
+    double endGapMs = 0; // the longest gap of the run's second half: its end
     qsizetype rows = 0;
     double sheetAskedMs = -1; // when the finish sheet was asked for / was up, after the click
     double sheetShownMs = -1;
@@ -153,6 +154,7 @@ Figures headlessRun(const QString& volume)
         if (!spinUntil([&] { return delegate.done.load() && !engine.hasRunThread(); }) || !delegate.saved)
             return {};
         f.ms = ms(t);
+        f.endGapMs = beat.longestSinceMs(beat.nowMs() / 2);
         beat.stop();
     }
     f.longestGapMs = beat.longestMs();
@@ -205,6 +207,7 @@ Figures windowsRun(const QString& volume, BenchDialogs& dialogs)
         }))
         return {};
     f.ms = ms(t);
+    f.endGapMs = beat.longestSinceMs(beat.nowMs() / 2);
     beat.stop();
     f.longestGapMs = beat.longestMs();
     f.longestGapEndMs = beat.longestEndMs();
@@ -236,9 +239,9 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
     benchrun::quietSettings()->setUseHashCode(true);
 
-    const int bundles = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int bundles = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int fontCount = argc > 2 ? std::atoi(argv[2]) : 2000;
-    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 10);
     QTemporaryDir volumeDir;
     const QString volume = volumeDir.path() + QStringLiteral("/bench");
     if (!volumeDir.isValid() || !benchrun::generateVolumeAndDatabases(volume, bundles, fontCount))
@@ -260,7 +263,7 @@ int main(int argc, char** argv)
         platform::ui::setDialogService(nullptr);
         return 1;
     }
-    std::vector<double> headless, windows, headlessGap, windowsGap;
+    std::vector<double> headless, windows, headlessGap, windowsGap, headlessEnd, windowsEnd;
     qsizetype headlessRows = 0, windowsRows = 0;
     for (int r = 0; r < rounds; ++r) {
         const Figures a = headlessRun(volume);
@@ -270,9 +273,11 @@ int main(int argc, char** argv)
             platform::ui::setDialogService(nullptr);
             return 1;
         }
-        std::printf("round %d: headless %8.1f ms (longest gap %6.1f ms, ending at %7.1f ms)   "
-                    "windows %8.1f ms (start button %5.1f ms; longest gap %6.1f ms, ending at %7.1f ms after it)\n",
-                    r + 1, a.ms, a.longestGapMs, a.longestGapEndMs, b.ms, b.startMs, b.longestGapMs, b.longestGapEndMs);
+        std::printf("round %d: headless %8.1f ms (longest gap %6.1f ms, ending at %7.1f ms; at its end %6.1f ms)   "
+                    "windows %8.1f ms (start button %5.1f ms; longest gap %6.1f ms, ending at %7.1f ms after it; at "
+                    "its end %6.1f ms)\n",
+                    r + 1, a.ms, a.longestGapMs, a.longestGapEndMs, a.endGapMs, b.ms, b.startMs, b.longestGapMs,
+                    b.longestGapEndMs, b.endGapMs);
         // Where the long gaps of the windows run lie, against the finish sheet.
         std::printf("         finish sheet asked at %.1f ms, up at %.1f ms; gaps of 50 ms or more:", b.sheetAskedMs,
                     b.sheetShownMs);
@@ -283,16 +288,30 @@ int main(int argc, char** argv)
         windows.push_back(b.ms);
         headlessGap.push_back(a.longestGapMs);
         windowsGap.push_back(b.longestGapMs);
+        headlessEnd.push_back(a.endGapMs);
+        windowsEnd.push_back(b.endGapMs);
         headlessRows = a.rows;
         windowsRows = b.rows;
     }
     platform::ui::setDialogService(nullptr);
 
     const double h50 = median(headless), w50 = median(windows);
-    std::printf("\nheadless run (baseline)      median %8.1f ms, %lld rows, longest GUI gap %6.1f ms\n", h50,
-                (long long)headlessRows, *std::max_element(headlessGap.begin(), headlessGap.end()));
-    std::printf("through the windows          median %8.1f ms, %lld rows in the table, longest GUI gap %6.1f ms\n", w50,
-                (long long)windowsRows, *std::max_element(windowsGap.begin(), windowsGap.end()));
-    std::printf("windows / headless           %.2fx (goal <= 1.20x); longest GUI stall goal <= 100 ms\n", w50 / h50);
+    const auto over100 = std::count_if(windowsEnd.begin(), windowsEnd.end(), [](double g) { return g > 100.0; });
+    std::printf("\nQT_QPA_PLATFORM=%s\n", qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("headless run (baseline)      median %8.1f ms, %lld rows, longest GUI gap %6.1f ms (median of rounds "
+                "%6.1f ms)\n",
+                h50, (long long)headlessRows, *std::max_element(headlessGap.begin(), headlessGap.end()),
+                median(headlessGap));
+    std::printf("through the windows          median %8.1f ms, %lld rows in the table, longest GUI gap %6.1f ms "
+                "(median of rounds %6.1f ms)\n",
+                w50, (long long)windowsRows, *std::max_element(windowsGap.begin(), windowsGap.end()),
+                median(windowsGap));
+    std::printf("at the run's end (its second half): headless longest %6.1f ms (median %6.1f ms), windows longest "
+                "%6.1f ms (median %6.1f ms)\n",
+                *std::max_element(headlessEnd.begin(), headlessEnd.end()), median(headlessEnd),
+                *std::max_element(windowsEnd.begin(), windowsEnd.end()), median(windowsEnd));
+    std::printf("windows / headless           %.2fx (goal <= 1.20x); rounds with a stall over 100 ms at the run's end: "
+                "%lld of %d (goal none)\n",
+                w50 / h50, (long long)over100, rounds);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Opening a result file in the agent's main window against reading the same file
-// through FileHRF alone: a realistic result of 20,000 rows and one of about 200 MB.
+// through FileHRF alone: a realistic result of 20,000 rows and two of about 200 MB, one
+// whose paths repeat and one with a path per row.
 // Each figure comes from its own process (the program runs itself again), so each
 // peak resident memory is that of one open; an idle agent window gives the base.
 //
@@ -9,7 +10,7 @@
 // The window runs offscreen unless QT_QPA_PLATFORM says otherwise (xvfb-run with
 // QT_QPA_PLATFORM=xcb). While the file opens, a 1 ms timer on the GUI thread records
 // the longest gap between two turns of its event loop.
-// Goals: no GUI stall over 100 ms; peak above an idle process under six times the
+// Goals: no GUI stall over 100 ms; peak above an idle process under four times the
 // file's size.
 #include "BenchDialogs.h"
 #include "BenchHeartbeat.h"
@@ -44,10 +45,16 @@
 namespace {
 
 // One "#SWLIST" row as the agent writes it (22 values), drawn from the shared pool.
-QString rowText(int r, const benchhrf::Product& p)
+// With `distinctPath` every row has a path of its own, as a real result has.
+QString rowText(int r, const benchhrf::Product& p, bool distinctPath)
 {
+    const QString path = distinctPath ? QStringLiteral("/Users/kim/Projects/%1/%2/%3")
+                                            .arg(r / 1000, 4, 10, QLatin1Char('0'))
+                                            .arg(r)
+                                            .arg(p.originalFile)
+                                      : QStringLiteral("/Applications/%1").arg(p.originalFile);
     return QStringList{p.gubun, p.dbId, p.company, p.product, p.version, p.originalFile, p.exeFile, p.dispCompany,
-                       p.dispProduct, p.price, QStringLiteral("/Applications/%1").arg(p.originalFile),
+                       p.dispProduct, p.price, path,
                        QStringLiteral("2024-01-%1").arg(1 + r % 28, 2, 10, QLatin1Char('0')),
                        QStringLiteral("SN-%1").arg(r), p.swType, QStringLiteral("-"), QStringLiteral("-"),
                        QStringLiteral("-"), r == 0 ? QStringLiteral("OS") : QStringLiteral("-"), QStringLiteral("-"),
@@ -59,7 +66,7 @@ QString rowText(int r, const benchhrf::Product& p)
 // without holding it in memory: the text is encoded piece by piece into a plain file,
 // then scrambled from its end in pieces that start at multiples of 16 (the scrambler
 // XORs byte i with key byte i mod 16 and reverses the whole buffer). Answers the rows.
-qint64 writeResultFile(const QString& path, qint64 rows, qint64 bytes)
+qint64 writeResultFile(const QString& path, qint64 rows, qint64 bytes, bool distinctPaths = false)
 {
     const std::vector<benchhrf::Product> products = benchhrf::pool();
     std::mt19937 random(7);
@@ -73,7 +80,7 @@ qint64 writeResultFile(const QString& path, qint64 rows, qint64 bytes)
     qint64 written = 0;
     qint64 r = 0;
     for (; rows >= 0 ? r < rows : written < bytes; ++r) {
-        text += rowText(int(r), products[size_t(pick(random))]) + QStringLiteral("\r\n");
+        text += rowText(int(r), products[size_t(pick(random))], distinctPaths) + QStringLiteral("\r\n");
         if (text.size() > (1 << 20)) {
             written += plain.write(platform::encodeKoreanMac(text));
             text.clear();
@@ -254,6 +261,9 @@ int main(int argc, char** argv)
     if (bigMB > 0) {
         inputs.push_back({QStringLiteral("%1 MB").arg(bigMB), dir.filePath(QStringLiteral("large.hrf")), 0});
         inputs.back().rows = writeResultFile(inputs.back().path, -1, bigMB * 1000 * 1000);
+        inputs.push_back(
+            {QStringLiteral("%1 MB, a path per row").arg(bigMB), dir.filePath(QStringLiteral("distinct.hrf")), 0});
+        inputs.back().rows = writeResultFile(inputs.back().path, -1, bigMB * 1000 * 1000, true);
     }
     for (const Input& in : inputs) {
         if (in.rows <= 0) {
@@ -289,9 +299,10 @@ int main(int argc, char** argv)
             shown = b->rows;
         }
         std::printf("\n%s: %lld rows, %.1f MiB file\n", qPrintable(in.name), static_cast<long long>(in.rows), fileMiB);
-        std::printf("  FileHRF alone (baseline)    %8.0f ms   peak %7.1f MiB\n", median(hrfMs), median(hrfPeak));
+        std::printf("  FileHRF alone (baseline)    %8.0f ms   peak %7.1f MiB (%.1fx the file)\n", median(hrfMs),
+                    median(hrfPeak), median(hrfPeak) / fileMiB);
         std::printf("  open in the window          %8.0f ms   peak %7.1f MiB (%.1f MiB above idle = %.1fx the file; "
-                    "goal under 6x)   longest GUI stall %.1f ms worst round (goal under 100 ms); %lld rows in the table\n",
+                    "goal under 4x)   longest GUI stall %.1f ms worst round (goal under 100 ms); %lld rows in the table\n",
                     median(winMs), median(winPeak), median(winPeak) - idleMiB, (median(winPeak) - idleMiB) / fileMiB,
                     *std::max_element(winStall.begin(), winStall.end()), static_cast<long long>(shown));
     }
