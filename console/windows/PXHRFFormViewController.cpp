@@ -1,5 +1,6 @@
 #include "console/windows/PXHRFFormViewController.h"
 
+#include "console/SnapshotSave.h"
 #include "console/HrfRows.h"
 #include "console/HrfTableModel.h"
 #include "console/windows/ChecklistDropTableView.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/TableViews.h"
 
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -136,9 +138,11 @@ const QList<int>& PXHRFFormViewController::showArray() const
 
 bool PXHRFFormViewController::saveCurrentFileWithFilePath(const QString& path)
 {
-    if (!m_hrf || !m_hrf->saveAsFileName(path, true))
+    QPointer<PXHRFFormViewController> self(this);
+    if (!m_hrf || !snapshotsave::save(*m_hrf, path))
         return false;
-    setFilePath(path);
+    if (self)
+        setFilePath(path);
     return true;
 }
 
