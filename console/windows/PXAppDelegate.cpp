@@ -1,9 +1,9 @@
 #include "console/windows/PXAppDelegate.h"
 
-#include "console/TlsDocument.h"
 #include "console/ConsoleDocuments.h"
 #include "console/ConsoleLaunch.h"
 #include "console/FilePaneLists.h"
+#include "console/TlsDocument.h"
 #include "console/windows/ConsoleAlerts.h"
 #include "console/windows/ConsoleImages.h"
 #include "console/windows/PXCheckListWindowController.h"

@@ -1,8 +1,8 @@
 #include "console/windows/PXHRFFormViewController.h"
 
-#include "console/SnapshotSave.h"
 #include "console/HrfRows.h"
 #include "console/HrfTableModel.h"
+#include "console/SnapshotSave.h"
 #include "console/windows/ChecklistDropTableView.h"
 #include "console/windows/PXCheckListWindowController.h"
 #include "console/windows/PXConsoleApplication.h"
@@ -10,10 +10,10 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/TableViews.h"
 
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "console/windows/PXRSTFormViewController.h"
 
-#include "console/SnapshotSave.h"
 #include "console/RstExport.h"
+#include "console/SnapshotSave.h"
 #include "console/windows/OnlyIntegerValueFormatter.h"
 #include "console/windows/PXConsoleApplication.h"
 #include "data/FileHRF.h"

@@ -1,7 +1,7 @@
 #include "console/windows/PXTLSFormViewController.h"
 
-#include "console/SnapshotSave.h"
 #include "console/ResultWriter.h"
+#include "console/SnapshotSave.h"
 #include "console/TlsDocument.h"
 #include "console/TlsTableModels.h"
 #include "data/FileRST.h"
@@ -9,9 +9,9 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/TableViews.h"
 
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
