@@ -1,5 +1,7 @@
 #include "console/ConsoleMerge.h"
 
+#include "console/SnapshotSave.h"
+#include "console/TlsDocument.h"
 #include "data/FileTLS.h"
 #include "platform/Log.h"
 
@@ -62,6 +64,12 @@ bool ConsoleMerge::start(const QStringList& files, const QString& savePath, std:
             r.outcome = Outcome::NothingMerged;
         else
             r.outcome = tls->saveAsFileName(savePath, true) ? Outcome::Written : Outcome::WriteFailed;
+        if (r.outcome == Outcome::Written) {
+            // The form gets the tables as written (a copy sharing their storage).
+            std::unique_ptr<FileTLS> shown = snapshotsave::snapshotOf(*tls);
+            shown->setM_strFileName(savePath);
+            r.document = std::make_shared<std::unique_ptr<TlsDocument>>(TlsDocument::prepare(std::move(shown)));
+        }
         // Its rows go here, on the worker: freeing hundreds of thousands of them would
         // stall the GUI thread, which frees only the empty object.
         tls->emptyForNextFile();

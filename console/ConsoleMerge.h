@@ -18,6 +18,7 @@
 #include <memory>
 
 class FileTLS;
+class TlsDocument;
 
 class ConsoleMerge {
 public:
@@ -32,6 +33,9 @@ public:
         QString savePath;
         QStringList skipped; // the files that could not be read, in merge order
         int fileCount = 0;
+        // Written: the merged list as its form shows it, prepared on the worker from the
+        // tables just written, so nobody reads the file back. Taken by whoever shows it.
+        std::shared_ptr<std::unique_ptr<TlsDocument>> document;
     };
 
     // `progress` gets controllerProgress after each file and controllerfinishProgress

@@ -824,21 +824,53 @@ void TableMulti::sortByFieldName(const QString& name, bool ascending)
     sortByColumns(column, -1, ascending);
 }
 
+namespace {
+
+// The value of a key made of decimal digits only (at most 18 of them), else -1: two
+// such keys order by their values exactly as compareSortValues orders their texts, so
+// ID columns are compared as integers read once instead of as text every time.
+qint64 digitsValue(QStringView v) noexcept
+{
+    if (v.isEmpty() || v.size() > 18)
+        return -1;
+    qint64 n = 0;
+    for (const QChar c : v) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return -1;
+        n = n * 10 + (u - u'0');
+    }
+    return n;
+}
+
+std::weak_ordering compareKey(QStringView a, qint64 na, QStringView b, qint64 nb) noexcept
+{
+    if (na >= 0 && nb >= 0)
+        return na < nb ? std::weak_ordering::less : na > nb ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+    return compareSortValues(a, b);
+}
+
+} // namespace
+
 void TableMulti::sortByColumns(qsizetype first, qsizetype second, bool ascending)
 {
     // The keys are read once per record, not once per comparison.
     struct Key {
         QStringView a, b;
+        qint64 na, nb;
         qsizetype row;
     };
     std::vector<Key> keys;
     keys.reserve(std::size_t(size()));
-    for (qsizetype i = 0; i < size(); ++i)
-        keys.push_back({valueView(i, first), second >= 0 ? valueView(i, second) : QStringView(), i});
+    for (qsizetype i = 0; i < size(); ++i) {
+        const QStringView a = valueView(i, first);
+        const QStringView b = second >= 0 ? valueView(i, second) : QStringView();
+        keys.push_back({a, b, digitsValue(a), second >= 0 ? digitsValue(b) : -1, i});
+    }
     std::stable_sort(keys.begin(), keys.end(), [ascending, second](const Key& l, const Key& r) {
-        std::weak_ordering order = compareSortValues(l.a, r.a);
+        std::weak_ordering order = compareKey(l.a, l.na, r.a, r.na);
         if (order == 0 && second >= 0)
-            order = compareSortValues(l.b, r.b);
+            order = compareKey(l.b, l.nb, r.b, r.nb);
         return ascending ? order < 0 : order > 0;
     });
     std::vector<qsizetype> order;

@@ -3,6 +3,7 @@
 #include "console/ConsoleDocuments.h"
 #include "console/ConsoleLaunch.h"
 #include "console/FilePaneLists.h"
+#include "console/TlsDocument.h"
 #include "console/windows/ConsoleAlerts.h"
 #include "console/windows/ConsoleImages.h"
 #include "console/windows/PXCheckListWindowController.h"
@@ -394,6 +395,21 @@ void PXAppDelegate::saveDocument()
     });
 }
 
+void PXAppDelegate::saveDocument(PXFormViewController* sender)
+{
+    PXResultTabViewController* tabs = m_resultTabViewController;
+    if (!tabs || !sender)
+        return;
+    for (const QString& key : tabs->keys()) {
+        if (tabs->formForKey(key) != sender)
+            continue;
+        if (tabs->selectedFileName() != key)
+            tabs->activeWithButton(tabs->buttonForKey(key));
+        saveDocument();
+        return;
+    }
+}
+
 void PXAppDelegate::revertDocumentToSaved()
 {
     if (!m_resultTabViewController || m_resultTabViewController->selectedFileName().isEmpty())
@@ -604,8 +620,12 @@ void PXAppDelegate::mergeEndedWith(const ConsoleMerge::Result& result)
     const QString unreadable = QStringLiteral("결과 파일을 열 수 없습니다.");
     switch (result.outcome) {
     case ConsoleMerge::Outcome::Written:
-        if (m_resultTabViewController)
-            m_resultTabViewController->addResultViewWithFilePath(result.savePath);
+        if (m_resultTabViewController) {
+            if (result.document && *result.document)
+                m_resultTabViewController->addMergedListView(result.savePath, std::move(*result.document));
+            else
+                m_resultTabViewController->addResultViewWithFilePath(result.savePath);
+        }
         if (!result.skipped.isEmpty())
             tell(consolealerts::withFiles(unreadable, result.skipped));
         break;

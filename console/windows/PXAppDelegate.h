@@ -79,6 +79,8 @@ public:
     void openDocument();
     void newFiles();
     void saveDocument();
+    // The same command run from a form's own button: its tab is brought forward first.
+    void saveDocument(PXFormViewController* sender) override;
     // Save as.
     void revertDocumentToSaved();
     void printDocument();

@@ -41,6 +41,8 @@ public:
     virtual PXCheckListWindowController* checWinController() const = 0;
     // Puts `viewer` into the slot (an earlier viewer is let go first).
     virtual void setChecWinController(std::unique_ptr<PXCheckListWindowController> viewer) = 0;
+    // The save command of the toolbar and the file menu, run for `sender`'s document.
+    virtual void saveDocument(PXFormViewController* sender) { (void)sender; }
 };
 
 // The running console's application delegate; null until one is set.

@@ -2,6 +2,7 @@
 
 #include "console/HrfRows.h"
 #include "console/HrfTableModel.h"
+#include "console/SnapshotSave.h"
 #include "console/windows/ChecklistDropTableView.h"
 #include "console/windows/PXCheckListWindowController.h"
 #include "console/windows/PXConsoleApplication.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -136,9 +138,11 @@ const QList<int>& PXHRFFormViewController::showArray() const
 
 bool PXHRFFormViewController::saveCurrentFileWithFilePath(const QString& path)
 {
-    if (!m_hrf || !m_hrf->saveAsFileName(path, true))
+    QPointer<PXHRFFormViewController> self(this);
+    if (!m_hrf || !snapshotsave::save(*m_hrf, path))
         return false;
-    setFilePath(path);
+    if (self)
+        setFilePath(path);
     return true;
 }
 

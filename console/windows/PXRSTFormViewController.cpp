@@ -1,6 +1,7 @@
 #include "console/windows/PXRSTFormViewController.h"
 
 #include "console/RstExport.h"
+#include "console/SnapshotSave.h"
 #include "console/windows/OnlyIntegerValueFormatter.h"
 #include "console/windows/PXConsoleApplication.h"
 #include "data/FileHRF.h"
@@ -209,7 +210,7 @@ QWidget* PXRSTFormViewController::buildTopView()
     button("mergeHRFButton", "HRF 추가", &PXRSTFormViewController::mergeHRF);
     button("mergeRSTButton", "RST 병합", &PXRSTFormViewController::mergeRST);
     button("searchButton", "체크리스트", &PXRSTFormViewController::searchItem, false);
-    button("saveButton", "저장", &PXRSTFormViewController::saveItem);
+    button("saveButton", "저장", &PXRSTFormViewController::RSTSave);
     row->addWidget(tools);
     row->addStretch(1);
     return top;
@@ -630,9 +631,11 @@ bool PXRSTFormViewController::saveCurrentFileWithFilePath(const QString& path)
     if (!holdsResult())
         return false;
     changeBaseInfo();
-    if (!m_rst->saveAsFileName(path, true))
+    QPointer<PXRSTFormViewController> self(this);
+    if (!snapshotsave::save(*m_rst, path))
         return false;
-    setFilePath(path);
+    if (self)
+        setFilePath(path);
     return true;
 }
 
@@ -640,6 +643,12 @@ void PXRSTFormViewController::saveItem()
 {
     if (canSave() && delegate())
         delegate()->formViewController_saveWithPath(this, filePath());
+}
+
+void PXRSTFormViewController::RSTSave()
+{
+    if (PXConsoleApplication* app = consoleApplication())
+        app->saveDocument(this);
 }
 
 void PXRSTFormViewController::saveAnotherNameItem()

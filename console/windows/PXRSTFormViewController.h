@@ -68,6 +68,8 @@ public:
     // ---- commands -------------------------------------------------------------------
     void saveItem();
     void saveAnotherNameItem();
+    // The form's own "저장": the application's save command, so both take one road.
+    void RSTSave();
     void selectTableType(int column);
     void openGroupInfoView();
     void openOptionalView();

@@ -1,5 +1,6 @@
 #include "console/windows/PXResultTabViewController.h"
 
+#include "console/TlsDocument.h"
 #include "console/windows/ConsoleAlerts.h"
 #include "console/windows/PXFileTabViewController.h"
 #include "console/windows/PXHRFFormViewController.h"
@@ -105,7 +106,13 @@ void PXResultTabViewController::addResultViewWithFilePath(const QString& path)
     QMetaObject::invokeMethod(this, [this, path] { openFileNow(path); }, Qt::QueuedConnection);
 }
 
-void PXResultTabViewController::openFileNow(const QString& path)
+void PXResultTabViewController::addMergedListView(const QString& path, std::unique_ptr<TlsDocument> document)
+{
+    auto held = std::make_shared<std::unique_ptr<TlsDocument>>(std::move(document));
+    QMetaObject::invokeMethod(this, [this, path, held] { openFileNow(path, std::move(*held)); }, Qt::QueuedConnection);
+}
+
+void PXResultTabViewController::openFileNow(const QString& path, std::unique_ptr<TlsDocument> document)
 {
     QString key = path;
     if (!m_documents.contains(key)) {
@@ -130,6 +137,8 @@ void PXResultTabViewController::openFileNow(const QString& path)
             form = new PXHRFFormViewController(path);
         else if (ext == QLatin1String("rst"))
             form = new PXRSTFormViewController(std::optional<QString>(path));
+        else if (ext == QLatin1String("tls") && document)
+            form = new PXTLSFormViewController(path, std::move(document));
         else if (ext == QLatin1String("tls"))
             form = new PXTLSFormViewController(path);
         addTab(path, label, form, true);
@@ -452,8 +461,12 @@ bool PXResultTabViewController::saveCurrentFileTabWithFilePath(const QString& pa
     PXFormViewController* form = formForKey(key);
     if (!form)
         return false;
+    // The save waits for its worker while events are handled: the tab may be gone after.
+    QPointer<PXFormViewController> guard(form);
     if (!form->saveCurrentFileWithFilePath(path))
         return false;
+    if (!guard || formForKey(key) != guard)
+        return true;
     if (key != path) {
         Document d = m_documents.take(key);
         m_documents.insert(path, d);
@@ -480,9 +493,11 @@ bool PXResultTabViewController::saveFileTabWithName(const QString& key, const QS
     PXFormViewController* form = formForKey(key);
     if (!form)
         return false;
+    QPointer<PXFormViewController> guard(form);
     if (!form->saveCurrentFileWithFilePath(newFilePath))
         return false;
-    form->setNeedSave(false);
+    if (guard)
+        guard->setNeedSave(false);
     if (needOpen)
         addResultViewWithFilePath(newFilePath);
     return true;

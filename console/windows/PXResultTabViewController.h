@@ -23,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class PXFileTabViewController;
+class TlsDocument;
 class PXResultTabViewController;
 
 class PXResultTabViewControllerDelegate {
@@ -95,6 +96,9 @@ public:
     // ---- opening (PXDocumentTabs) -----------------------------------------------------
     // Any thread: the work is queued to the GUI thread.
     void addResultViewWithFilePath(const QString& path) override;
+    // The merged list just written to `path`, shown from `document` (its tables as
+    // written) instead of being read back; GUI thread.
+    void addMergedListView(const QString& path, std::unique_ptr<TlsDocument> document);
     void addRSTViewWithFileRST(std::unique_ptr<FileRST> result) override;
     void addNewHRFViewWithComputerName(const QString& computerName, const QString& companyName,
                                        const QString& userName, const QString& pcType) override;
@@ -176,7 +180,7 @@ private:
     };
     enum class Activation { With, On, WhenDelete };
 
-    void openFileNow(const QString& path);
+    void openFileNow(const QString& path, std::unique_ptr<TlsDocument> document = nullptr);
     // Makes the tab's item and button; the form (may be null) goes into the item.
     void addTab(const QString& key, const QString& label, PXFormViewController* form, bool fromFile);
     void activate(const QString& key, Activation how);

@@ -1,6 +1,7 @@
 #include "console/windows/PXTLSFormViewController.h"
 
 #include "console/ResultWriter.h"
+#include "console/SnapshotSave.h"
 #include "console/TlsDocument.h"
 #include "console/TlsTableModels.h"
 #include "data/FileRST.h"
@@ -10,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -36,9 +38,17 @@ PXTLSFormViewController::PXTLSFormViewController(const QString& filePath, QWidge
     awakeFromNib();
 }
 
+PXTLSFormViewController::PXTLSFormViewController(const QString& filePath, std::unique_ptr<TlsDocument> document,
+                                                 QWidget* parent)
+    : PXFormViewController(parent)
+{
+    setFilePath(filePath);
+    awakeFromNib(std::move(document));
+}
+
 PXTLSFormViewController::~PXTLSFormViewController() = default;
 
-void PXTLSFormViewController::awakeFromNib()
+void PXTLSFormViewController::awakeFromNib(std::unique_ptr<TlsDocument> prepared)
 {
     setObjectName(QStringLiteral("PXTLSFormViewController"));
     m_software = new TlsSoftwareModel(this);
@@ -91,6 +101,12 @@ void PXTLSFormViewController::awakeFromNib()
     setHiddenOptionalView(true);
 
     m_loading = true;
+    if (prepared) {
+        // Handed over as the loader would, once the tabs have taken the form.
+        auto held = std::make_shared<std::unique_ptr<TlsDocument>>(std::move(prepared));
+        QMetaObject::invokeMethod(this, [this, held] { loadFinished(std::move(*held)); }, Qt::QueuedConnection);
+        return;
+    }
     const QString path = filePath();
     m_loader.start([this, path](const platform::Worker::Run& run) {
         auto doc = std::make_shared<std::unique_ptr<TlsDocument>>(TlsDocument::open(path));
@@ -121,9 +137,11 @@ bool PXTLSFormViewController::isWritingResult() const
 
 bool PXTLSFormViewController::saveCurrentFileWithFilePath(const QString& path)
 {
-    if (!m_doc || !m_doc->tls().saveAsFileName(path, true))
+    QPointer<PXTLSFormViewController> self(this);
+    if (!m_doc || !snapshotsave::save(m_doc->tls(), path))
         return false;
-    setFilePath(path);
+    if (self)
+        setFilePath(path);
     return true;
 }
 

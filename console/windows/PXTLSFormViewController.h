@@ -21,6 +21,9 @@ class PXTLSFormViewController : public PXFormViewController {
 public:
     // A form on the merged list at `filePath`; reading starts at once.
     explicit PXTLSFormViewController(const QString& filePath, QWidget* parent = nullptr);
+    // A form on the merged list just written to `filePath`, holding `document` (its
+    // tables as written, already prepared): nothing is read.
+    PXTLSFormViewController(const QString& filePath, std::unique_ptr<TlsDocument> document, QWidget* parent = nullptr);
     ~PXTLSFormViewController() override;
 
     // The document; null while the file is read or when it could not be read.
@@ -60,7 +63,7 @@ signals:
     void pcListSorted();
 
 private:
-    void awakeFromNib();
+    void awakeFromNib(std::unique_ptr<TlsDocument> prepared = nullptr);
     void loadFinished(std::unique_ptr<TlsDocument> doc);
     void sortPcList(const QString& field, bool ascending);
 

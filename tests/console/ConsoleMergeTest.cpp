@@ -2,6 +2,7 @@
 // merged list matches the data layer's own merge of the same files, unreadable files
 // are skipped and named, and a cancel is never lost, even before the worker ran.
 #include "console/ConsoleMerge.h"
+#include "console/TlsDocument.h"
 #include "data/FileTLS.h"
 #include "data/MergeFixtures.h"
 #include "data/PXUserDefaults.h"
@@ -136,6 +137,21 @@ TEST_F(ConsoleMergeRun, ReportsInOrderOnTheGuiThreadAndWritesWhatTheDataLayerMer
         EXPECT_EQ(resultfiles::rows(*a), resultfiles::rows(*b)) << tag;
     }
     EXPECT_GT(mine.m_pSWList.getCount(), 0u);
+
+    // The merged list comes with the end, prepared for its form from the tables written:
+    // what the form would have read back from the file, table by table and in order.
+    ASSERT_TRUE(result->document && *result->document);
+    TlsDocument& handed = **result->document;
+    const std::unique_ptr<TlsDocument> reread = TlsDocument::open(savePath);
+    ASSERT_TRUE(reread);
+    for (const char* tag : {"#HEADER", "#USERINFO", "#SWLIST", "#PCHISTORY", "#KEYLIST"}) {
+        const Table* a = handed.tls().getTableByTag(QString::fromLatin1(tag));
+        const Table* b = reread->tls().getTableByTag(QString::fromLatin1(tag));
+        ASSERT_TRUE(a && b) << tag;
+        EXPECT_EQ(resultfiles::rows(*a), resultfiles::rows(*b)) << tag;
+    }
+    EXPECT_EQ(handed.selectedDic(), reread->selectedDic());
+    EXPECT_EQ(handed.tls().getFileName(), savePath);
 }
 
 TEST_F(ConsoleMergeRun, AnUnreadableFileIsSkippedAndNamed)

@@ -250,6 +250,33 @@ QString exportText(const QString& path)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
 }
 
+// The first and last rows of the merged list at `tlsPath` ticked and written into a new
+// investigation result "새 RST 문서1"; its form, and the ticked products (sorted).
+PXRSTFormViewController* writeTickedResult(Shell& shell, const QString& tlsPath, QStringList& ticked)
+{
+    auto* tls = qobject_cast<PXTLSFormViewController*>(shell.tabs()->formForKey(tlsPath));
+    if (!tls || !shelltest::waitForLoad(tls) || !tls->document())
+        return nullptr;
+    QAbstractItemModel* software = tls->BaseTableView()->model();
+    if (software->rowCount() < 3)
+        return nullptr;
+    ticked.clear();
+    for (int r = 0; r < software->rowCount(); ++r) {
+        const bool tick = r == 0 || r == software->rowCount() - 1;
+        if (!software->setData(software->index(r, 0), tick ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole))
+            return nullptr;
+        if (tick)
+            ticked << software->index(r, 4).data().toString();
+    }
+    ticked.sort();
+    bool handedOver = false;
+    QObject::connect(tls, &PXTLSFormViewController::resultHandedOver, [&] { handedOver = true; });
+    platform::ui::clickChild(tls, QStringLiteral("writeResultButton"));
+    if (!spinUntil([&] { return handedOver; }))
+        return nullptr;
+    return qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(QStringLiteral("새 RST 문서1")));
+}
+
 TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
 {
     const platform::FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30)));
@@ -394,6 +421,68 @@ TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
             EXPECT_TRUE(text.contains(product.toHtmlEscaped())) << qPrintable(path) << " " << qPrintable(product);
     }
     EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+}
+
+// The result form's own "저장" takes the save command's road: on a new result the
+// licensed-copies question and the panel, the tab renamed to the file (no second tab);
+// on a saved one the question and a save in place.
+TEST_F(ConsoleEndToEnd, TheResultFormsSaveButtonTakesTheSaveCommandsRoad)
+{
+    const platform::FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(10, 20, 30)));
+    Shell shell;
+    PXUserDefaults* s = shelltest::settings();
+    shelltest::KeptFiles kept({s->packageFilePath()});
+    QFile::remove(s->packageFilePath());
+    ASSERT_EQ(formstest::runSampleTool({QStringLiteral("--force")}), 0);
+    ASSERT_TRUE(shell.start());
+    const QString tlsPath = s->TLSFolderPath() + QStringLiteral("/20260305_102030_mac.tls");
+    ASSERT_TRUE(mergeWholeFolder(shell, tlsPath));
+    QStringList ticked;
+    PXRSTFormViewController* form = writeTickedResult(shell, tlsPath, ticked);
+    ASSERT_TRUE(form);
+    rstformtest::fillBaseInformation(form);
+    const QString question = QStringLiteral("정품라이선스 수량을 확인 하셨습니까?\n('예' 를 선택하시면 저장됩니다.)");
+
+    // "아니요": nothing is written, the result stays new.
+    const QString rstPath = s->RSTFolderPath() + QStringLiteral("/가나다 디자인_20260305_102030_mac.rst");
+    shell.dialogs.expectAlert(shelltest::consoleAlert(question, kAlertSecondButtonReturn));
+    platform::ui::clickChild(form, QStringLiteral("saveButton"));
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_FALSE(QFileInfo::exists(rstPath));
+    EXPECT_TRUE(shell.tabs()->isNewFileWithFilePath(QStringLiteral("새 RST 문서1")));
+
+    // "예" and the panel: the one tab becomes the file's.
+    shell.dialogs.expectAlert(shelltest::consoleAlert(question, kAlertFirstButtonReturn))
+        .expectSavePanel(rstPath, Modality::Sheet);
+    platform::ui::clickChild(form, QStringLiteral("saveButton"));
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_EQ(shell.dialogs.shown().last().fileName, QStringLiteral("가나다 디자인_20260305_102030_mac"));
+    ASSERT_TRUE(QFileInfo::exists(rstPath));
+    EXPECT_EQ(shell.tabs()->keys(), (QStringList{tlsPath, rstPath}));
+    EXPECT_EQ(shell.tabs()->formForKey(rstPath), form);
+    ASSERT_TRUE(shell.tabs()->buttonForKey(rstPath));
+    EXPECT_EQ(shell.tabs()->buttonForKey(rstPath)->stringValue(), QFileInfo(rstPath).fileName());
+    EXPECT_FALSE(shell.tabs()->isNewFileWithFilePath(rstPath));
+    EXPECT_FALSE(form->isNeedSave());
+
+    // Corrected and saved again from the same button: the question, then in place.
+    platform::ui::findChildNamed<QLineEdit>(form, QStringLiteral("addressField"))->selectAll();
+    rstformtest::typeInto(form, "addressField", QStringLiteral("경기도 수원시"));
+    ASSERT_TRUE(form->isNeedSave());
+    const qsizetype shownBefore = shell.dialogs.shown().size();
+    shell.dialogs.expectAlert(shelltest::consoleAlert(question, kAlertFirstButtonReturn));
+    platform::ui::clickChild(form, QStringLiteral("saveButton"));
+    shell.dialogs.settle();
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_EQ(shell.dialogs.shown().size(), shownBefore + 1) << "only the question";
+    EXPECT_FALSE(form->isNeedSave());
+    EXPECT_EQ(shell.tabs()->keys(), (QStringList{tlsPath, rstPath}));
+    FileRST corrected;
+    ASSERT_TRUE(corrected.openWithFileName(rstPath, true));
+    EXPECT_EQ(corrected.m_pBaseInfo.select(0, QStringLiteral("CORP_ADDRESS")), QStringLiteral("경기도 수원시"));
+    EXPECT_EQ(productsOf(corrected), ticked);
 }
 
 } // namespace

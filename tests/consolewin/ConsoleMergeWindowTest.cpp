@@ -4,9 +4,11 @@
 // the place of an open tab.
 #include "ShellTestSupport.h"
 
+#include "console/TlsDocument.h"
 #include "data/FileTLS.h"
 
 #include <QLabel>
+#include <QTableView>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -124,6 +126,27 @@ TEST_F(ConsoleMergeWindow, ThreeResultsMergeIntoATabWithTheStripCounting)
     ASSERT_TRUE(merged.openWithFileName(savePath, true));
     EXPECT_EQ(merged.m_pUserInfo.getCount(), 3u);
     EXPECT_EQ(shell.pane()->tlsFileArr(), QStringList{savePath});
+}
+
+TEST_F(ConsoleMergeWindow, TheMergedListIsShownFromTheMergeNotReadBack)
+{
+    const QString savePath = s->TLSFolderPath() + QStringLiteral("/shown.tls");
+    mergeFromPane(hrfs, savePath);
+    // The file is moved away the moment the merge has ended: a form that read it back
+    // would find nothing there.
+    const QString moved = savePath + QStringLiteral(".moved");
+    QObject::connect(shell.app.get(), &PXAppDelegate::mergeEnded, [&] { QFile::rename(savePath, moved); });
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(shell.waitForTabs(1));
+    auto* form = qobject_cast<PXTLSFormViewController*>(shell.tabs()->formForKey(savePath));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(shelltest::waitForLoad(form));
+    ASSERT_TRUE(form->document()) << "the form read the file back";
+    EXPECT_GT(form->BaseTableView()->model()->rowCount(), 0);
+    EXPECT_EQ(form->document()->userInfo().size(), 3);
+    EXPECT_FALSE(form->isNewFile());
+    EXPECT_EQ(form->filePath(), savePath);
+    EXPECT_TRUE(QFileInfo::exists(moved));
 }
 
 TEST_F(ConsoleMergeWindow, CancellingLeavesNoMergedListAndBringsTheSaveItemsBack)

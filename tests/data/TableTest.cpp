@@ -1,7 +1,12 @@
 #include "data/Table.h"
+#include "data/SortCompare.h"
 #include "platform/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -282,3 +287,49 @@ TEST(Table, NewColumnNamesKeepTheRecords)
         EXPECT_EQ(t->getDataCount(), 0u);
     }
 }
+
+namespace {
+
+// Keys read as integers once must order exactly as the text ordering does: digits only
+// (leading zeros, equal values), digits among letters, runs too long for an integer,
+// empty values, both directions, ties kept in table order.
+TEST(Table, SortsByNumberKeysAsTheTextOrderingDoes)
+{
+    const QStringList firsts{QStringLiteral("10"),  QStringLiteral("9"),   QStringLiteral("010"),
+                             QStringLiteral("a10"), QStringLiteral("a9"),  QString(),
+                             QStringLiteral("0"),   QStringLiteral("1234567890123456789012"),
+                             QStringLiteral("1234567890123456789011"), QStringLiteral("99999999999999999"),
+                             QStringLiteral("100000000000000000"), QStringLiteral("7x"), QStringLiteral("7"),
+                             QStringLiteral("00"), QStringLiteral("B2"), QStringLiteral("b02")};
+    TableMulti t;
+    t.setFieldWithRecord(QStringLiteral("K\tS\tROW"), QStringLiteral("\t"));
+    for (int i = 0; i < firsts.size(); ++i)
+        ASSERT_GE(t.add(QStringList{firsts.at(i), QString::number((i * 7) % 5), QString::number(i)}), 0);
+    for (const bool ascending : {true, false}) {
+        for (const bool twoKeys : {false, true}) {
+            TableMulti sorted = t;
+            if (twoKeys)
+                sorted.sortByFieldName(QStringLiteral("K"), QStringLiteral("S"), ascending);
+            else
+                sorted.sortByFieldName(QStringLiteral("K"), ascending);
+            // The text ordering itself, applied to the rows.
+            std::vector<int> expected(std::size_t(firsts.size()));
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](int l, int r) {
+                std::weak_ordering o = compareSortValues(t.select(l, QStringLiteral("K")), t.select(r, QStringLiteral("K")));
+                if (o == 0 && twoKeys)
+                    o = compareSortValues(t.select(l, QStringLiteral("S")), t.select(r, QStringLiteral("S")));
+                return ascending ? o < 0 : o > 0;
+            });
+            QStringList got;
+            QStringList want;
+            for (int r = 0; r < firsts.size(); ++r) {
+                got << sorted.select(r, QStringLiteral("ROW"));
+                want << QString::number(expected[std::size_t(r)]);
+            }
+            EXPECT_EQ(got, want) << "ascending " << ascending << ", two keys " << twoKeys;
+        }
+    }
+}
+
+} // namespace

@@ -9,6 +9,9 @@
 //   - baseline: FileTLS merging the same files and writing the merged list on a thread of
 //     its own while the GUI thread turns the same heartbeat (what the console's worker
 //     does, without the windows); and FileTLS alone on the main thread, for reference.
+//   - saving the merged list shown from its form (a copy written on a worker), its
+//     longest GUI stall against FileTLS saving it on the main thread (what a GUI thread
+//     that writes is held for).
 // Every measurement runs in a process of its own (peak memory of that process), rounds
 // interleaved, best time of each.
 //
@@ -74,9 +77,14 @@ int alone(int pcs, bool beside)
     std::atomic<bool> ok{false};
     std::atomic<bool> done{false};
     long long programs = 0;
+    double saveMs = 0;
     auto merge = [&] {
         FileTLS tls;
-        ok = tls.addHRF(files, true, nullptr) && tls.skippedFiles().isEmpty() && tls.saveAsFileName(savePath, true);
+        ok = tls.addHRF(files, true, nullptr) && tls.skippedFiles().isEmpty();
+        QElapsedTimer save;
+        save.start();
+        ok = ok && tls.saveAsFileName(savePath, true);
+        saveMs = double(save.nsecsElapsed()) / 1e6;
         programs = (long long)tls.m_pSWList.getCount();
         done = true;
     };
@@ -94,8 +102,9 @@ int alone(int pcs, bool beside)
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!ok)
         return 1;
-    std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %lld\n", ms, ms, beside ? beat.longestMs() : 0.0,
-                beside ? beat.longestEndMs() : 0.0, benchhrf::peakMiB(), benchhrf::peakMiB(), programs);
+    std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %lld %.3f %.3f\n", ms, ms, beside ? beat.longestMs() : 0.0,
+                beside ? beat.longestEndMs() : 0.0, benchhrf::peakMiB(), benchhrf::peakMiB(), programs, saveMs,
+                beside ? 0.0 : saveMs);
     QFile::remove(savePath);
     return 0;
 }
@@ -158,10 +167,25 @@ int console(int pcs)
             std::fprintf(stderr, "the merged list was not shown (%s)\n", qPrintable(dialogs.messages.join(u'|')));
             code = 1;
         } else {
+            // The merged list saved from its form under another name, as the form's save does.
+            auto* form = qobject_cast<PXTLSFormViewController*>(app.tabs()->formForKey(savePath));
+            const QString copyPath = savePath + QStringLiteral(".saved.tls");
+            benchgui::Heartbeat saveBeat;
+            saveBeat.start();
+            QElapsedTimer save;
+            save.start();
+            const bool saved = form && form->saveCurrentFileWithFilePath(copyPath);
+            const double saveMs = double(save.nsecsElapsed()) / 1e6;
+            saveBeat.stop();
+            QFile::remove(copyPath);
             FileTLS check;
             check.openWithFileName(savePath, true);
-            std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %lld\n", writtenMs, shownMs, beat.longestMs(),
-                        beat.longestEndMs(), writtenPeak, shownPeak, (long long)check.m_pSWList.getCount());
+            if (!saved)
+                code = 1;
+            else
+                std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %lld %.3f %.3f\n", writtenMs, shownMs, beat.longestMs(),
+                            beat.longestEndMs(), writtenPeak, shownPeak, (long long)check.m_pSWList.getCount(), saveMs,
+                            saveBeat.longestMs());
         }
         app.mainWindow()->hide();
     }
@@ -187,13 +211,17 @@ struct Figures {
     double peakWritten = 0; // peak memory until the merged list was written
     double peak = 0;        // until the end
     long long programs = 0;
+    double saveMs = 1e300;  // saving the merged list
+    double saveGapMs = 0;   // the GUI thread's longest gap while it is saved
 };
 
 bool measure(const QString& mode, int pcs, const QString& home, Figures& best)
 {
     const QStringList f = benchchild::run({QStringLiteral("--child"), mode, QString::number(pcs), home});
-    if (f.size() != 7)
+    if (f.size() != 9)
         return false;
+    best.saveMs = std::min(best.saveMs, f.at(7).toDouble());
+    best.saveGapMs = std::max(best.saveGapMs, f.at(8).toDouble());
     best.writtenMs = std::min(best.writtenMs, f.at(0).toDouble());
     best.shownMs = std::min(best.shownMs, f.at(1).toDouble());
     best.gaps.push_back(f.at(2).toDouble());
@@ -280,5 +308,8 @@ int main(int argc, char** argv)
                 "command (goal: at most 100 ms)\n",
                 (console.writtenMs / thread.writtenMs - 1) * 100, (console.shownMs / thread.writtenMs - 1) * 100,
                 (console.writtenMs / alone.writtenMs - 1) * 100, console.gapMs, console.gapEndMs);
+    std::printf("saving the merged list: console %.1f ms from its form (a copy written on a worker), longest GUI stall "
+                "%.1f ms;\nbaseline: FileTLS's save on the main thread %.1f ms (the stall of a GUI thread that writes)\n",
+                console.saveMs, console.saveGapMs, alone.saveMs);
     return 0;
 }

@@ -1,14 +1,17 @@
-// The investigation-result form on a large result: 1,000 PCs, 5,000 programs and
-// 300,000 history rows (every PC holding 300 programs of a shared pool).
+// The investigation-result form on a large result: N PCs (1,000 by default), 5,000
+// programs and 300 history rows per PC (every PC holding 300 programs of a shared pool).
 //   - open: the form reads the result (on its worker) until it is shown, against
 //     FileRST opening the same file alone;
 //   - exports: each export from the save panel's answer to its written file, against
 //     HtmlExport::save writing a text of the same length;
+//   - save: the form's save of the result (a copy written on a worker), against
+//     FileRST saving it on the main thread (what holds a GUI thread that writes);
 //   - stalls: the longest gap between two turns of the GUI thread (a 1 ms heartbeat)
-//     while the form opens, switches views, selects a PC and a program, and exports.
+//     while the form opens, switches views, selects a PC and a program, exports and
+//     saves.
 // Every figure comes from a process of its own, so its peak memory is its own.
 //
-//   bench_console_rst [rounds=3]
+//   bench_console_rst [rounds=3] [pcs=1000]
 //
 // Goals: the form opens within 2x of FileRST alone; each export within 3x of the plain
 // save; the GUI thread never stalls more than 100 ms. Run it offscreen and under Xvfb
@@ -45,7 +48,7 @@
 
 namespace {
 
-constexpr int kUsers = 1000;
+int kUsers = 1000;
 constexpr int kPerUser = 300;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -141,7 +144,12 @@ int fileOpen(const QString& path, bool onThread)
     rst.m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
     rst.m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
     rst.m_pPCHistory.sortByFieldName(QStringLiteral("SW_ID"), QStringLiteral("USER_ID"), true);
-    std::printf("open=%.1f sort=%.1f peak=%.1f history=%lld\n", ms, msSince(t), peak,
+    const double sort = msSince(t);
+    // What a GUI thread that writes the result itself is held for.
+    t.restart();
+    if (!rst.saveAsFileName(path + QStringLiteral(".saved"), true))
+        return 1;
+    std::printf("open=%.1f sort=%.1f saveMain=%.1f peak=%.1f history=%lld\n", ms, sort, msSince(t), peak,
                 (long long)rst.m_pPCHistory.getCount());
     return 0;
 }
@@ -243,6 +251,7 @@ int form(const QString& path, const QString& folder)
     window.repaint();
     figures["open"] = msSince(t);
     figures["openStall"] = beat.longestMs();
+    figures["openPeak"] = benchhrf::peakMiB();
 
     // Views and selections.
     beat.start();
@@ -278,9 +287,17 @@ int form(const QString& path, const QString& folder)
         figures[byPC ? "bytesPC" : "bytesSW"] = double(QFileInfo(dialogs.savePath).size());
     }
     figures["exportStall"] = beat.longestMs();
-    beat.stop();
     if (!allSaved)
         return 1;
+
+    // The save: a copy of the tables written on a worker while the GUI thread turns.
+    beat.start();
+    t.restart();
+    if (!view.saveCurrentFileWithFilePath(folder + QStringLiteral("/saved.rst")))
+        return 1;
+    figures["save"] = msSince(t);
+    figures["saveStall"] = beat.longestMs();
+    beat.stop();
     figures["peak"] = benchhrf::peakMiB();
     for (const auto& [key, value] : figures)
         std::printf("%s=%.1f ", key.c_str(), value);
@@ -347,6 +364,7 @@ int main(int argc, char** argv)
     }
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    kUsers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
@@ -380,8 +398,9 @@ int main(int argc, char** argv)
                 kUsers, benchhrf::kPool, open["history"], double(QFileInfo(path).size()) / 1048576.0, rounds,
                 qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
     std::printf("%-34s %10s %12s %8s %10s\n", "", "ms", "baseline ms", "ratio", "peak MiB");
-    std::printf("%-34s %10.1f %12.1f %7.2fx %10.1f   (baseline: FileRST alone, peak %.1f MiB)\n",
-                "open in the form", form["open"], open["open"], form["open"] / open["open"], form["peak"], open["peak"]);
+    std::printf("%-34s %10.1f %12.1f %7.2fx %10.1f   (baseline: FileRST alone, peak %.1f MiB: %.2fx; whole run %.1f MiB)\n",
+                "open in the form", form["open"], open["open"], form["open"] / open["open"], form["openPeak"], open["peak"],
+                form["openPeak"] / open["peak"], form["peak"]);
     std::printf("%-34s %10.1f %12.1f %7.2fx %10s   (baseline: FileRST alone on a thread, as the form reads it)\n",
                 "", form["open"], openThread["open"], form["open"] / openThread["open"], "");
     std::printf("%-34s %10.1f   (the three orders the form reads the tables in)\n", "sorting after FileRST's open",
@@ -398,12 +417,18 @@ int main(int argc, char** argv)
                 form["exportPC"] / savePCThread["save"], "");
     std::printf("%-34s %10.1f / %.1f ms (by software: text / save), %.1f ms (by PC: text)\n",
                 "the builders alone", alone["buildSW"], alone["saveSW"], alone["buildPC"]);
+    std::printf("%-34s %10.1f %12.1f   longest GUI stall %.1f ms (baseline: FileRST's save on the main thread "
+                "holds it %.1f ms)\n",
+                "save (copy written on a worker)", form["save"], open["saveMain"], form["saveStall"], open["saveMain"]);
     std::printf("longest GUI stall: opening %.1f ms, switching views and selecting %.1f ms (%.1f ms in all), "
-                "exporting %.1f ms; baseline: %.1f ms with the GUI idle while a thread reads and sorts the file\n",
-                form["openStall"], form["viewStall"], form["views"], form["exportStall"], form["idleStall"]);
-    std::printf("goals: open within 2x (%s), exports within 3x (%s), no stall above 100 ms (%s)\n",
-                form["open"] <= 2 * open["open"] ? "met" : "missed",
+                "exporting %.1f ms, saving %.1f ms; baseline: %.1f ms with the GUI idle while a thread reads and "
+                "sorts the file\n",
+                form["openStall"], form["viewStall"], form["views"], form["exportStall"], form["saveStall"],
+                form["idleStall"]);
+    std::printf("goals: open within 2x (%s) and 2x the memory (%s), exports within 3x (%s), no stall above 100 ms (%s)\n",
+                form["open"] <= 2 * open["open"] ? "met" : "missed", form["openPeak"] <= 2 * open["peak"] ? "met" : "missed",
                 form["exportSW"] <= 3 * saveSW["save"] && form["exportPC"] <= 3 * savePC["save"] ? "met" : "missed",
-                std::max({form["openStall"], form["viewStall"], form["exportStall"]}) <= 100 ? "met" : "missed");
+                std::max({form["openStall"], form["viewStall"], form["exportStall"], form["saveStall"]}) <= 100 ? "met"
+                                                                                                                : "missed");
     return 0;
 }

@@ -1,0 +1,44 @@
+#pragma once
+// Saving a document without holding the window: the document's tables are copied on
+// the GUI thread (copies share their storage until one side changes, so this is
+// cheap and the window may go on editing the original), and the copy is written on a
+// worker thread. The caller waits for the answer while the event loop keeps turning,
+// so a decision that depends on the save (closing a tab, quitting) still gets it in
+// order; user input is held back until the answer has come. Two saves of one path
+// never overlap: a later one waits until the earlier one has ended.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class FileHRF;
+class FileRST;
+class FileTLS;
+
+namespace snapshotsave {
+
+// Copies of the documents' tables and file name, ready to be written on any thread.
+std::unique_ptr<FileRST> snapshotOf(const FileRST& rst);
+std::unique_ptr<FileTLS> snapshotOf(const FileTLS& tls);
+std::unique_ptr<FileHRF> snapshotOf(const FileHRF& hrf);
+
+// Runs `write` on a worker thread, joins it and answers what it answered. Called on
+// the GUI thread; the worker is always joined before this returns (an application
+// quitting meanwhile only ends the wait sooner).
+bool run(const QString& path, std::function<bool()> write);
+
+// Saves the snapshot of a document to `path` (full path) through `run`.
+template <class File>
+bool save(const File& document, const QString& path)
+{
+    std::shared_ptr<File> copy = snapshotOf(document);
+    return run(path, [copy, path] { return copy->saveAsFileName(path, true); });
+}
+
+// How many saves wait for an earlier save of `path` to end (GUI thread).
+int waitingFor(const QString& path);
+
+// Tests: called on the thread that writes, right before it writes `path`.
+void setWriteHookForTesting(std::function<void(const QString& path)> hook);
+
+} // namespace snapshotsave
