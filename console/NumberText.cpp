@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -11,8 +12,9 @@ double decimalPrefix(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r' ||
-                     text[i] == u'\f' || text[i] == u'\v'))
+    // The same blanks the count reader skips (any Unicode space, U+3000 too), so a
+    // price and a count typed alike read alike.
+    while (i < n && text[i].isSpace())
         ++i;
     // The longest prefix that forms a number: [sign] digits [. digits] [e [sign] digits].
     QByteArray number;
@@ -20,30 +22,42 @@ double decimalPrefix(QStringView text)
         number += char(text[i++].unicode());
     const auto isDigit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
     qsizetype digits = 0;
-    while (isDigit(i)) {
+    qsizetype wholeDigits = 0;
+    qsizetype firstNonZero = -1; // among all digits of the mantissa
+    const auto takeDigit = [&] {
+        if (firstNonZero < 0 && text[i] != u'0')
+            firstNonZero = digits;
         number += char(text[i++].unicode());
         ++digits;
+    };
+    while (isDigit(i)) {
+        takeDigit();
+        ++wholeDigits;
     }
     if (i < n && text[i] == u'.') {
         number += '.';
         ++i;
-        while (isDigit(i)) {
-            number += char(text[i++].unicode());
-            ++digits;
-        }
+        while (isDigit(i))
+            takeDigit();
     }
     if (digits == 0)
         return 0;
+    std::int64_t exponent = 0;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
         qsizetype k = i + 1;
+        const bool negativeExponent = k < n && text[k] == u'-';
         if (k < n && (text[k] == u'+' || text[k] == u'-'))
             ++k;
         if (isDigit(k)) {
             number += 'e';
             for (qsizetype m = i + 1; m < k; ++m)
                 number += char(text[m].unicode());
-            while (isDigit(k))
+            while (isDigit(k)) {
+                exponent = std::min<std::int64_t>(exponent * 10 + (text[k].unicode() - u'0'), 1'000'000'000);
                 number += char(text[k++].unicode());
+            }
+            if (negativeExponent)
+                exponent = -exponent;
         }
     }
     const char* first = number.constData();
@@ -52,8 +66,15 @@ double decimalPrefix(QStringView text)
     double value = 0;
     const auto [end, error] = std::from_chars(first, number.constData() + number.size(), value);
     (void)end;
-    if (error == std::errc::result_out_of_range)
-        return number.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
+    if (error == std::errc::result_out_of_range) {
+        // Out of range either way: the first significant digit's power of ten tells
+        // a number too large (infinity) from one too small (zero), as strtod reads them.
+        const bool negative = number.startsWith('-');
+        const std::int64_t order = wholeDigits - 1 - firstNonZero + exponent;
+        if (order < 0)
+            return negative ? -0.0 : 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
     return value;
 }
 

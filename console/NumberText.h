@@ -10,9 +10,11 @@
 namespace numbertext {
 
 // The number at the start of `text` as a text-to-double conversion reads it: leading
-// blanks skipped, an optional sign, digits with at most one decimal point and an
-// optional exponent; reading stops at the first character that cannot continue the
-// number. No number at all (an empty text, "-", "abc") gives 0. "1,500" gives 1.
+// blanks skipped (any Unicode space, as the count reader skips them), an optional
+// sign, digits with at most one decimal point and an optional exponent; reading stops
+// at the first character that cannot continue the number. No number at all (an empty
+// text, "-", "abc") gives 0. "1,500" gives 1. A number too large reads as infinity;
+// one too small for a double reads as 0 (or the denormal it rounds to), never inf.
 double decimalPrefix(QStringView text);
 
 // `value` with exactly `decimals` digits after the point ("%.0f", "%.1f", "%.2f"),

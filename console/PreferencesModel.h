@@ -3,6 +3,7 @@
 // switches, the enforcement defaults with the values their combo boxes offer, and the two
 // folder sets of a precision inspection over the accepted volumes. Nothing reaches the
 // settings before confirm(), except "/Applications" as the include set at first opening.
+#include "data/PXUserDefaults.h"
 #include "platform/ui/FolderTickModel.h"
 
 #include <QString>

@@ -64,6 +64,10 @@ void TlsDocument::applyDefaultTicks()
         const QString& kind = resultrows::valueAt(row, gubun);
         if (kind == QLatin1String("99"))
             continue;
+        // An ID on several rows (a hand-made or damaged list): the first row that
+        // gave it a default decides, and a later row leaves the select-all flag alone.
+        if (m_selected.contains(resultrows::valueAt(row, id)))
+            continue;
         if (kind == QLatin1String("-")) {
             m_selected.insert(resultrows::valueAt(row, id), false);
             continue;

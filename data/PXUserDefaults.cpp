@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/PXFolderInfo.h"
 #include "platform/SettingsDomain.h"
 #include "platform/VolumeInfo.h"
 
@@ -266,6 +267,12 @@ PXUserDefaults* PXUserDefaults::create(std::optional<bool> isKivo)
 
     auto* self = new PXUserDefaults();
     g_instance = self;
+    // Folder-tree children take their first tick from the precision-inspection lists.
+    PXFolderInfo::setTickListsSource([] {
+        PXUserDefaults* defaults = standardUserDefaults();
+        return FolderTickLists{defaults->selectedPathArrInPrecisionInspect().toStringList(),
+                               defaults->filterPathArrInPrecisionInspect().toStringList()};
+    });
     {
         QMutexLocker copyLock(&g_copyMutex);
         g_copy = platform::SettingsDomain(domainName()).readAll();
@@ -775,3 +782,15 @@ PX_VALUE_PAIR(setWebScrutorForceScrutorTime, webScrutorForceScrutorTime, "forceS
 PX_VALUE_PAIR(setWebScrutorDateScrutorTime, webScrutorDateScrutorTime, "dateScrutorTime")
 PX_VALUE_PAIR(setExeFileDate, exeFileDate, "exeTime")
 #undef PX_VALUE_PAIR
+
+QVariant SettingsFolderSetsStore::value(const QString& key) const
+{
+    return PXUserDefaults::standardUserDefaults()->objectForKey(key);
+}
+
+void SettingsFolderSetsStore::setValue(const QString& key, const QVariant& value)
+{
+    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
+    settings->setObject(value, key);
+    settings->synchronize();
+}

@@ -8,6 +8,7 @@
 //
 // Every member is safe to call from any thread.
 #include "data/HostIdentity.h"
+#include "platform/FolderSetsStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -237,4 +238,11 @@ private:
     QList<QThread*> m_requests;
     QList<std::function<void()>> m_requestAborts;
     std::atomic<bool> m_stopping{false};
+};
+
+// The settings as the store of a folder outline's include and exclude sets.
+class SettingsFolderSetsStore : public FolderSetsStore {
+public:
+    QVariant value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
 };

@@ -1,15 +1,16 @@
 #include "platform/InstanceLock.h"
 
-#include "platform/Folders.h"
 #include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -19,31 +20,77 @@ namespace platform {
 
 namespace {
 
-// A real folder (not a link) of this user that nobody else may enter or list.
-bool isPrivateFolder(const QByteArray& path)
+// The home the lock is found from: $HOME when it is an absolute path, else the home
+// the password database gives the user.
+QString lockHome()
 {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & 077) == 0;
+    const QByteArray env = qgetenv("HOME");
+    if (env.startsWith('/'))
+        return QFile::decodeName(env);
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+        return QFile::decodeName(entry->pw_dir);
+    return {};
 }
 
-// <data home>/scrutor-locks, made 0700 when missing and put back to 0700 when it is
-// ours with a wider mode; refused when it is a link or someone else's.
-QString ownLockFolder()
+// The folders that may hold the lock files, in the order every start tries them:
+// <home>/.local/share/scrutor-locks, then a folder of this user's own straight in the
+// home, for when the first is a link, someone else's, or holds the lock's name as
+// something other than a file. Only the user and the home decide them, never which
+// environment variables happen to be set, so every start of one user meets the same
+// locks.
+QStringList candidateFolders()
 {
-    const QString home = dataHomePath();
-    if (home.isEmpty() || !QDir().mkpath(home))
+    const QString home = lockHome();
+    if (home.isEmpty())
         return {};
-    const QString folder = home + QStringLiteral("/scrutor-locks");
+    return {home + QStringLiteral("/.local/share/scrutor-locks"),
+            home + QStringLiteral("/.scrutor-locks-%1").arg(::geteuid())};
+}
+
+// A real folder (not a link) of this user.
+bool isOwnFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Makes `folder` 0700 when missing and puts it back to 0700 when it is ours with a
+// wider mode; empty answer when usable, else why not (for the log).
+QString prepareFolder(const QString& folder)
+{
+    QDir().mkpath(QFileInfo(folder).path());
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
+        return QStringLiteral("cannot be made (error %1)").arg(errno);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return {};
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("cannot be read (error %1)").arg(errno);
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("is not a folder");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("belongs to another user");
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return QStringLiteral("cannot be made private (error %1)").arg(errno);
+    return {};
+}
+
+// Whether a lock file may be opened at `path`: nothing there, a regular file, or a
+// link (replaced when locking).
+bool nameUsable(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+QString lockName(const QString& identifier)
+{
+    if (identifier.isEmpty() || identifier.contains(QLatin1Char('/')))
         return {};
-    return folder;
+    return identifier + QStringLiteral(".lock");
 }
 
 // Opens the lock file without following a link: a link at its name (planted, or left
@@ -110,51 +157,87 @@ InstanceLock::~InstanceLock()
     unlock();
 }
 
+QStringList InstanceLock::lockFolders()
+{
+    return candidateFolders();
+}
+
 QString InstanceLock::lockFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(runtime))
-        return QFile::decodeName(runtime);
-    return ownLockFolder();
+    for (const QString& folder : candidateFolders()) {
+        if (prepareFolder(folder).isEmpty())
+            return folder;
+    }
+    return {};
 }
 
 QString InstanceLock::lockFilePath(const QString& identifier)
 {
-    const QString folder = lockFolder();
-    if (folder.isEmpty() || identifier.isEmpty() || identifier.contains(QLatin1Char('/')))
+    const QString name = lockName(identifier);
+    if (name.isEmpty())
         return {};
-    return folder + QLatin1Char('/') + identifier + QStringLiteral(".lock");
+    for (const QString& folder : candidateFolders()) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (prepareFolder(folder).isEmpty() && nameUsable(QFile::encodeName(path)))
+            return path;
+    }
+    return {};
 }
 
 bool InstanceLock::tryLock()
 {
     if (isLocked())
         return true;
-    const QString path = lockFilePath(m_identifier);
-    if (path.isEmpty()) {
-        qCWarning(lcPlatform).noquote() << QStringLiteral("no private folder for the instance lock of %1").arg(m_identifier);
-        return false;
-    }
-    const QByteArray native = QFile::encodeName(path);
+    m_noUsableLock = false;
+    const QString name = lockName(m_identifier);
+    const QStringList folders = candidateFolders();
     // Another starting instance may hold it for a moment to look: ask a few times.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = openLockFile(native, true);
-        if (fd < 0) {
-            qCWarning(lcPlatform).noquote() << QStringLiteral("instance lock of %1 cannot be opened (error %2)")
-                                                   .arg(m_identifier)
-                                                   .arg(errno);
+        bool opened = false;
+        bool replaced = false;
+        for (qsizetype k = 0; k < folders.size() && !name.isEmpty(); ++k) {
+            const QString path = folders.at(k) + QLatin1Char('/') + name;
+            const QString why = prepareFolder(folders.at(k));
+            const QByteArray native = QFile::encodeName(path);
+            const int fd = why.isEmpty() ? openLockFile(native, true) : -1;
+            const int openError = errno;
+            if (fd < 0) {
+                // Never skipped in silence: the next folder takes its place.
+                if (attempt == 0)
+                    qCWarning(lcPlatform).noquote()
+                        << QStringLiteral("instance lock of %1 not taken at %2: %3")
+                               .arg(m_identifier, why.isEmpty() ? path : folders.at(k),
+                                    why.isEmpty() ? QStringLiteral("not a regular file we can open (error %1)").arg(openError)
+                                                  : why);
+                continue;
+            }
+            opened = true;
+            if (!lockOrBusy(fd, LOCK_EX)) {
+                ::close(fd);
+                break; // a live holder here: never look for a free lock further on
+            }
+            if (!stillAtPath(fd, native)) {
+                ::close(fd); // replaced meanwhile: lock the file that is there now
+                replaced = true;
+                break;
+            }
+            // A start that met a different state of the folders may hold another one.
+            for (qsizetype j = 0; j < folders.size(); ++j) {
+                if (j != k && heldIn(folders.at(j), name)) {
+                    ::close(fd);
+                    return false;
+                }
+            }
+            m_fd = fd;
+            return true;
+        }
+        if (!opened && !replaced) {
+            m_noUsableLock = true;
+            qCWarning(lcPlatform).noquote() << QStringLiteral("no usable instance lock for %1").arg(m_identifier);
             return false;
         }
-        if (lockOrBusy(fd, LOCK_EX)) {
-            if (stillAtPath(fd, native)) {
-                m_fd = fd;
-                return true;
-            }
-            ::close(fd); // replaced meanwhile: lock the file that is there now
-            continue;
-        }
-        ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!replaced)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
@@ -168,30 +251,51 @@ void InstanceLock::unlock()
     m_fd = -1;
 }
 
-bool InstanceLock::isHeldElsewhere(const QString& identifier)
+bool InstanceLock::heldIn(const QString& folder, const QString& name)
 {
-    const QString path = lockFilePath(identifier);
-    if (path.isEmpty())
+    if (!isOwnFolder(QFile::encodeName(folder)))
         return false;
-    const int fd = openLockFile(QFile::encodeName(path), false);
+    const int fd = openLockFile(QFile::encodeName(folder + QLatin1Char('/') + name), false);
     if (fd < 0)
-        return false; // no file, or a link no live holder would leave
+        return false; // no file, or a link or other object no live holder would leave
     // A shared look: two instances looking at the same time never see each other.
     const bool free = lockOrBusy(fd, LOCK_SH);
     ::close(fd);
     return !free;
 }
 
-bool launchMustQuit(InstanceLock& ownLock, const QStringList& editionIdentifiers)
+bool InstanceLock::isHeldElsewhere(const QString& identifier)
 {
-    if (!ownLock.tryLock())
-        return InstanceLock::isHeldElsewhere(ownLock.identifier()); // not when no folder is usable
+    const QString name = lockName(identifier);
+    if (name.isEmpty())
+        return false;
+    for (const QString& folder : candidateFolders()) {
+        if (heldIn(folder, name))
+            return true;
+    }
+    return false;
+}
+
+LaunchCheck checkLaunch(InstanceLock& ownLock, const QStringList& editionIdentifiers)
+{
+    if (!ownLock.tryLock()) {
+        if (ownLock.noUsableLock())
+            return LaunchCheck::NoLock;
+        // Busy: a live holder, or one that has just ended (then the lock is ours now).
+        if (InstanceLock::isHeldElsewhere(ownLock.identifier()) || !ownLock.tryLock())
+            return ownLock.noUsableLock() ? LaunchCheck::NoLock : LaunchCheck::AlreadyRunning;
+    }
     int running = 0;
     for (const QString& id : editionIdentifiers) {
         if (id == ownLock.identifier() || InstanceLock::isHeldElsewhere(id))
             ++running;
     }
-    return running >= 2;
+    return running >= 2 ? LaunchCheck::AlreadyRunning : LaunchCheck::Go;
+}
+
+bool launchMustQuit(InstanceLock& ownLock, const QStringList& editionIdentifiers)
+{
+    return checkLaunch(ownLock, editionIdentifiers) != LaunchCheck::Go;
 }
 
 bool relaunch(InstanceLock& ownLock, const QString& program, const QStringList& arguments)

@@ -157,7 +157,7 @@ int main(int argc, char** argv)
     platform::ui::setDialogService(&dialogs);
 
     PXAppDelegateServices services;
-    services.launchMustQuit = [] { return false; };
+    services.launchCheck = [] { return platform::LaunchCheck::Go; };
     services.exit = [](int) {};
     services.checklistDateUrl = [](const QString&) { return QUrl(QStringLiteral("http://127.0.0.1:1/")); };
     int status = 0;

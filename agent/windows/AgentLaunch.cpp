@@ -5,6 +5,7 @@
 #include "data/FileFontList.h"
 #include "data/FilePackage.h"
 #include "data/PXUserDefaults.h"
+#include "platform/InstanceLock.h"
 #include "platform/Log.h"
 
 #include <QFileInfo>
@@ -78,6 +79,14 @@ platform::ui::Alert okAlert(const QString& message, platform::ui::AlertStyle sty
     alert.message = message;
     alert.style = style;
     alert.buttons = {QStringLiteral("확인")};
+    return alert;
+}
+
+platform::ui::Alert noInstanceLockAlert()
+{
+    platform::ui::Alert alert = okAlert(QStringLiteral("실행 잠금 파일을 만들 수 없습니다."), platform::ui::AlertStyle::Critical);
+    alert.informativeText =
+        QStringLiteral("%1 폴더를 확인해 주십시요.").arg(platform::InstanceLock::lockFolders().value(0));
     return alert;
 }
 

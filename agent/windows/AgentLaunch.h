@@ -27,6 +27,10 @@ QString serverSettingsMissing(const QString& address, const QString& userName, c
 // The forced run's result file name: "_<full name>_<yyyyMMdd>_mac.hrf".
 QString forcedRunFileName(const QString& fullName, const QString& today);
 
+// The alert of a launch that finds no instance lock it can take: it names the lock
+// folder so the user can mend it.
+platform::ui::Alert noInstanceLockAlert();
+
 // An alert with the single button "확인".
 platform::ui::Alert okAlert(const QString& message,
                             platform::ui::AlertStyle style = platform::ui::AlertStyle::Warning);

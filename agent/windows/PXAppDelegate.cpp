@@ -78,10 +78,10 @@ PXAppDelegate::PXAppDelegate(const QStringList& arguments, Services services)
             return std::unique_ptr<Engine>(new InspectEngine(progress, delegate));
         };
     }
-    if (!m_services.launchMustQuit) {
-        m_services.launchMustQuit = [this] {
+    if (!m_services.launchCheck) {
+        m_services.launchCheck = [this] {
             m_instanceLock = std::make_unique<platform::InstanceLock>(platform::agentIdentifier());
-            return platform::launchMustQuit(*m_instanceLock, platform::agentEditionIdentifiers());
+            return platform::checkLaunch(*m_instanceLock, platform::agentEditionIdentifiers());
         };
     }
     if (!m_services.relaunch) {
@@ -161,8 +161,16 @@ bool PXAppDelegate::applicationDidFinishLaunching()
 {
     agentlaunch::logDatabaseVersions();
 
-    if (m_services.launchMustQuit()) {
+    switch (m_services.launchCheck()) {
+    case platform::LaunchCheck::Go:
+        break;
+    case platform::LaunchCheck::AlreadyRunning:
         dialogs().runAlert(agentlaunch::okAlert(QStringLiteral("이미 실행되고 있습니다.")));
+        terminate(0);
+        return false;
+    case platform::LaunchCheck::NoLock:
+        // Running unlocked would let a second agent start beside this one.
+        dialogs().runAlert(agentlaunch::noInstanceLockAlert());
         terminate(0);
         return false;
     }

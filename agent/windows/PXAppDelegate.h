@@ -13,6 +13,7 @@
 #include "agent/windows/PXProcessWindowController.h"
 #include "agent/windows/PXinputUserInfoWindowController.h"
 #include "agent/windows/ToolWindows.h"
+#include "platform/InstanceLock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,7 +35,6 @@ class PXMainView;
 class PXResultWindowController;
 class PXServerSettingsWindow;
 namespace platform {
-class InstanceLock;
 class Worker;
 }
 
@@ -53,8 +53,8 @@ struct PXAppDelegateServices {
     // A new engine reporting to `progress` and `delegate`.
     std::function<std::unique_ptr<PXAppDelegateEngine>(PXProcessProgress* progress, PXInspectControllerDelegate* delegate)>
         makeEngine;
-    // Whether this launch must quit because another agent runs.
-    std::function<bool()> launchMustQuit;
+    // Whether this launch may run by the single-instance rule.
+    std::function<platform::LaunchCheck()> launchCheck;
     // Releases the instance lock and starts a new agent; NO when it could not start.
     std::function<bool()> relaunch;
     // Ends the application's main loop with this status.

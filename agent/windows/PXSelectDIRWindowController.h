@@ -3,6 +3,7 @@
 // an outline, each with a tick box. The rules live in FolderTickModel and the outline's
 // item model in FolderTreeModel (both shared with the console's preferences); this file
 // holds the window. Nothing in the agent opens it yet.
+#include "data/PXUserDefaults.h"
 #include "platform/ui/FolderTreeModel.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "data/CommonLib.h"
 #include "data/FieldText.h"
 #include "data/FileCheckList.h"
-#include "data/PXFolderInfo.h"
+#include "platform/PXFolderInfo.h"
 #include "platform/PropertyList.h"
 
 #include <QDateTime>

@@ -1,28 +1,9 @@
 #include "platform/ui/FolderTickModel.h"
 
-#include "data/PXUserDefaults.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
 
 #include <algorithm>
-
-QVariant SettingsFolderSetsStore::value(const QString& key) const
-{
-    return PXUserDefaults::standardUserDefaults()->objectForKey(key);
-}
-
-void SettingsFolderSetsStore::setValue(const QString& key, const QVariant& value)
-{
-    PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
-    settings->setObject(value, key);
-    settings->synchronize();
-}
-
-QVariant HeldFolderSetsStore::value(const QString& key) const
-{
-    const auto it = m_held.constFind(key);
-    return it != m_held.cend() ? it.value() : m_backing.value(key);
-}
 
 namespace {
 

@@ -3,8 +3,10 @@
 // sets, ticking and unticking a node of a PXFolderInfo tree (the visible subtree
 // follows), the ticks of children shown on expansion, and the mirror of both sets in a
 // store. The agent's folder picker mirrors them into the settings after every change;
-// the console's preferences hold them until their window is confirmed.
-#include "data/PXFolderInfo.h"
+// the console's preferences hold them until their window is confirmed. The settings'
+// own store is the data layer's (SettingsFolderSetsStore, beside PXUserDefaults).
+#include "platform/FolderSetsStore.h"
+#include "platform/PXFolderInfo.h"
 
 #include <QList>
 #include <QPair>
@@ -12,39 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVariantMap>
 
 #include <memory>
 #include <vector>
-
-// Where the sets are read at creation and mirrored after each change.
-class FolderSetsStore {
-public:
-    virtual ~FolderSetsStore() = default;
-    virtual QVariant value(const QString& key) const = 0;
-    // Stores one key and synchronises.
-    virtual void setValue(const QString& key, const QVariant& value) = 0;
-};
-
-// The shared settings object.
-class SettingsFolderSetsStore : public FolderSetsStore {
-public:
-    QVariant value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-};
-
-// Reads from another store and keeps what is written in memory: the mirror of an outline
-// whose sets reach the settings only when its window is confirmed.
-class HeldFolderSetsStore : public FolderSetsStore {
-public:
-    explicit HeldFolderSetsStore(const FolderSetsStore& backing) : m_backing(backing) {}
-    QVariant value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override { m_held.insert(key, value); }
-
-private:
-    const FolderSetsStore& m_backing;
-    QVariantMap m_held;
-};
 
 // The settings keys the sets are read from at creation and mirrored into.
 struct FolderSetKeys {

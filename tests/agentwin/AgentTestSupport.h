@@ -175,7 +175,7 @@ inline PXAppDelegateServices testServices(FakeRun* run, Recorded* rec, bool real
         return std::unique_ptr<PXAppDelegateEngine>(new FakeEngine(run, d));
     };
     if (!realInstanceRule)
-        s.launchMustQuit = [] { return false; };
+        s.launchCheck = [] { return platform::LaunchCheck::Go; };
     s.relaunch = [rec] {
         ++rec->relaunches;
         return true;

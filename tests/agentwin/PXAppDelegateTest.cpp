@@ -18,9 +18,11 @@
 #include "platform/Log.h"
 #include "platform/UserAccount.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/Fixtures.h"
 #include "support/TestHttpServer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +131,40 @@ TEST_F(AgentDelegate, SystemVersionAlertEndsTheLaunch)
             EXPECT_EQ(d->window()->windowTitle(), QStringLiteral("스크루터 Kivo - 점검용"));
     }
     platform::resetFrameworkVersionNumberForTesting();
+}
+
+// Where no instance lock can be taken (the lock's name a folder, the fallback folder a
+// link), the agent never runs unlocked: it tells the user and stops.
+TEST_F(AgentDelegate, NoUsableInstanceLockStopsTheLaunch)
+{
+    const QStringList folders = platform::InstanceLock::lockFolders();
+    ASSERT_EQ(folders.size(), 2);
+    const QString lockName = folders.at(0) + QLatin1Char('/') + platform::agentIdentifier() + QStringLiteral(".lock");
+    QFile::remove(lockName); // left by an earlier launch
+    ASSERT_TRUE(QDir().mkpath(lockName));
+    const QString target = QDir::homePath() + QStringLiteral("/not-a-lock-folder");
+    fixtures::writeText(target, "x");
+    fixtures::makeSymlink(target, folders.at(1));
+    rec = {};
+    dialogs.expectAlert({QStringLiteral("실행 잠금 파일을 만들 수 없습니다."), platform::ui::kAlertFirstButtonReturn,
+                         platform::ui::Modality::Application,
+                         folders.at(0) + QStringLiteral(" 폴더를 확인해 주십시요."), QStringList{QStringLiteral("확인")},
+                         platform::ui::AlertStyle::Critical});
+    {
+        auto d = make({}, true);
+        EXPECT_FALSE(d->applicationDidFinishLaunching());
+        EXPECT_EQ(rec.exits, QList<int>{0});
+        EXPECT_FALSE(d->window()->isVisible());
+        EXPECT_EQ(rec.downloads, 0);
+        EXPECT_EQ(dialogs.pendingExpectations(), 0);
+    }
+    QFile::remove(folders.at(1));
+    QFile::remove(target);
+    QDir(lockName).removeRecursively();
+    // With the folder mended the same launch runs.
+    auto d = make({}, true);
+    EXPECT_TRUE(d->applicationDidFinishLaunching());
+    EXPECT_TRUE(platform::InstanceLock::isHeldElsewhere(platform::agentIdentifier()));
 }
 
 TEST_F(AgentDelegate, LaunchPreparesWindowAndRestoresFontOptions)

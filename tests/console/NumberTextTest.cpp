@@ -1,12 +1,14 @@
 // Number texts against the C library's own conversions in the "C" locale, and the
 // same answers whatever locale the process runs in.
 #include "console/NumberText.h"
+#include "data/ResultRows.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +36,52 @@ TEST(NumberText, DecimalPrefixReadsWhatStrtodReads)
     }
     EXPECT_EQ(decimalPrefix(u"12원"), 12.0);
     EXPECT_EQ(decimalPrefix(u"원12"), 0.0);
+}
+
+// Numbers beyond a double's range at either end read as strtod reads them: too small
+// gives 0 (with its sign) or the denormal, too large gives infinity; a page never shows
+// "inf" or "nan" for a tiny price.
+TEST(NumberText, NumbersOutOfRangeReadAsStrtodReadsThem)
+{
+    const QByteArray zeros400(400, '0');
+    const QByteArray cases[] = {"1e-999", "-1e-999", "4.5e-330", "2e-324", "3e-324", "1e-310", "-2.5e-315",
+                                "0." + zeros400 + "1", "-0." + zeros400 + "1", "100000e-330", "0.00001e-320",
+                                "1e-99999999999999999999", "0e-999", "0.0001e310", "1" + zeros400, "1e309",
+                                "-1e400", "1e99999999999999999999", "0." + zeros400 + "1e401", "  4.5e-330원"};
+    std::setlocale(LC_NUMERIC, "C");
+    for (const QByteArray& c : cases) {
+        const double expected = std::strtod(c.constData(), nullptr);
+        const double got = decimalPrefix(QString::fromUtf8(c));
+        EXPECT_EQ(got, expected) << c.constData();
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << c.constData();
+    }
+    for (const QByteArray& tiny : {QByteArray("1e-999"), QByteArray("4.5e-330"), "0." + zeros400 + "1"}) {
+        EXPECT_EQ(money(decimalPrefix(QString::fromLatin1(tiny))), QStringLiteral("0")) << tiny.constData();
+        EXPECT_EQ(fixed(decimalPrefix(QString::fromLatin1(tiny)) * 0, 2), QStringLiteral("0.00")) << tiny.constData();
+    }
+}
+
+// Prices and counts skip the same leading blanks: any Unicode space (the ideographic
+// space U+3000 of a Korean keyboard too), and nothing that is not a space.
+TEST(NumberText, DecimalAndIntegerReadersSkipTheSameBlanks)
+{
+    struct Case {
+        const char16_t* text;
+        int number; // what both readers read
+    };
+    const Case cases[] = {
+        {u" 3", 3},           {u"\t\n3", 3},         {u"\u30003", 3},     {u"\u3000\u3000-3", -3},
+        {u"\u00a03", 3},      {u"\u20033", 3},        {u"\u2028 3", 3},     {u"\u3000 \t+3", 3},
+        {u"\u200b3", 0},      {u"\ufeff3", 0},        {u"\u3000", 0},       {u"\u3000x3", 0},
+        {u"\u30003\u30004", 3},
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringView(c.text).toString(); // keeps a leading U+FEFF
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(decimalPrefix(text), double(c.number));
+        EXPECT_EQ(resultrows::intValue(text), c.number);
+        EXPECT_EQ(money(decimalPrefix(text)), QString::number(c.number));
+    }
 }
 
 TEST(NumberText, FixedAndMoneyMatchPrintfInTheCLocale)

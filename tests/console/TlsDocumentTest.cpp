@@ -71,6 +71,49 @@ TEST_F(TlsDocumentTest, EveryRowHasItsDefaultTickOnceLoaded)
     EXPECT_FALSE(doc->isAllSelected()); // a row of kind 2 clears it
 }
 
+// A hand-made or damaged list may hold one software ID on several rows: the first row
+// (in the loaded order) that gets a default decides the ID's tick, and a later row of
+// kind 2 that finds the ID decided does not clear the select-all flag.
+TEST(TlsDocumentDefaults, TheFirstRowOfADuplicateIdDecides)
+{
+    struct Row {
+        const char* id;
+        const char* kind;
+        const char* company;
+    };
+    struct Case {
+        const char* name;
+        QList<Row> rows;
+        std::optional<bool> tick; // of ID "5"
+        bool allSelected;
+    };
+    const Case cases[] = {
+        {"ticked, then kind 2", {{"5", "1", "A"}, {"5", "2", "B"}}, true, true},
+        {"kind 2 in the file first, ticked kind sorted first", {{"5", "2", "A"}, {"5", "1", "B"}}, true, true},
+        {"kind 2, then kind 9", {{"5", "2", "B"}, {"5", "9", "A"}, {"6", "1", "C"}}, false, false},
+        {"no type, then ticked", {{"5", "-", "A"}, {"5", "0", "B"}}, false, true},
+        {"kind 0, then kind 9", {{"5", "0", "B"}, {"5", "9", "A"}}, true, true},
+        {"sorted first by kind, not by file order", {{"5", "8", "A"}, {"5", "1", "B"}}, true, true},
+        {"by hand (no default), then ticked", {{"5", "3", "A"}, {"5", "8", "B"}}, false, true},
+        {"hidden, then ticked", {{"5", "99", "A"}, {"5", "1", "B"}}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tls = std::make_unique<FileTLS>();
+        for (const Row& r : c.rows)
+            tls->m_pSWList.add(resultfiles::tabs(QStringLiteral("%1|%2|-|%3|P|0|1|-|0|-|-|-")
+                                                     .arg(QLatin1String(r.id), QLatin1String(r.kind),
+                                                          QLatin1String(r.company))),
+                               QStringLiteral("\t"));
+        std::unique_ptr<TlsDocument> doc = TlsDocument::prepare(std::move(tls));
+        for (int r = 0; r < int(doc->swlist().getCount()); ++r) {
+            if (doc->swlist().select(r, QStringLiteral("ID")) == u"5")
+                EXPECT_EQ(doc->tickOf(r), c.tick) << r;
+        }
+        EXPECT_EQ(doc->isAllSelected(), c.allSelected);
+    }
+}
+
 TEST_F(TlsDocumentTest, SelectAllWalksHiddenRowsAndTheToggleKeepsRowsWithoutState)
 {
     for (const char* id : {"3", "2", "5", "6"})

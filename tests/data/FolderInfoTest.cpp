@@ -1,6 +1,6 @@
 // The folder-tree node on a temporary tree: which entries become children, in
 // which order, with which ticks, and that the list is made once.
-#include "data/PXFolderInfo.h"
+#include "platform/PXFolderInfo.h"
 #include "data/PXUserDefaults.h"
 
 #include <QDir>

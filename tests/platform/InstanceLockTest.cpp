@@ -2,6 +2,7 @@
 // when two or more of the three fixed agent identifiers are running.
 #include "platform/InstanceLock.h"
 #include "support/Fixtures.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -201,11 +205,179 @@ TEST(InstanceLock, OnlyALiveHolderCounts)
     QFile::remove(elsewhere);
 }
 
-// The lock files live in the runtime folder only when it is private; otherwise in a
-// 0700 folder of the user's own under the data home, never in a shared folder.
+namespace {
+
+// The environment a start runs in; a null value leaves the variable unset.
+struct Env {
+    const char* name;
+    std::optional<QByteArray> runtime; // XDG_RUNTIME_DIR
+    std::optional<QByteArray> dataHome; // XDG_DATA_HOME
+};
+
+void setOrUnset(const char* name, const std::optional<QByteArray>& value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+// Puts the environment of a case in place for this process and back afterwards.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const Env& env)
+        : m_runtime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt),
+          m_dataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt)
+    {
+        setOrUnset("XDG_RUNTIME_DIR", env.runtime);
+        setOrUnset("XDG_DATA_HOME", env.dataHome);
+    }
+    ~ScopedEnv()
+    {
+        setOrUnset("XDG_RUNTIME_DIR", m_runtime);
+        setOrUnset("XDG_DATA_HOME", m_dataHome);
+    }
+
+private:
+    std::optional<QByteArray> m_runtime, m_dataHome;
+};
+
+QString launchText(platform::LaunchCheck check)
+{
+    switch (check) {
+    case platform::LaunchCheck::Go:
+        return QStringLiteral("go");
+    case platform::LaunchCheck::AlreadyRunning:
+        return QStringLiteral("running");
+    case platform::LaunchCheck::NoLock:
+        break;
+    }
+    return QStringLiteral("nolock");
+}
+
+// Another start of the agent in a process of its own, with this test's home and the
+// given environment: it runs the launch check as the agent does, tells its answer,
+// and holds its lock (when it got one) until it is let go.
+class Start {
+public:
+    Start(const QString& id, const Env& env)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("SCRUTOR_LOCK_START_ID"), id);
+        e.insert(QStringLiteral("SCRUTOR_LOCK_START_HOME"), QDir::homePath());
+        const auto pass = [&](const char* key, const std::optional<QByteArray>& value) {
+            e.insert(QLatin1String(key), value ? QString::fromLocal8Bit(*value) : QStringLiteral("<unset>"));
+        };
+        pass("SCRUTOR_LOCK_START_RUNTIME", env.runtime);
+        pass("SCRUTOR_LOCK_START_DATA", env.dataHome);
+        m_process.setProcessEnvironment(e);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=InstanceLockStart.DISABLED_RunsTheLaunchCheck")});
+        QByteArray out;
+        testtime::spinUntil([&] {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+            return (out.contains("launch: ") && out.indexOf('\n', out.indexOf("launch: ")) > 0)
+                   || m_process.state() == QProcess::NotRunning;
+        }, 60000);
+        const qsizetype at = out.indexOf("launch: ");
+        if (at >= 0)
+            m_answer = QString::fromLatin1(out.mid(at + 8, out.indexOf('\n', at) - at - 8));
+    }
+    ~Start() { end(); }
+    // "go", "running" or "nolock"; empty when it never answered.
+    const QString& answer() const { return m_answer; }
+    void end()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel(); // it ends, and its lock with it
+        if (!m_process.waitForFinished(testtime::guardMs(60000)))
+            m_process.kill();
+        m_process.waitForFinished(testtime::guardMs(60000));
+    }
+
+private:
+    QProcess m_process;
+    QString m_answer;
+};
+
+const Env kWithRuntime{"with a private runtime folder", QByteArray(), std::nullopt}; // runtime filled in per test
+const Env kWithoutRuntime{"without XDG_RUNTIME_DIR", std::nullopt, std::nullopt};
+
+} // namespace
+
+// The other start's side: not a test of its own (a start of this program runs it).
+TEST(InstanceLockStart, DISABLED_RunsTheLaunchCheck)
+{
+    const QByteArray id = qgetenv("SCRUTOR_LOCK_START_ID");
+    ASSERT_FALSE(id.isEmpty());
+    qputenv("HOME", qgetenv("SCRUTOR_LOCK_START_HOME"));
+    const auto take = [](const char* from, const char* name) {
+        const QByteArray v = qgetenv(from);
+        if (v == "<unset>")
+            qunsetenv(name);
+        else
+            qputenv(name, v);
+    };
+    take("SCRUTOR_LOCK_START_RUNTIME", "XDG_RUNTIME_DIR");
+    take("SCRUTOR_LOCK_START_DATA", "XDG_DATA_HOME");
+    InstanceLock own(QString::fromUtf8(id));
+    const platform::LaunchCheck check = platform::checkLaunch(own, {QString::fromUtf8(id)});
+    std::printf("launch: %s\n", launchText(check).toLatin1().constData());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+}
+
+// Every start of one user with one home meets the same lock, whichever of the XDG
+// variables it was started with: a second start quits while the first runs, and runs
+// once the first has ended.
+TEST(InstanceLock, EveryEnvironmentMeetsTheSameLock)
+{
+    const QString id = QStringLiteral("test.instance.environment");
+    const QString runtime = QDir::homePath() + QStringLiteral("/run-env");
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    Env withRuntime = kWithRuntime;
+    withRuntime.runtime = QFile::encodeName(runtime);
+    const Env sharedRuntime{"runtime folder /tmp", QByteArray("/tmp"), std::nullopt};
+    const Env otherDataHome{"another data home", QFile::encodeName(runtime), QFile::encodeName(runtime + "/data")};
+    struct Case {
+        Env first, second;
+    };
+    const Case cases[] = {
+        {withRuntime, kWithoutRuntime},
+        {kWithoutRuntime, withRuntime},
+        {sharedRuntime, withRuntime},
+        {withRuntime, otherDataHome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first.name) + ", then " + c.second.name);
+        auto first = std::make_unique<Start>(id, c.first);
+        ASSERT_EQ(first->answer(), QStringLiteral("go"));
+        {
+            Start second(id, c.second);
+            EXPECT_EQ(second.answer(), QStringLiteral("running"));
+        }
+        {
+            // This process, in the second environment, sees the same.
+            ScopedEnv env(c.second);
+            EXPECT_TRUE(InstanceLock::isHeldElsewhere(id));
+            InstanceLock own(id);
+            EXPECT_EQ(platform::checkLaunch(own, {id}), platform::LaunchCheck::AlreadyRunning);
+        }
+        first.reset();
+        Start third(id, c.second);
+        EXPECT_EQ(third.answer(), QStringLiteral("go"));
+    }
+}
+
+// The lock folder is private whatever the environment says; a folder left with a wider
+// mode is put back to 0700.
 TEST(InstanceLock, LockFolderIsAlwaysPrivate)
 {
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     const QString runtime = QDir::homePath() + QStringLiteral("/run-test");
     QDir().mkpath(runtime);
     const QString own = QDir::homePath() + QStringLiteral("/.local/share/scrutor-locks");
@@ -213,45 +385,141 @@ TEST(InstanceLock, LockFolderIsAlwaysPrivate)
         const char* name;
         std::optional<QByteArray> env;
         mode_t mode;
-        QString folder;
     };
     const Case cases[] = {
-        {"private runtime folder", QFile::encodeName(runtime), 0700, runtime},
-        {"runtime folder others can enter", QFile::encodeName(runtime), 0755, own},
-        {"runtime folder others can write", QFile::encodeName(runtime), 0777, own},
-        {"no runtime folder", std::nullopt, 0700, own},
-        {"relative runtime folder", QByteArray("run-test"), 0700, own},
-        {"shared temporary folder", QByteArray("/tmp"), 0700, own},
+        {"private runtime folder", QFile::encodeName(runtime), 0700},
+        {"runtime folder others can enter", QFile::encodeName(runtime), 0755},
+        {"no runtime folder", std::nullopt, 0700},
+        {"relative runtime folder", QByteArray("run-test"), 0700},
+        {"shared temporary folder", QByteArray("/tmp"), 0700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::chmod(QFile::encodeName(runtime).constData(), c.mode);
-        if (c.env)
-            qputenv("XDG_RUNTIME_DIR", *c.env);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-        EXPECT_EQ(InstanceLock::lockFolder(), c.folder);
+        ScopedEnv env({c.name, c.env, std::nullopt});
+        EXPECT_EQ(InstanceLock::lockFolder(), own);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(InstanceLock::lockFolder()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         InstanceLock lock(QStringLiteral("test.instance.folder"));
         EXPECT_TRUE(lock.tryLock());
-        EXPECT_TRUE(QFileInfo::exists(c.folder + QStringLiteral("/test.instance.folder.lock")));
+        EXPECT_TRUE(QFileInfo::exists(own + QStringLiteral("/test.instance.folder.lock")));
+        EXPECT_FALSE(QFileInfo::exists(runtime + QStringLiteral("/test.instance.folder.lock")));
     }
-    // A fallback folder left with a wider mode is put back to 0700; a link there is refused.
-    qunsetenv("XDG_RUNTIME_DIR");
     ::chmod(QFile::encodeName(own).constData(), 0777);
     EXPECT_EQ(InstanceLock::lockFolder(), own);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    QDir(own).removeRecursively();
-    fixtures::makeSymlink(QStringLiteral("/tmp"), own);
-    EXPECT_EQ(InstanceLock::lockFolder(), QString());
-    InstanceLock refused(QStringLiteral("test.instance.folder"));
-    EXPECT_FALSE(refused.tryLock());
-    QFile::remove(own);
-    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Whatever is planted where the lock belongs, a start never runs unlocked: it takes the
+// lock in its own fallback folder, which every other start then meets too, and where no
+// lock can be taken anywhere it says so.
+TEST(InstanceLock, PlantedObjectsNeverLeaveAStartUnlocked)
+{
+    const QString id = QStringLiteral("test.instance.planted");
+    const QStringList folders = InstanceLock::lockFolders();
+    ASSERT_EQ(folders.size(), 2);
+    const QString primary = folders.at(0), fallback = folders.at(1);
+    const QString name = id + QStringLiteral(".lock");
+    const QString elsewhere = QDir::homePath() + QStringLiteral("/planted-target");
+    enum class Plant { Nothing, NameIsFolder, NameIsFifo, FolderIsLinkToOwnFolder, FolderIsLinkToTmp, FolderIsFile,
+                       NothingUsable, HolderInFallback, HolderInFallbackAndPrimaryFree };
+    struct Case {
+        const char* name;
+        Plant plant;
+        QString answer;    // of this start
+        QString lockedAt;  // folder of the lock it holds
+    };
+    const Case cases[] = {
+        {"nothing planted", Plant::Nothing, QStringLiteral("go"), primary},
+        {"lock name is a folder", Plant::NameIsFolder, QStringLiteral("go"), fallback},
+        {"lock name is a FIFO", Plant::NameIsFifo, QStringLiteral("go"), fallback},
+        {"lock folder is a link to a folder of ours", Plant::FolderIsLinkToOwnFolder, QStringLiteral("go"), fallback},
+        {"lock folder is a link to /tmp", Plant::FolderIsLinkToTmp, QStringLiteral("go"), fallback},
+        {"lock folder is a file", Plant::FolderIsFile, QStringLiteral("go"), fallback},
+        {"both folders unusable", Plant::NothingUsable, QStringLiteral("nolock"), QString()},
+        {"a live holder in the fallback", Plant::HolderInFallback, QStringLiteral("running"), QString()},
+        {"a holder in the fallback from before the plant went", Plant::HolderInFallbackAndPrimaryFree,
+         QStringLiteral("running"), QString()},
+    };
+    const auto clear = [&] {
+        for (const QString& f : {primary, fallback, elsewhere}) {
+            if (QFileInfo(f).isSymLink() || QFileInfo(f).isFile())
+                QFile::remove(f);
+            else
+                QDir(f).removeRecursively();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        QDir().mkpath(QFileInfo(primary).path());
+        std::unique_ptr<Holder> holder;
+        switch (c.plant) {
+        case Plant::Nothing:
+            break;
+        case Plant::NameIsFolder:
+            QDir().mkpath(primary + QLatin1Char('/') + name + QStringLiteral("/inside"));
+            break;
+        case Plant::NameIsFifo:
+            QDir().mkpath(primary);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(primary + QLatin1Char('/') + name).constData(), 0600), 0);
+            break;
+        case Plant::FolderIsLinkToOwnFolder:
+            QDir().mkpath(elsewhere);
+            fixtures::makeSymlink(elsewhere, primary);
+            break;
+        case Plant::FolderIsLinkToTmp:
+            fixtures::makeSymlink(QStringLiteral("/tmp"), primary);
+            break;
+        case Plant::FolderIsFile:
+            fixtures::writeText(primary, "not a folder");
+            break;
+        case Plant::NothingUsable:
+            QDir().mkpath(primary + QLatin1Char('/') + name);
+            fixtures::writeText(elsewhere, "not a folder");
+            fixtures::makeSymlink(elsewhere, fallback);
+            break;
+        case Plant::HolderInFallback:
+        case Plant::HolderInFallbackAndPrimaryFree:
+            QDir().mkpath(primary + QLatin1Char('/') + name);
+            ASSERT_TRUE(InstanceLock::lockFilePath(id).startsWith(fallback));
+            holder = std::make_unique<Holder>(fallback + QLatin1Char('/') + name);
+            ASSERT_TRUE(holder->started());
+            if (c.plant == Plant::HolderInFallbackAndPrimaryFree)
+                QDir(primary + QLatin1Char('/') + name).removeRecursively();
+            break;
+        }
+        InstanceLock own(id);
+        EXPECT_EQ(launchText(platform::checkLaunch(own, {id})), c.answer);
+        EXPECT_EQ(own.isLocked(), c.answer == QStringLiteral("go"));
+        if (own.isLocked()) {
+            EXPECT_EQ(InstanceLock::lockFilePath(id), c.lockedAt + QLatin1Char('/') + name);
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(c.lockedAt).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            // Another start, in its own process and with or without the runtime folder,
+            // meets this lock.
+            for (const Env& env : {kWithoutRuntime, Env{"with runtime", QFile::encodeName(QDir::homePath()), std::nullopt}}) {
+                Start other(id, env);
+                EXPECT_EQ(other.answer(), QStringLiteral("running")) << env.name;
+            }
+        }
+        // Nothing was made through a link, and what was planted is left as it was.
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + QLatin1Char('/') + name));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/") + name));
+        if (c.plant == Plant::NameIsFolder)
+            EXPECT_TRUE(QFileInfo(primary + QLatin1Char('/') + name + QStringLiteral("/inside")).isDir());
+        if (c.plant == Plant::NothingUsable) {
+            // A second start in its own process is stopped the same way.
+            Start other(id, kWithoutRuntime);
+            EXPECT_EQ(other.answer(), QStringLiteral("nolock"));
+        }
+    }
+    clear();
 }
 
 TEST(InstanceLock, RelaunchReleasesTheLockBeforeTheNewInstanceStarts)

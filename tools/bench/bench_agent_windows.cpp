@@ -166,7 +166,7 @@ Figures headlessRun(const QString& volume)
 Figures windowsRun(const QString& volume, BenchDialogs& dialogs)
 {
     PXAppDelegateServices services;
-    services.launchMustQuit = [] { return false; };
+    services.launchCheck = [] { return platform::LaunchCheck::Go; };
     services.exit = [](int) {};
     services.openDownloader = [] {};
     services.checklistDateUrl = [](const QString&) { return QUrl(QStringLiteral("http://127.0.0.1:1/")); };

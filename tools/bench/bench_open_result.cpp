@@ -136,7 +136,7 @@ int childWindow(const QString& file)
     benchgui::QuietDialogs dialogs;
     platform::ui::setDialogService(&dialogs);
     PXAppDelegateServices services;
-    services.launchMustQuit = [] { return false; };
+    services.launchCheck = [] { return platform::LaunchCheck::Go; };
     services.exit = [](int) {};
     services.openDownloader = [] {};
     services.checklistDateUrl = [](const QString&) { return QUrl(QStringLiteral("http://127.0.0.1:1/")); };

@@ -5,9 +5,17 @@
 // settings when the parent lists its children.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+// The include and exclude folder lists children take their tick from when listed.
+struct FolderTickLists {
+    QStringList include;
+    QStringList exclude;
+};
 
 class PXFolderInfo {
 public:
@@ -34,6 +42,10 @@ public:
     // Whether the file manager shows the folder at `path` as one file (an application or
     // another bundle); walks do not enter these.
     static bool isFilePackage(const QString& path);
+    // Where listing children reads the two lists: the settings hand theirs in when they
+    // start, so this layer needs nothing above it. Without one, children start with no
+    // tick. Any thread.
+    static void setTickListsSource(std::function<FolderTickLists()> source);
 
     // "1" ticked, "0" unticked, a null text when not set.
     QString mmCheckState() const { return _mmCheckState; }

@@ -1,14 +1,27 @@
-#include "data/PXFolderInfo.h"
+#include "platform/PXFolderInfo.h"
 
-#include "data/PXUserDefaults.h"
 #include "platform/Folders.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
+
+std::mutex g_sourceMutex;
+std::function<FolderTickLists()> g_tickListsSource;
+
+FolderTickLists currentTickLists()
+{
+    std::function<FolderTickLists()> source;
+    {
+        std::lock_guard lock(g_sourceMutex);
+        source = g_tickListsSource;
+    }
+    return source ? source() : FolderTickLists();
+}
 
 QString expandTilde(const QString& path)
 {
@@ -47,6 +60,12 @@ bool PXFolderInfo::isFilePackage(const QString& path)
         if (suffix.compare(kind, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+void PXFolderInfo::setTickListsSource(std::function<FolderTickLists()> source)
+{
+    std::lock_guard lock(g_sourceMutex);
+    g_tickListsSource = std::move(source);
 }
 
 PXFolderInfo::PXFolderInfo(const QString& path) : mPath(expandTilde(path))
@@ -113,9 +132,9 @@ void PXFolderInfo::setSubFolderNames(const QStringList& names)
     if (mListed)
         return;
     mListed = true;
-    PXUserDefaults* defaults = PXUserDefaults::standardUserDefaults();
-    const QStringList include = defaults->selectedPathArrInPrecisionInspect().toStringList();
-    const QStringList exclude = defaults->filterPathArrInPrecisionInspect().toStringList();
+    const FolderTickLists lists = currentTickLists();
+    const QStringList& include = lists.include;
+    const QStringList& exclude = lists.exclude;
     mOwned.reserve(std::size_t(names.size()));
     mSubfolders.reserve(names.size());
     for (const QString& name : names) {
