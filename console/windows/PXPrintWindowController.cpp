@@ -218,7 +218,7 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(strip);
     layout->addWidget(m_webview, 1);
-    resize(std::max(pixels(kBoxesWidth), m_sheetSize.toSize().width() + 40) + 40, 760);
+    resize(std::max(pixels(kBoxesWidth), m_sheetSize.toSize().width() + 40) + 40, 700);
     m_printDelay->setSingleShot(true);
     updatePageControl();
 }

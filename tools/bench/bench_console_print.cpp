@@ -11,7 +11,7 @@
 //     (goal: 100 ms; first screen and any sheet within 1 s).
 // Every measurement runs in its own process, so each peak memory is its own.
 //
-//   bench_console_print [pcs=1000] [--window-only|--build-only]
+//   bench_console_print [pcs=1000] [--window-only|--build-only] [--no-print]
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/UsageReports.h"
@@ -129,7 +129,7 @@ int buildChild(const QString& rstPath, const QString& folder)
 // of the usage by PC, its last sheet, a sheet in the middle, scrolling and printing,
 // "<ms> <longest stall ms> <stall ended at ms>" each, then "<sheets counted so far>
 // <pdf pages> <peak MiB>".
-int windowChild(const QString& rstPath, const QString& pdf)
+int windowChild(const QString& rstPath, const QString& pdf, bool print)
 {
     BenchDialogs dialogs(pdf);
     benchgui::Heartbeat beat;
@@ -171,9 +171,13 @@ int windowChild(const QString& rstPath, const QString& pdf)
     const int counted = window.pageCount();
     bool printed = false;
     QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { printed = ok; });
-    phase([&] { window.pressPrint(); });
-    if (!printed)
-        return 1;
+    if (print) {
+        phase([&] { window.pressPrint(); });
+        if (!printed)
+            return 1;
+    } else {
+        std::printf("- - - ");
+    }
     window.close();
 
     QProcess info;
@@ -209,18 +213,21 @@ int main(int argc, char** argv)
         if (mode == "build")
             return buildChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         if (mode == "window")
-            return windowChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+            return windowChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                               !(argc > 5 && std::string(argv[5]) == "--no-print"));
         return 2;
     }
 
     int pcs = 1000;
-    bool window = true, build = true;
+    bool window = true, build = true, print = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--window-only")
             build = false;
         else if (a == "--build-only")
             window = false;
+        else if (a == "--no-print")
+            print = false;
         else
             pcs = std::atoi(argv[i]);
     }
@@ -276,7 +283,10 @@ int main(int argc, char** argv)
     }
     if (window) {
         const QString pdf = home.path() + QStringLiteral("/bench.pdf");
-        const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("window"), rstPath, pdf});
+        QStringList args{QStringLiteral("--child"), QStringLiteral("window"), rstPath, pdf};
+        if (!print)
+            args << QStringLiteral("--no-print");
+        const QStringList f = runChild(args);
         if (f.size() != 21) {
             std::fprintf(stderr, "window measurement failed\n");
             return 1;
