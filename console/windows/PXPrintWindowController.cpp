@@ -486,6 +486,8 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
     m_pageWorker.start([this, builder = std::move(builder), rst, folder, write](const platform::Worker::Run& run) {
         reportpages::Page page = builder(*rst);
         const QString path = folder + u'/' + page.fileName;
+        // The preview starts while a long page is still being written.
+        run.post([this, page, path] { previewPage(page, path); });
         bool saved = true;
         if (write) {
             HtmlExport file;
@@ -502,25 +504,30 @@ void PXPrintWindowController::showPage(const reportpages::Page& page, const QStr
     buildPage([page](const FileRST&) { return page; }, folder, false);
 }
 
-void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, const QString& path)
+void PXPrintWindowController::previewPage(const reportpages::Page& page, const QString& path)
 {
-    m_page = std::move(page);
-    m_pagePath = path;
-    m_pageBuilt = true;
     // The preview starts on the page's first sheet; the worker counts the rest meanwhile.
-    m_sheetGeneration = m_renderer.setPage(std::make_shared<const reportpages::Page>(*m_page),
+    m_sheetGeneration = m_renderer.setPage(std::make_shared<const reportpages::Page>(page),
                                            folderUrl(QFileInfo(path).path()), m_sheetSize);
     QList<qsizetype> lengths;
-    const qsizetype parts = reportpages::partCount(*m_page);
+    const qsizetype parts = reportpages::partCount(page);
     qsizetype from = 0;
     for (qsizetype i = 0; i < parts; ++i) {
-        const qsizetype to = i < m_page->pageBreaks.size() ? m_page->pageBreaks.at(i) : m_page->text.size();
+        const qsizetype to = i < page.pageBreaks.size() ? page.pageBreaks.at(i) : page.text.size();
         lengths << to - from;
         from = to;
     }
     m_sheets.reset(lengths);
     m_firstSheet = true;
+    m_previewing = true;
     askSheet(0, 0);
+}
+
+void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, const QString& path)
+{
+    m_page = std::move(page);
+    m_pagePath = path;
+    m_pageBuilt = true;
     if (!saved)
         dialogs().beginSheet(platform::ui::Alert{QStringLiteral("저장하지 못했습니다."), {}, {}, {}}, this, {});
     if (m_afterBuild) {
@@ -533,7 +540,7 @@ void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, cons
 
 void PXPrintWindowController::askSheet(int part, int index)
 {
-    if (!m_pageBuilt || part < 0 || part >= m_sheets.parts())
+    if (!m_previewing || part < 0 || part >= m_sheets.parts())
         return;
     m_asked = {part, index};
     m_onToNextPart = false;
@@ -625,7 +632,7 @@ void PXPrintWindowController::updatePageControl()
     // While the sheets are being counted the count is what is known so far.
     m_pageCount->setText(m_sheets.complete() ? QStringLiteral("/ %1쪽").arg(count)
                                              : QStringLiteral("/ %1쪽 이상").arg(count));
-    const bool any = m_pageBuilt && m_sheets.parts() > 0;
+    const bool any = m_previewing && m_sheets.parts() > 0;
     m_pageNumber->setEnabled(any);
     const auto [part, index] = m_asked;
     m_previousButton->setEnabled(any && (part > 0 || index > 0));

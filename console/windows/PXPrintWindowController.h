@@ -147,6 +147,7 @@ private:
     // Builds the page on the page worker, writes it into `folder` (unless it was written
     // already) and shows it part by part.
     void buildPage(Builder builder, const QString& folder, bool write = true);
+    void previewPage(const reportpages::Page& page, const QString& path);
     void pageBuilt(reportpages::Page page, bool saved, const QString& path);
     void showPage(const reportpages::Page& page, const QString& folder);
     void askSheet(int part, int index);
@@ -186,6 +187,7 @@ private:
     quint64 m_sheetGeneration = 0;
     std::pair<int, int> m_asked{0, 0}; // part and sheet (-1: its last)
     bool m_waitingSheet = false;
+    bool m_previewing = false; // a page is in the preview
     bool m_onToNextPart = false; // "next" asked past a part not counted yet
     bool m_firstSheet = false;
     bool m_updatingControl = false;
