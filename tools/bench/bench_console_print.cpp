@@ -136,14 +136,21 @@ int windowChild(const QString& rstPath, const QString& pdf, bool print)
     PXPrintWindowController window;
     window.setRSTFileName(rstPath);
     QElapsedTimer t;
+    // When the sheet asked for was shown (a long page is still being written then).
+    double shownMs = -1;
+    QObject::connect(&window, &PXPrintWindowController::sheetShown, [&] {
+        if (shownMs < 0)
+            shownMs = msSince(t);
+    });
     const auto phase = [&](const std::function<void()>& start) {
         beat.start();
         t.restart();
+        shownMs = -1;
         start();
         if (!spinUntil([&] { return !window.isBusy(); }))
             std::exit(1);
         beat.stop();
-        std::printf("%.1f %.1f %.1f ", msSince(t), beat.longestMs(), beat.longestEndMs());
+        std::printf("%.1f %.1f %.1f ", shownMs >= 0 ? shownMs : msSince(t), beat.longestMs(), beat.longestEndMs());
     };
     phase([&] {
         window.windowDidLoad();
@@ -293,7 +300,8 @@ int main(int argc, char** argv)
         }
         std::printf("print window (%s), peak memory %s MiB:\n", qPrintable(QGuiApplication::platformName()),
                     qPrintable(f[20]));
-        std::printf("%-52s %10s %18s %14s\n", "phase", "ms", "longest stall ms", "(ended at ms)");
+        std::printf("%-52s %10s %18s %14s\n", "phase (ms: until the sheet is shown)", "ms", "longest stall ms",
+                    "(ended at ms)");
         const char* phases[5] = {"read the result, first sheet of the usage by SW", "first sheet of the usage by PC",
                                  "its last sheet", "a sheet in the middle", "scroll a sheet down and up 4 times"};
         for (int i = 0; i < 5; ++i)
