@@ -16,24 +16,37 @@ namespace evidence {
 QStringList jpegFiles(const QString& folder)
 {
     QStringList out;
+    walkJpegFiles(folder, [&out](const QString& path) {
+        out << path;
+        return true;
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+qsizetype walkJpegFiles(const QString& folder, const std::function<bool(const QString& relativePath)>& found)
+{
     if (folder.isEmpty())
-        return out;
+        return 0;
     const QDir base(folder);
+    qsizetype count = 0;
     // No symbolic link is followed: a link to a folder is not entered, a link to a file
     // is not listed.
     QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    bool going = true;
+    while (going && it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         if (info.isSymLink() || !info.isFile())
             continue;
-        if (info.suffix().toLower() == u"jpg")
-            out << base.relativeFilePath(info.filePath());
+        if (info.suffix().toLower() == u"jpg") {
+            ++count;
+            going = found(base.relativeFilePath(info.filePath()));
+        }
     }
-    std::sort(out.begin(), out.end());
-    qCInfo(lcConsole).noquote() << QStringLiteral("evidence images found: %1").arg(out.size());
-    return out;
+    qCInfo(lcConsole).noquote() << QStringLiteral("evidence images found: %1").arg(count);
+    return count;
 }
 
 QStringList userKeys(const Table& users)
@@ -57,10 +70,15 @@ QStringList imagesOfUsers(const QStringList& relativePaths, const Table& users)
     const QStringList keys = userKeys(users);
     QStringList out;
     for (const QString& path : relativePaths) {
-        if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return path.startsWith(key); }))
+        if (isImageOfUsers(path, keys))
             out << path;
     }
     return out;
+}
+
+bool isImageOfUsers(const QString& relativePath, const QStringList& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return relativePath.startsWith(key); });
 }
 
 QString pageReference(const QString& relativePath)

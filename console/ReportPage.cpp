@@ -9,23 +9,31 @@ namespace reportpages {
 QStringList parts(const Page& page)
 {
     QStringList out;
-    const QStringView text(page.text);
-    const QStringView head = text.left(page.headLength);
-    qsizetype from = 0;
-    bool first = true;
-    for (const qsizetype at : page.pageBreaks) {
-        if (first)
-            out << text.mid(0, at).toString();
-        else
-            out << head.toString().append(text.mid(from, at - from));
-        first = false;
-        from = at + kPageBreak.size();
-    }
-    if (first)
-        out << page.text;
-    else
-        out << head.toString().append(text.mid(from));
+    const qsizetype count = partCount(page);
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        out << part(page, i);
     return out;
+}
+
+qsizetype partCount(const Page& page)
+{
+    return page.pageBreaks.size() + 1;
+}
+
+QString part(const Page& page, qsizetype index)
+{
+    const QStringView text(page.text);
+    const qsizetype breaks = page.pageBreaks.size();
+    if (index < 0 || index > breaks)
+        return {};
+    if (breaks == 0)
+        return page.text;
+    if (index == 0)
+        return text.left(page.pageBreaks.first()).toString();
+    const qsizetype from = page.pageBreaks.at(index - 1) + kPageBreak.size();
+    const qsizetype to = index < breaks ? page.pageBreaks.at(index) : text.size();
+    return text.left(page.headLength).toString().append(text.mid(from, to - from));
 }
 
 void appendHead(Page& page, QStringView title, QStringView heading, const QList<QStringView>& styles)

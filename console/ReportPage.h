@@ -45,6 +45,9 @@ struct Page {
 // to the next one. Laid out one after another, each on a new sheet, they print as the
 // whole page prints.
 QStringList parts(const Page& page);
+// How many parts `parts` gives, and part `index` alone (empty past the end).
+qsizetype partCount(const Page& page);
+QString part(const Page& page, qsizetype index);
 
 // The break marker the usage-by-PC page writes.
 inline constexpr QStringView kPageBreak = u"<div class=pagebreak></div>";

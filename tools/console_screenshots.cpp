@@ -105,6 +105,24 @@ int main(int argc, char** argv)
         spinUntil([] { return false; }, 500);
         ok = during && ok;
         ok = save(w, out + QStringLiteral("/console-merged.png")) && ok;
+
+        // The sample investigation result opened from the file pane into a tab of its
+        // own: with that tab selected the print commands are on.
+        const QString rstPath = s->RSTFolderPath() + QStringLiteral("/샘플회사_20240501_120000_mac.rst");
+        const QModelIndex rstRow = pane->rstTableView()->model()->match(
+            pane->rstTableView()->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("샘플회사_20240501_120000_mac.rst"),
+            1, Qt::MatchExactly)
+                                       .value(0);
+        if (rstRow.isValid()) {
+            pane->rstTableView()->setCurrentIndex(rstRow);
+            emit pane->rstTableView()->doubleClicked(rstRow);
+        } else {
+            console.application_openFile(rstPath);
+        }
+        if (!spinUntil([&] { return console.tabs()->formForKey(rstPath) && w->printItem->isEnabled(); }, 120000))
+            return 1;
+        spinUntil([] { return false; }, 500);
+        ok = save(w, out + QStringLiteral("/console-print-ready.png")) && ok;
         w->hide();
     }
     platform::ui::setDialogService(nullptr);

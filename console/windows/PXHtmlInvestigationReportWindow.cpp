@@ -8,7 +8,10 @@
 #include "platform/ui/TableViews.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -59,7 +62,7 @@ public:
 
 PXHtmlInvestigationReportWindow::PXHtmlInvestigationReportWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_table(new QTableView(this)), m_images(new ImageModel(columns(&m_folder), this)),
-      m_scrutorCheck(new QCheckBox(QStringLiteral("담당수사관"), this))
+      m_scrutorCheck(new QCheckBox(QStringLiteral("담당수사관"), this)), m_walker(this)
 {
     setObjectName(QStringLiteral("PXHtmlInvestigationReportWindow"));
     setWindowTitle(QStringLiteral("수사보고서"));
@@ -109,13 +112,64 @@ void PXHtmlInvestigationReportWindow::settingValue(const Table* userTable, const
 
 void PXHtmlInvestigationReportWindow::dataCheck()
 {
-    QList<Image> images;
-    if (m_userTable) {
-        for (const QString& path : evidence::imagesOfUsers(evidence::jpegFiles(m_folder), *m_userTable))
-            images.append(Image{path, true});
-    }
-    m_images->setRows(images);
+    m_images->setRows({});
+    if (!m_userTable)
+        return;
+    m_walking = true;
+    const Table* users = m_userTable;
+    m_walker.start([this, users, folder = m_folder](const platform::Worker::Run& run) {
+        const QStringList keys = evidence::userKeys(*users);
+        QStringList all;
+        QStringList batch;
+        QElapsedTimer sinceShown; // the first find is shown at once, then ten times a second
+        evidence::walkJpegFiles(folder, [&](const QString& path) {
+            if (evidence::isImageOfUsers(path, keys)) {
+                all << path;
+                batch << path;
+            }
+            if (!batch.isEmpty() && (!sinceShown.isValid() || sinceShown.elapsed() >= 100)) {
+                run.post([this, batch] { imagesFound(batch); });
+                batch.clear();
+                sinceShown.start();
+            }
+            return !run.stopRequested();
+        });
+        if (run.stopRequested())
+            return;
+        std::sort(all.begin(), all.end());
+        run.post([this, all = std::move(all)]() mutable { walkEnded(std::move(all)); });
+    });
+}
+
+void PXHtmlInvestigationReportWindow::imagesFound(const QStringList& paths)
+{
+    QList<Image> rows;
+    rows.reserve(paths.size());
+    for (const QString& p : paths)
+        rows.append(Image{p, true});
+    m_images->appendRows(rows);
+}
+
+void PXHtmlInvestigationReportWindow::walkEnded(QStringList all)
+{
+    // The final list in order; a tick taken off meanwhile stays off.
+    QHash<QString, bool> ticks;
+    for (const Image& i : m_images->rows())
+        if (!i.ticked)
+            ticks.insert(i.relativePath, false);
+    QList<Image> rows;
+    rows.reserve(all.size());
+    for (const QString& p : all)
+        rows.append(Image{p, ticks.value(p, true)});
+    m_images->setRows(std::move(rows));
+    m_walking = false;
     m_table->resizeColumnsToContents();
+}
+
+void PXHtmlInvestigationReportWindow::closeEvent(QCloseEvent* event)
+{
+    m_walker.requestStop();
+    QWidget::closeEvent(event);
 }
 
 void PXHtmlInvestigationReportWindow::AllSelectAction()

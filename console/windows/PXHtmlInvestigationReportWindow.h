@@ -3,6 +3,7 @@
 // per-PC result folder, all ticked; "생성" writes the investigation report of the ticked
 // ones ("수사보고서.html") into that folder and closes.
 #include "console/ReportPage.h"
+#include "platform/Worker.h"
 
 #include <QList>
 #include <QString>
@@ -35,8 +36,12 @@ public:
     // must outlive the window), and the folder the images are looked for in.
     void settingValue(const Table* userTable, const Table* baseTable, const QString& folder);
     // Gathers the images of the PCs (`settingValue` first): each PC's "company_user"
-    // key, every JPEG below the folder whose relative path begins with one.
+    // key, every JPEG below the folder whose relative path begins with one. The folder
+    // is walked on a worker; the list fills as it goes (about ten times a second) and
+    // ends in ascending order, keeping the ticks changed meanwhile.
     void dataCheck();
+    // The walk of dataCheck has not ended yet.
+    bool isWalking() const { return m_walking; }
 
     void AllSelectAction();
     void AllNoneSelectAction();
@@ -55,7 +60,13 @@ public:
     QCheckBox* scrutorCheck() const { return m_scrutorCheck; }
     QTableView* captureImageListTable() const { return m_table; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void imagesFound(const QStringList& paths);
+    void walkEnded(QStringList all);
+
     const Table* m_userTable = nullptr;
     const Table* m_baseTable = nullptr;
     QString m_folder;
@@ -63,4 +74,6 @@ private:
     platform::ui::ListTableModel<Image>* m_images;
     QCheckBox* m_scrutorCheck;
     std::optional<reportpages::Page> m_created;
+    bool m_walking = false;
+    platform::Worker m_walker;
 };

@@ -12,23 +12,20 @@
 #include "platform/Log.h"
 #include "platform/ui/DialogService.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBrowser>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <deque>
-#include <mutex>
 
 using platform::ui::dialogs;
 
@@ -72,10 +69,6 @@ const BoxLayout& layoutOf(int type)
                                                 &kBatchByPc,       &kInvestigator, &kInvestigator, &kInvestigator};
     return type >= 0 && type < 8 ? *kByType[type] : kNoBoxes;
 }
-
-// The view lays the page out at a fixed width, as on paper: resizing the window then
-// never lays a long page out again.
-constexpr int kPageWidth = 760;
 
 reportpages::Tables tablesOf(const FileRST& rst)
 {
@@ -132,22 +125,19 @@ void PrintTypeComboBox::finishDismiss()
     emit willDismiss();
 }
 
-// The parts of the page being shown, parsed on the page worker and taken by the view
-// one at a time, each in its own turn of the event loop.
-struct PXPrintWindowController::PartQueue {
-    std::mutex mutex;
-    std::unique_ptr<QTextDocument> first; // the first part becomes the view's document
-    std::deque<QTextDocumentFragment> parts;
-    bool done = false; // the worker queued its last part
-    QUrl base;
-};
-
 PXPrintWindowController::PXPrintWindowController(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_printType(new PrintTypeComboBox(this)), m_webview(new QTextBrowser(this)),
+    : QWidget(parent, Qt::Window), m_printType(new PrintTypeComboBox(this)), m_webview(new QScrollArea(this)),
+      m_sheetView(new QLabel), m_previousButton(new QPushButton(QStringLiteral("이전"), this)),
+      m_pageNumber(new QSpinBox(this)), m_pageCount(new QLabel(this)),
+      m_nextButton(new QPushButton(QStringLiteral("다음"), this)),
       m_printButton(new QPushButton(QStringLiteral("인쇄"), this)),
       m_printAllButton(new QPushButton(QStringLiteral("전체인쇄"), this)), m_progress(new QProgressBar(this)),
-      m_partTimer(new QTimer(this)), m_printDelay(new QTimer(this)), m_loadWorker(this), m_pageWorker(this),
-      m_printWorker(this), m_reaper(nullptr)
+      m_printDelay(new QTimer(this)), m_loadWorker(this), m_pageWorker(this), m_printWorker(this),
+      m_renderer(
+          this, [this](reportview::Sheet sheet) { sheetDrawn(std::move(sheet)); },
+          [this](quint64 generation, int part, int sheets, bool final, int estimate) {
+              sheetsCounted(generation, part, sheets, final, estimate);
+          })
 {
     setObjectName(QStringLiteral("PXPrintWindowController"));
     setWindowTitle(QStringLiteral("인쇄"));
@@ -173,9 +163,30 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
     m_progress->setMaximumWidth(120);
     m_progress->setVisible(false);
 
+    // The page control: previous, the sheet's number (any page), the count, next.
+    m_previousButton->setObjectName(QStringLiteral("previousPageButton"));
+    connect(m_previousButton, &QPushButton::clicked, this, &PXPrintWindowController::previousPage);
+    m_nextButton->setObjectName(QStringLiteral("nextPageButton"));
+    connect(m_nextButton, &QPushButton::clicked, this, &PXPrintWindowController::nextPage);
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setKeyboardTracking(false);
+    m_pageNumber->setRange(1, 1);
+    m_pageNumber->setAlignment(Qt::AlignRight);
+    m_pageNumber->setMinimumWidth(m_pageNumber->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 24);
+    connect(m_pageNumber, &QSpinBox::valueChanged, this, [this](int number) {
+        if (!m_updatingControl)
+            goToPage(number);
+    });
+    m_pageCount->setObjectName(QStringLiteral("pageCount"));
+
     auto* top = new QHBoxLayout;
     top->addWidget(m_printType);
     top->addStretch(1);
+    top->addWidget(m_previousButton);
+    top->addWidget(m_pageNumber);
+    top->addWidget(m_pageCount);
+    top->addWidget(m_nextButton);
+    top->addSpacing(12);
     top->addWidget(m_progress);
     top->addWidget(m_printButton);
     top->addWidget(m_printAllButton);
@@ -192,31 +203,30 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
         m_boxes << box;
     }
 
+    // The sheet as it prints, on a grey desk.
+    m_sheetSize = reportview::sheetSize(*newPrinter());
     m_webview->setObjectName(QStringLiteral("webview"));
-    m_webview->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    m_webview->setLineWrapColumnOrWidth(kPageWidth);
-    m_webview->setOpenLinks(false);
+    m_webview->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_webview->setBackgroundRole(QPalette::Dark);
+    m_sheetView->setObjectName(QStringLiteral("sheet"));
+    m_sheetView->setFixedSize(m_sheetSize.toSize());
+    m_sheetView->setAutoFillBackground(true);
+    m_sheetView->setBackgroundRole(QPalette::Base);
+    m_webview->setWidget(m_sheetView);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(strip);
     layout->addWidget(m_webview, 1);
-    resize(std::max(pixels(kBoxesWidth), kPageWidth) + 40, 760);
-
-    m_partTimer->setInterval(0);
-    connect(m_partTimer, &QTimer::timeout, this, &PXPrintWindowController::showNextPart);
+    resize(std::max(pixels(kBoxesWidth), m_sheetSize.toSize().width() + 40) + 40, 700);
     m_printDelay->setSingleShot(true);
+    updatePageControl();
 }
 
 PXPrintWindowController::~PXPrintWindowController()
 {
     m_printWorker.requestStop();
     m_pageWorker.requestStop();
-    if (m_document) {
-        m_webview->setDocument(nullptr);
-        retire(m_document);
-        m_document = nullptr;
-    }
 }
 
 int PXPrintWindowController::pixels(int points) const
@@ -472,44 +482,19 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
     if (!m_rst)
         return;
     m_pageBuilt = false;
-    m_firstPart = true;
-    m_layoutPending = false;
-    auto queue = std::make_shared<PartQueue>();
-    queue->base = folderUrl(folder);
-    m_parts = queue;
-    m_partTimer->stop();
     std::shared_ptr<const FileRST> rst = m_rst;
-    m_pageWorker.start([this, builder = std::move(builder), rst, folder, queue, write, font = m_webview->font(),
-                        gui = thread()](const platform::Worker::Run& run) {
+    m_pageWorker.start([this, builder = std::move(builder), rst, folder, write](const platform::Worker::Run& run) {
         reportpages::Page page = builder(*rst);
         const QString path = folder + u'/' + page.fileName;
+        // The preview starts while a long page is still being written.
+        run.post([this, page, path] { previewPage(page, path); });
         bool saved = true;
         if (write) {
             HtmlExport file;
             file.raw(page.text);
             saved = file.save(path);
         }
-        const QStringList parts = reportpages::parts(page);
         run.post([this, page = std::move(page), saved, path]() mutable { pageBuilt(std::move(page), saved, path); });
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (run.stopRequested())
-                return;
-            if (i == 0) {
-                std::unique_ptr<QTextDocument> doc = reportview::parseDocument(parts[i], queue->base, font, gui);
-                std::lock_guard lock(queue->mutex);
-                queue->first = std::move(doc);
-            } else {
-                QTextDocumentFragment fragment = reportview::parse(parts[i], queue->base);
-                std::lock_guard lock(queue->mutex);
-                queue->parts.push_back(std::move(fragment));
-            }
-            run.post([this] { m_partTimer->start(); });
-        }
-        {
-            std::lock_guard lock(queue->mutex);
-            queue->done = true;
-        }
-        run.post([this] { m_partTimer->start(); });
     });
     updateBusy();
 }
@@ -517,6 +502,25 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
 void PXPrintWindowController::showPage(const reportpages::Page& page, const QString& folder)
 {
     buildPage([page](const FileRST&) { return page; }, folder, false);
+}
+
+void PXPrintWindowController::previewPage(const reportpages::Page& page, const QString& path)
+{
+    // The preview starts on the page's first sheet; the worker counts the rest meanwhile.
+    m_sheetGeneration = m_renderer.setPage(std::make_shared<const reportpages::Page>(page),
+                                           folderUrl(QFileInfo(path).path()), m_sheetSize);
+    QList<qsizetype> lengths;
+    const qsizetype parts = reportpages::partCount(page);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < parts; ++i) {
+        const qsizetype to = i < page.pageBreaks.size() ? page.pageBreaks.at(i) : page.text.size();
+        lengths << to - from;
+        from = to;
+    }
+    m_sheets.reset(lengths);
+    m_firstSheet = true;
+    m_previewing = true;
+    askSheet(0, 0);
 }
 
 void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, const QString& path)
@@ -534,70 +538,106 @@ void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, cons
     updateBusy();
 }
 
-void PXPrintWindowController::showNextPart()
+void PXPrintWindowController::askSheet(int part, int index)
 {
-    const std::shared_ptr<PartQueue> queue = m_parts;
-    if (!queue) {
-        m_partTimer->stop();
+    if (!m_previewing || part < 0 || part >= m_sheets.parts())
+        return;
+    m_asked = {part, index};
+    m_onToNextPart = false;
+    m_waitingSheet = true;
+    m_renderer.request(part, index);
+    updatePageControl();
+    updateBusy();
+}
+
+void PXPrintWindowController::sheetDrawn(reportview::Sheet sheet)
+{
+    if (sheet.generation != m_sheetGeneration)
+        return;
+    m_sheets.setSheets(sheet.part, sheet.sheets, sheet.final, sheet.estimate);
+    // Only the sheet asked for last is shown; sheets passed on the way are not.
+    if (sheet.part != m_asked.first || sheet.asked != m_asked.second)
+        return;
+    if (sheet.asked >= 0 && sheet.index < sheet.asked && m_onToNextPart && sheet.part + 1 < m_sheets.parts()) {
+        // "Next" past the end of a part that was not counted yet: the next part.
+        askSheet(sheet.part + 1, 0);
         return;
     }
-    if (m_layoutPending) {
-        // The part added last is laid out in a turn of its own: left to the view's lazy
-        // layout, parts would be laid out later in ever larger steps.
-        m_layoutPending = false;
-        if (m_document)
-            m_document->documentLayout()->documentSize();
-        return;
-    }
-    std::unique_ptr<QTextDocument> first;
-    QTextDocumentFragment fragment;
-    bool have = false;
-    bool finished = false;
-    {
-        std::lock_guard lock(queue->mutex);
-        if (m_firstPart) {
-            first = std::move(queue->first);
-            have = first != nullptr;
-        } else if (!queue->parts.empty()) {
-            fragment = std::move(queue->parts.front());
-            queue->parts.pop_front();
-            have = true;
-        }
-        if (!have)
-            finished = queue->done && (!m_firstPart || !queue->first);
-    }
-    if (have) {
-        if (first) {
-            // The new page replaces the old one once its first part is ready, parsed
-            // on the worker as a document of its own.
-            QTextDocument* old = m_document;
-            m_document = first.release();
-            m_webview->setDocument(m_document);
-            retire(old);
-            m_firstPart = false;
-        } else {
-            QTextCursor cursor(m_document);
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertFragment(fragment);
-        }
-        m_layoutPending = true;
-        return; // its layout, then the next part, each in a turn of its own
-    }
-    m_partTimer->stop();
-    if (finished) {
-        m_parts.reset();
-        updateBusy();
+    m_asked.second = sheet.index;
+    m_shown = std::move(sheet);
+    m_sheetView->setPixmap(QPixmap::fromImage(m_shown.image));
+    m_waitingSheet = false;
+    updatePageControl();
+    updateBusy();
+    emit sheetShown();
+    if (m_firstSheet) {
+        m_firstSheet = false;
         emit pageShown();
     }
 }
 
-void PXPrintWindowController::retire(QTextDocument* doc)
+void PXPrintWindowController::sheetsCounted(quint64 generation, int part, int sheets, bool final, int estimate)
 {
-    if (!doc)
+    if (generation != m_sheetGeneration)
         return;
-    // A long page takes a while to free: a worker does it.
-    doc->moveToThread(nullptr);
-    m_reaper.start([doc](const platform::Worker::Run&) { delete doc; });
+    m_sheets.setSheets(part, sheets, final, estimate);
+    updatePageControl();
+}
+
+void PXPrintWindowController::goToPage(int number)
+{
+    const auto [part, index] = m_sheets.at(number - 1);
+    askSheet(part, index);
+}
+
+void PXPrintWindowController::nextPage()
+{
+    const auto [part, index] = m_asked;
+    if (index >= 0 && (!m_sheets.known(part) || index + 1 < m_sheets.sheets(part))) {
+        // A part not counted yet may end sooner: then on to the next part.
+        askSheet(part, index + 1);
+        m_onToNextPart = !m_sheets.known(part);
+    } else if (part + 1 < m_sheets.parts()) {
+        askSheet(part + 1, 0);
+    }
+}
+
+void PXPrintWindowController::previousPage()
+{
+    const auto [part, index] = m_asked;
+    if (index > 0)
+        askSheet(part, index - 1);
+    else if (part > 0)
+        askSheet(part - 1, -1);
+}
+
+void PXPrintWindowController::lastPage()
+{
+    askSheet(m_sheets.parts() - 1, -1);
+}
+
+int PXPrintWindowController::currentPageNumber() const
+{
+    const auto [part, index] = m_asked;
+    return m_sheets.pageOf(part, index < 0 ? m_sheets.sheets(part) - 1 : index) + 1;
+}
+
+void PXPrintWindowController::updatePageControl()
+{
+    const int count = std::max(m_sheets.total(), 1);
+    m_updatingControl = true;
+    m_pageNumber->setRange(1, count);
+    m_pageNumber->setValue(currentPageNumber());
+    m_updatingControl = false;
+    // While the sheets are being counted the count is what is known so far.
+    m_pageCount->setText(m_sheets.complete() ? QStringLiteral("/ %1쪽").arg(count)
+                                             : QStringLiteral("/ %1쪽 이상").arg(count));
+    const bool any = m_previewing && m_sheets.parts() > 0;
+    m_pageNumber->setEnabled(any);
+    const auto [part, index] = m_asked;
+    m_previousButton->setEnabled(any && (part > 0 || index > 0));
+    m_nextButton->setEnabled(any && (part + 1 < m_sheets.parts() || !m_sheets.known(part) ||
+                                     (index >= 0 && index + 1 < m_sheets.sheets(part))));
 }
 
 void PXPrintWindowController::whenPageBuilt(std::function<void()> action)
@@ -702,7 +742,7 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
 
 bool PXPrintWindowController::isBusy() const
 {
-    return m_loading || !m_pageBuilt || m_parts || m_printing || m_printingAll;
+    return m_loading || !m_pageBuilt || m_waitingSheet || m_printing || m_printingAll;
 }
 
 void PXPrintWindowController::setControlsEnabled(bool enabled)
@@ -736,5 +776,6 @@ void PXPrintWindowController::closeEvent(QCloseEvent* event)
     m_afterBuild = nullptr;
     m_printWorker.requestStop();
     m_pageWorker.requestStop();
+    m_renderer.setPage(nullptr, {}, {});
     QWidget::closeEvent(event);
 }

@@ -3,9 +3,11 @@
 // switches, the chosen report written as a page into the result folder, shown and
 // printed, one report at a time or all of them in a row. The result is read once, on a
 // worker; pages are built, written, laid out and printed on workers too, so the window
-// never freezes however large the result.
+// never freezes however large the result. The view is a print preview: one printed
+// sheet at a time, with a page control.
 #include "console/ReportPage.h"
 #include "console/windows/PXSelectSWWindowController.h"
+#include "console/windows/SheetPreview.h"
 #include "platform/Worker.h"
 
 #include <QComboBox>
@@ -20,11 +22,12 @@
 
 class FileRST;
 class QCheckBox;
+class QLabel;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
-class QTextBrowser;
-class QTextDocument;
+class QScrollArea;
+class QSpinBox;
 class QTimer;
 
 // The report type list: it says when its list is about to open and when it has closed.
@@ -79,13 +82,35 @@ public:
     // The software picker's answer: the programs left unticked.
     void selectSW(const QList<int>& unticked) override;
 
-    // Anything still to do: reading, building or showing a page, printing.
+    // The page control: sheets numbered from 1.
+    void goToPage(int number);
+    void nextPage();
+    void previousPage();
+    void lastPage();
+    // The sheet shown (or asked for), from 1.
+    int currentPageNumber() const;
+    // Sheets of the page; final once pageCountFinal(), until then parts not counted yet
+    // count as one sheet.
+    int pageCount() const { return m_sheets.total(); }
+    bool pageCountFinal() const { return m_sheets.complete(); }
+    const reportview::SheetIndex& sheetIndex() const { return m_sheets; }
+
+    // Anything still to do: reading, building or showing a page or a sheet, printing.
+    // Counting the sheets of a page shown goes on without it.
     bool isBusy() const;
     // The page last built (what the view shows and the printer prints), if any.
     const std::optional<reportpages::Page>& currentPage() const { return m_page; }
     // Where the page last built was to be written.
     QString currentPagePath() const { return m_pagePath; }
-    QTextBrowser* webview() const { return m_webview; }
+    // The sheet shown: its text, line by line, and the pictures on it that were found.
+    const QString& shownText() const { return m_shown.text; }
+    const QStringList& shownImages() const { return m_shown.images; }
+    const QImage& shownImage() const { return m_shown.image; }
+    // Parts of the page laid out so far.
+    int partsLaidOut() const { return m_renderer.partsLaidOut(); }
+    QScrollArea* webview() const { return m_webview; }
+    QSpinBox* pageSpinBox() const { return m_pageNumber; }
+    QLabel* pageCountLabel() const { return m_pageCount; }
     QComboBox* printTypeComboBox() const { return m_printType; }
     QCheckBox* checkButton(int box) const { return m_boxes.at(box - 1); }
     // The boxes' places are given in points, converted for the screen.
@@ -96,8 +121,10 @@ public:
     const FileRST* rst() const { return m_rst.get(); }
 
 signals:
-    // Every part of the page last built has reached the view.
+    // The first sheet of the page last built is shown.
     void pageShown();
+    // A sheet asked for is shown.
+    void sheetShown();
     // A print operation ended.
     void printOperationDidRun(bool success);
 
@@ -106,7 +133,6 @@ protected:
 
 private:
     using Builder = std::function<reportpages::Page(const FileRST&)>;
-    struct PartQueue;
 
     reportpages::CheckStates boxStates() const;
     void setBoxStates(int type, int count);
@@ -121,10 +147,13 @@ private:
     // Builds the page on the page worker, writes it into `folder` (unless it was written
     // already) and shows it part by part.
     void buildPage(Builder builder, const QString& folder, bool write = true);
+    void previewPage(const reportpages::Page& page, const QString& path);
     void pageBuilt(reportpages::Page page, bool saved, const QString& path);
-    void showNextPart();
     void showPage(const reportpages::Page& page, const QString& folder);
-    void retire(QTextDocument* doc);
+    void askSheet(int part, int index);
+    void sheetDrawn(reportview::Sheet sheet);
+    void sheetsCounted(quint64 generation, int part, int sheets, bool final, int estimate);
+    void updatePageControl();
     void whenPageBuilt(std::function<void()> action);
     void print(int index);
     void printCurrentPage(std::shared_ptr<QPrinter> printer, std::function<void(bool)> done);
@@ -139,8 +168,12 @@ private:
     PrintTypeComboBox* m_printType;
     QList<QCheckBox*> m_boxes;
     QList<QVariantMap> m_checkBtnInfoArray;
-    QTextBrowser* m_webview;
-    QTextDocument* m_document = nullptr; // the view's, owned
+    QScrollArea* m_webview;
+    QLabel* m_sheetView;
+    QPushButton* m_previousButton;
+    QSpinBox* m_pageNumber;
+    QLabel* m_pageCount;
+    QPushButton* m_nextButton;
     QPushButton* m_printButton;
     QPushButton* m_printAllButton;
     QProgressBar* m_progress;
@@ -149,10 +182,16 @@ private:
     QString m_pagePath;
     bool m_pageBuilt = false;
     std::function<void()> m_afterBuild;
-    std::shared_ptr<PartQueue> m_parts;
-    QTimer* m_partTimer;
-    bool m_firstPart = false;
-    bool m_layoutPending = false;
+    QSizeF m_sheetSize;
+    reportview::SheetIndex m_sheets;
+    quint64 m_sheetGeneration = 0;
+    std::pair<int, int> m_asked{0, 0}; // part and sheet (-1: its last)
+    bool m_waitingSheet = false;
+    bool m_previewing = false; // a page is in the preview
+    bool m_onToNextPart = false; // "next" asked past a part not counted yet
+    bool m_firstSheet = false;
+    bool m_updatingControl = false;
+    reportview::Sheet m_shown;
 
     bool m_printing = false;
     bool m_printingAll = false;
@@ -163,5 +202,5 @@ private:
     platform::Worker m_loadWorker;
     platform::Worker m_pageWorker;
     platform::Worker m_printWorker;
-    platform::Worker m_reaper;
+    reportview::SheetRenderer m_renderer;
 };

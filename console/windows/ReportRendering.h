@@ -12,7 +12,9 @@
 #include <memory>
 
 class QFont;
+class QImage;
 class QPrinter;
+class QSizeF;
 class QTextDocument;
 class QThread;
 
@@ -36,6 +38,72 @@ std::unique_ptr<QTextDocument> parseDocument(const QString& part, const QUrl& ba
 // set (the job is then aborted).
 bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
                 const std::function<void(int)>& progress = {});
+
+// The room a printed sheet gives the page, at the screen's 96 dots per inch: the page
+// is laid out on it as the printer lays it out.
+QSizeF sheetSize(const QPrinter& printer);
+
+// One part laid out on sheets of `sheet`, as printParts lays it out. Any thread started
+// by QThread; the document is that thread's.
+std::unique_ptr<QTextDocument> layoutPart(const QString& part, const QUrl& base, const QSizeF& sheet);
+// Sheet `index` of a part laid out by layoutPart, drawn as the printer draws it.
+QImage drawSheet(QTextDocument& doc, int index, const QSizeF& sheet);
+// The text on sheet `index`, one line of the layout a line.
+QString sheetText(QTextDocument& doc, int index, const QSizeF& sheet);
+// The images on sheet `index` that the document found (their names as the page writes them).
+QStringList sheetImages(QTextDocument& doc, int index, const QSizeF& sheet);
+
+// A part with one table too long to lay out in one step (a PC with tens of thousands
+// of programs), laid out a sheet at a time: each sheet is a document of its own holding
+// the rows that fit on it (the table's opening repeated, cells that span rows from an
+// earlier sheet continued), so no step lays out more than a sheet's worth. Any thread
+// started by QThread, one thread at a time.
+class PagedPart {
+public:
+    // Null when the part has no table of at least `minRows` rows.
+    static std::unique_ptr<PagedPart> make(const QString& part, qsizetype headLength, const QUrl& base,
+                                           const QSizeF& sheet, int minRows);
+    // Cuts sheets until sheet `index` exists or the part is used up; false when it
+    // does not exist.
+    bool paginateTo(int index);
+    // Every sheet is cut: sheets() is final.
+    bool complete() const { return m_next >= m_rows.size(); }
+    int sheets() const { return int(m_sheets.size()); }
+    int rows() const { return int(m_rows.size()); }
+    // Rows on the sheets cut so far.
+    int rowsCut() const { return m_next; }
+    // Sheet `index` (cut first) laid out alone, and which sheet of that document it is.
+    std::unique_ptr<QTextDocument> sheet(int index, int* sub);
+    // The rows of the table sheet `index` holds: first and count.
+    std::pair<int, int> rowsOn(int index) const;
+
+private:
+    PagedPart() = default;
+    QString text(int from, int count, const QList<int>& continued) const;
+    bool fits(int from, int count, const QList<int>& continued) const;
+    qsizetype rowEnd(int row) const;
+
+    QString m_part;
+    QString m_head;
+    qsizetype m_tableStart = 0, m_openEnd = 0, m_closeAt = 0;
+    QList<qsizetype> m_rows;
+    // Every cell that spans rows, in row order.
+    struct Span {
+        int row, rows;
+        qsizetype cellStart, cellEnd;
+    };
+    QList<Span> m_spans;
+    QUrl m_base;
+    QSizeF m_sheet;
+    struct Cut {
+        int from, count, sub;
+        QList<int> continued; // spans (indices) begun on an earlier sheet
+    };
+    QList<Cut> m_sheets;
+    int m_next = 0; // first row not on a sheet yet
+    int m_guess = 20;
+    QList<int> m_active; // spans still open at m_next
+};
 
 // Runs `work` on a thread of Qt's own and waits for it: for workers that lay out text.
 void runInQtThread(const std::function<void()>& work);

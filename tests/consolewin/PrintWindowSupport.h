@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace printwindow {
@@ -100,10 +99,33 @@ inline QString pdfFonts(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Text of the whole view, spaces and line breaks as the view gives them.
+// Text of the sheet the view shows, line by line as it is laid out.
 inline QString viewText(PXPrintWindowController& window)
 {
-    return window.webview()->toPlainText();
+    return window.shownText();
+}
+
+// Every sheet of the page shown, one after another through the page control: their
+// texts joined, and the pictures found on them.
+struct AllSheets {
+    QString text;
+    QStringList images;
+};
+inline AllSheets allSheets(PXPrintWindowController& window)
+{
+    AllSheets all;
+    QElapsedTimer clock;
+    clock.start();
+    while (!window.pageCountFinal() && clock.elapsed() < 60000)
+        modalrun::spin(5);
+    for (int page = 1; page <= window.pageCount(); ++page) {
+        window.goToPage(page);
+        if (!waitIdle(window))
+            break;
+        all.text += window.shownText() + u'\n';
+        all.images += window.shownImages();
+    }
+    return all;
 }
 
 } // namespace printwindow

@@ -8,6 +8,7 @@
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/Fixtures.h"
+#include "support/TestTime.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -180,6 +181,7 @@ TEST_F(ReportPickerTest, ImagePickerListsThePcsPicturesAndWritesTheReportOfTheTi
     ScriptedDialogService script;
     script.expectModalWindow(QStringLiteral("PXHtmlInvestigationReportWindow"), [](QWidget* w) {
         auto* picker = static_cast<PXHtmlInvestigationReportWindow*>(w);
+        EXPECT_TRUE(testtime::spinUntil([&] { return !picker->isWalking(); }, 60000));
         windowshots::showAndSave(picker, "console-image-picker");
         EXPECT_EQ(picker->imageArray(), EvidenceFolder::listed());
         EXPECT_EQ(picker->tickedImages(), EvidenceFolder::listed()) << "all start ticked";
@@ -219,16 +221,15 @@ TEST_F(ReportPickerTest, ImagePickerListsThePcsPicturesAndWritesTheReportOfTheTi
     EXPECT_TRUE(text.contains(u"<td>담당수사관</td><td>홍 &lt;조사&gt;</td>"));
     EXPECT_TRUE(text.contains(u"<meta http-equiv='Content-Type' content='text/html; charset=utf-16'>"));
     EXPECT_EQ(*fixture::readFile(path), HtmlExport::encode(text));
-    EXPECT_TRUE(viewText(window).contains(u"담당수사관"));
-    EXPECT_TRUE(viewText(window).contains(u"한글#2"));
-    // The view found both pictures through the page's folder.
+    // The view shows it a printed sheet at a time: one picture a sheet, each found
+    // through the page's folder.
+    const printwindow::AllSheets sheets = printwindow::allSheets(window);
+    EXPECT_TRUE(sheets.text.contains(u"담당수사관"));
+    EXPECT_TRUE(sheets.text.contains(u"한글#2"));
     const QStringList names = text.split(QStringLiteral("<img src='")).mid(1);
     ASSERT_EQ(names.size(), 2);
-    for (const QString& n : names) {
-        const QVariant image = window.webview()->document()->resource(QTextDocument::ImageResource,
-                                                                      QUrl(n.section(u'\'', 0, 0)));
-        EXPECT_TRUE(image.isValid()) << n.toStdString();
-    }
+    for (const QString& n : names)
+        EXPECT_TRUE(sheets.images.contains(n.section(u'\'', 0, 0))) << n.toStdString();
     window.close();
 }
 

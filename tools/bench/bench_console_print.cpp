@@ -4,11 +4,14 @@
 //     HtmlExport::save, against writing the same number of bytes through HtmlExport::save
 //     alone (goal: within 3x);
 //   - window: the print window offscreen (or on the display QT_QPA_PLATFORM names)
-//     reading the result, showing the usage-by-PC page with every column, and printing
-//     it to a PDF file, with the longest stall of the GUI thread (goal: 100 ms).
+//     reading the result with the first sheet of the usage by SW, the first sheet of the
+//     usage by PC with every column, its last sheet and a sheet in the middle through
+//     the page control, scrolling, and printing it to a PDF file (the yardstick: the
+//     whole page laid out and drawn), each with the longest stall of the GUI thread
+//     (goal: 100 ms; first screen and any sheet within 1 s).
 // Every measurement runs in its own process, so each peak memory is its own.
 //
-//   bench_console_print [pcs=1000] [--window-only|--build-only]
+//   bench_console_print [pcs=1000] [--window-only|--build-only] [--no-print]
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/UsageReports.h"
@@ -26,6 +29,8 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -120,24 +125,32 @@ int buildChild(const QString& rstPath, const QString& folder)
     return 0;
 }
 
-// Child "window": prints, for reading the result with the first page, showing the
-// usage by PC and printing it, "<ms> <longest stall ms>" each, then "<pdf pages> <peak
-// MiB>".
-int windowChild(const QString& rstPath, const QString& pdf)
+// Child "window": prints, for reading the result with the first sheet, the first sheet
+// of the usage by PC, its last sheet, a sheet in the middle, scrolling and printing,
+// "<ms> <longest stall ms> <stall ended at ms>" each, then "<sheets counted so far>
+// <pdf pages> <peak MiB>".
+int windowChild(const QString& rstPath, const QString& pdf, bool print)
 {
     BenchDialogs dialogs(pdf);
     benchgui::Heartbeat beat;
     PXPrintWindowController window;
     window.setRSTFileName(rstPath);
     QElapsedTimer t;
+    // When the sheet asked for was shown (a long page is still being written then).
+    double shownMs = -1;
+    QObject::connect(&window, &PXPrintWindowController::sheetShown, [&] {
+        if (shownMs < 0)
+            shownMs = msSince(t);
+    });
     const auto phase = [&](const std::function<void()>& start) {
         beat.start();
         t.restart();
+        shownMs = -1;
         start();
         if (!spinUntil([&] { return !window.isBusy(); }))
             std::exit(1);
         beat.stop();
-        std::printf("%.1f %.1f %.1f ", msSince(t), beat.longestMs(), beat.longestEndMs());
+        std::printf("%.1f %.1f %.1f ", shownMs >= 0 ? shownMs : msSince(t), beat.longestMs(), beat.longestEndMs());
     };
     phase([&] {
         window.windowDidLoad();
@@ -150,11 +163,28 @@ int windowChild(const QString& rstPath, const QString& pdf)
             window.checkButton(b)->setChecked(true);
         window.pressCheckBtn(7);
     });
+    phase([&] { window.lastPage(); });
+    const int middle = window.pageCount() / 2;
+    phase([&] { window.goToPage(middle); });
+    phase([&] {
+        // Down the sheet and back, a step per turn of the event loop.
+        QScrollBar* bar = window.webview()->verticalScrollBar();
+        for (int round = 0; round < 4; ++round)
+            for (int v = 0; v <= bar->maximum(); v += 40) {
+                bar->setValue(round % 2 ? bar->maximum() - v : v);
+                QCoreApplication::processEvents();
+            }
+    });
+    const int counted = window.pageCount();
     bool printed = false;
     QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { printed = ok; });
-    phase([&] { window.pressPrint(); });
-    if (!printed)
-        return 1;
+    if (print) {
+        phase([&] { window.pressPrint(); });
+        if (!printed)
+            return 1;
+    } else {
+        std::printf("- - - ");
+    }
     window.close();
 
     QProcess info;
@@ -164,7 +194,7 @@ int windowChild(const QString& rstPath, const QString& pdf)
     for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n'))
         if (line.startsWith(QLatin1String("Pages:")))
             pages = line.mid(6).trimmed().toInt();
-    std::printf("%d %.1f\n", pages, benchhrf::peakMiB());
+    std::printf("%d %d %.1f\n", counted, pages, benchhrf::peakMiB());
     return 0;
 }
 
@@ -190,18 +220,21 @@ int main(int argc, char** argv)
         if (mode == "build")
             return buildChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         if (mode == "window")
-            return windowChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+            return windowChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                               !(argc > 5 && std::string(argv[5]) == "--no-print"));
         return 2;
     }
 
     int pcs = 1000;
-    bool window = true, build = true;
+    bool window = true, build = true, print = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--window-only")
             build = false;
         else if (a == "--build-only")
             window = false;
+        else if (a == "--no-print")
+            print = false;
         else
             pcs = std::atoi(argv[i]);
     }
@@ -257,23 +290,29 @@ int main(int argc, char** argv)
     }
     if (window) {
         const QString pdf = home.path() + QStringLiteral("/bench.pdf");
-        const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("window"), rstPath, pdf});
-        if (f.size() != 11) {
+        QStringList args{QStringLiteral("--child"), QStringLiteral("window"), rstPath, pdf};
+        if (!print)
+            args << QStringLiteral("--no-print");
+        const QStringList f = runChild(args);
+        if (f.size() != 21) {
             std::fprintf(stderr, "window measurement failed\n");
             return 1;
         }
         std::printf("print window (%s), peak memory %s MiB:\n", qPrintable(QGuiApplication::platformName()),
-                    qPrintable(f[10]));
-        std::printf("%-44s %10s %18s %14s\n", "phase", "ms", "longest stall ms", "(ended at ms)");
-        std::printf("%-44s %10s %18s %14s\n", "read the result, show the usage by SW", qPrintable(f[0]),
-                    qPrintable(f[1]), qPrintable(f[2]));
-        std::printf("%-44s %10s %18s %14s\n", "show the usage by PC (7 columns)", qPrintable(f[3]), qPrintable(f[4]),
-                    qPrintable(f[5]));
-        std::printf("%-44s %10s %18s %14s\n",
+                    qPrintable(f[20]));
+        std::printf("%-52s %10s %18s %14s\n", "phase (ms: until the sheet is shown)", "ms", "longest stall ms",
+                    "(ended at ms)");
+        const char* phases[5] = {"read the result, first sheet of the usage by SW", "first sheet of the usage by PC",
+                                 "its last sheet", "a sheet in the middle", "scroll a sheet down and up 4 times"};
+        for (int i = 0; i < 5; ++i)
+            std::printf("%-52s %10s %18s %14s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]),
+                        qPrintable(f[3 * i + 2]));
+        std::printf("%-52s %10s %18s %14s\n",
                     qPrintable(QStringLiteral("print it to PDF (%1 pages, %2 MB)")
-                                   .arg(f[9])
+                                   .arg(f[19])
                                    .arg(double(QFileInfo(pdf).size()) / 1e6, 0, 'f', 1)),
-                    qPrintable(f[6]), qPrintable(f[7]), qPrintable(f[8]));
+                    qPrintable(f[15]), qPrintable(f[16]), qPrintable(f[17]));
+        std::printf("sheets counted by the preview before printing: %s\n", qPrintable(f[18]));
     }
     return 0;
 }

@@ -1,0 +1,368 @@
+#include "console/windows/SheetPreview.h"
+
+#include "console/windows/ReportRendering.h"
+
+#include <QMetaObject>
+#include <QTextDocument>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace reportview {
+
+void SheetIndex::reset(const QList<qsizetype>& partLengths)
+{
+    m_lengths = partLengths;
+    m_sheets = QList<int>(partLengths.size(), 1);
+    m_final = QList<bool>(partLengths.size(), false);
+    m_estimates = QList<int>(partLengths.size(), 0);
+    m_known = 0;
+    m_countedLength = 0;
+    m_countedSheets = 0;
+}
+
+void SheetIndex::setSheets(int part, int sheets, bool final, int estimate)
+{
+    if (part < 0 || part >= parts() || m_final.at(part))
+        return;
+    m_sheets[part] = std::max(sheets, 1);
+    m_estimates[part] = estimate;
+    if (final) {
+        m_final[part] = true;
+        ++m_known;
+        m_countedLength += m_lengths.at(part);
+        m_countedSheets += m_sheets.at(part);
+    }
+}
+
+bool SheetIndex::known(int part) const
+{
+    return part >= 0 && part < parts() && m_final.at(part);
+}
+
+int SheetIndex::sheets(int part) const
+{
+    if (part < 0 || part >= parts())
+        return 1;
+    if (m_final.at(part))
+        return m_sheets.at(part);
+    if (m_estimates.at(part) > 0)
+        return std::max(m_sheets.at(part), m_estimates.at(part));
+    if (m_countedLength <= 0)
+        return m_sheets.at(part);
+    const qint64 estimate = qint64(double(m_lengths.at(part)) * double(m_countedSheets) / double(m_countedLength) + 0.5);
+    return int(std::max<qint64>(m_sheets.at(part), estimate));
+}
+
+int SheetIndex::total() const
+{
+    qint64 total = 0;
+    for (int p = 0; p < parts(); ++p)
+        total += sheets(p);
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
+}
+
+int SheetIndex::pageOf(int part, int sheet) const
+{
+    int page = 0;
+    for (int p = 0; p < part && p < parts(); ++p)
+        page += sheets(p);
+    return page + std::clamp(sheet, 0, sheets(part) - 1);
+}
+
+std::pair<int, int> SheetIndex::at(int page) const
+{
+    if (parts() == 0)
+        return {0, 0};
+    page = std::max(page, 0);
+    for (int p = 0; p < parts(); ++p) {
+        const int n = sheets(p);
+        if (page < n)
+            return {p, page};
+        page -= n;
+    }
+    return {parts() - 1, sheets(parts() - 1) - 1};
+}
+
+struct SheetRenderer::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    QObject* context = nullptr; // alive while the worker runs: the destructor joins first
+    Shown shown;
+    Counted counted;
+
+    quint64 generation = 0;
+    std::shared_ptr<const reportpages::Page> page;
+    QUrl base;
+    QSizeF sheet;
+    int parts = 0;
+    std::optional<std::pair<int, int>> request;
+    QList<bool> partCounted;
+    int countNext = 0;
+    std::atomic<int> laidOut{0};
+
+    std::unique_ptr<QThread> thread;
+
+    void post(std::function<void()> fn)
+    {
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    }
+    void run();
+};
+
+namespace {
+
+// A part laid out: whole, or a sheet at a time when its table is long.
+struct LaidOut {
+    int part = -1;
+    std::unique_ptr<QTextDocument> doc;
+    std::unique_ptr<PagedPart> paged;
+    quint64 used = 0;
+
+    bool final() const { return !paged || paged->complete(); }
+    // About how many sheets a long part takes, from the rows cut so far.
+    int estimate() const
+    {
+        if (final() || paged->rowsCut() <= 0)
+            return 0;
+        return int(std::ceil(double(paged->sheets()) * paged->rows() / paged->rowsCut()));
+    }
+    int sheets() const { return paged ? std::max(paged->sheets(), 1) : std::max(doc->pageCount(), 1); }
+};
+
+// Sheets cut per step while counting a long part, so a sheet asked for meanwhile waits
+// for no more than that.
+constexpr int kCutsPerStep = 8;
+
+} // namespace
+
+void SheetRenderer::Shared::run()
+{
+    quint64 gen = 0;
+    std::shared_ptr<const reportpages::Page> current;
+    QUrl currentBase;
+    QSizeF currentSheet;
+    int currentParts = 0;
+    // The two parts last shown or drawn ahead, and the one being counted.
+    std::shared_ptr<LaidOut> viewed[2];
+    std::shared_ptr<LaidOut> counting;
+    quint64 clock = 0;
+    std::deque<Sheet> ahead; // drawn ahead of the sheet asked for
+    int aheadLeft = 0;
+    int lastPart = 0, lastIndex = 0;
+
+    const auto layOut = [&](int part) {
+        auto slot = std::make_shared<LaidOut>();
+        slot->part = part;
+        const QString text = reportpages::part(*current, part);
+        slot->paged = PagedPart::make(text, current->headLength, currentBase, currentSheet, kPagedRows);
+        if (!slot->paged)
+            slot->doc = layoutPart(text, currentBase, currentSheet);
+        laidOut.fetch_add(1);
+        return slot;
+    };
+    const auto view = [&](int part) -> LaidOut& {
+        for (auto& v : viewed)
+            if (v && v->part == part) {
+                v->used = ++clock;
+                return *v;
+            }
+        auto& slot = !viewed[0] ? viewed[0]
+                     : !viewed[1] ? viewed[1]
+                                  : (viewed[0]->used <= viewed[1]->used ? viewed[0] : viewed[1]);
+        slot = counting && counting->part == part ? counting : layOut(part);
+        slot->used = ++clock;
+        return *slot;
+    };
+    const auto note = [&](int part, int sheets, bool final, int estimate) {
+        if (final) {
+            std::lock_guard lock(mutex);
+            if (gen == generation && part < partCounted.size())
+                partCounted[part] = true;
+        }
+        post([c = counted, gen, part, sheets, final, estimate] { c(gen, part, sheets, final, estimate); });
+    };
+    const auto draw = [&](int part, int index) {
+        LaidOut& s = view(part);
+        Sheet sheet;
+        sheet.generation = gen;
+        sheet.part = part;
+        std::unique_ptr<QTextDocument> alone;
+        QTextDocument* doc = s.doc.get();
+        int sub = 0;
+        if (s.paged) {
+            // The last sheet of a long part: cut it whole first.
+            if (index < 0 || !s.paged->paginateTo(index))
+                s.paged->paginateTo(std::numeric_limits<int>::max());
+            sheet.index = index < 0 ? s.sheets() - 1 : std::min(index, s.sheets() - 1);
+            alone = s.paged->sheet(sheet.index, &sub);
+            doc = alone.get();
+        } else {
+            sheet.index = index < 0 ? s.sheets() - 1 : std::min(index, s.sheets() - 1);
+            sub = sheet.index;
+        }
+        sheet.sheets = s.sheets();
+        sheet.final = s.final();
+        sheet.estimate = s.estimate();
+        sheet.image = drawSheet(*doc, sub, currentSheet);
+        sheet.text = sheetText(*doc, sub, currentSheet);
+        sheet.images = sheetImages(*doc, sub, currentSheet);
+        return sheet;
+    };
+
+    for (;;) {
+        std::optional<std::pair<int, int>> asked;
+        int toCount = -1;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] {
+                return stop || request || (aheadLeft > 0 && gen == generation) || countNext < parts;
+            });
+            if (stop)
+                break;
+            if (gen != generation) {
+                gen = generation;
+                current = page;
+                currentBase = base;
+                currentSheet = sheet;
+                currentParts = parts;
+                viewed[0].reset();
+                viewed[1].reset();
+                counting.reset();
+                ahead.clear();
+                aheadLeft = 0;
+            }
+            if (request) {
+                asked = request;
+                request.reset();
+            } else if (aheadLeft == 0) {
+                while (countNext < parts && partCounted.at(countNext))
+                    ++countNext;
+                if (countNext >= parts)
+                    continue;
+                toCount = countNext;
+            }
+        }
+        if (!current)
+            continue;
+
+        if (asked) {
+            const auto [part, index] = *asked;
+            if (part < 0 || part >= currentParts)
+                continue;
+            const auto found = std::find_if(ahead.begin(), ahead.end(), [&](const Sheet& s) {
+                return s.part == part && (s.index == index || (index < 0 && s.final && s.index == s.sheets - 1));
+            });
+            Sheet sheet = found != ahead.end() ? *found : draw(part, index);
+            sheet.asked = index;
+            note(part, sheet.sheets, sheet.final, sheet.estimate);
+            lastPart = sheet.part;
+            lastIndex = sheet.index;
+            aheadLeft = 2;
+            post([s = shown, sheet = std::move(sheet)]() mutable { s(std::move(sheet)); });
+        } else if (toCount >= 0) {
+            if (!counting || counting->part != toCount) {
+                counting.reset();
+                for (auto& v : viewed)
+                    if (v && v->part == toCount)
+                        counting = v;
+                if (!counting)
+                    counting = layOut(toCount);
+            }
+            if (counting->paged && !counting->paged->complete())
+                counting->paged->paginateTo(counting->paged->sheets() + kCutsPerStep - 1);
+            note(toCount, counting->sheets(), counting->final(), counting->estimate());
+            if (counting->final())
+                counting.reset();
+        } else {
+            // The next sheet after the last one drawn, so paging on shows at once.
+            --aheadLeft;
+            LaidOut& last = view(lastPart);
+            int part = lastPart, index = lastIndex + 1;
+            if (last.paged)
+                last.paged->paginateTo(index);
+            if (index >= last.sheets()) {
+                ++part;
+                index = 0;
+            }
+            if (part >= currentParts) {
+                aheadLeft = 0;
+                continue;
+            }
+            const bool have = std::any_of(ahead.begin(), ahead.end(),
+                                          [&](const Sheet& s) { return s.part == part && s.index == index; });
+            if (!have) {
+                Sheet sheet = draw(part, index);
+                note(part, sheet.sheets, sheet.final, sheet.estimate);
+                ahead.push_back(std::move(sheet));
+                while (ahead.size() > 4)
+                    ahead.pop_front();
+            }
+            lastPart = part;
+            lastIndex = index;
+        }
+    }
+}
+
+SheetRenderer::SheetRenderer(QObject* context, Shown shown, Counted counted) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->context = context;
+    m_shared->shown = std::move(shown);
+    m_shared->counted = std::move(counted);
+    // Laying out text needs a thread of Qt's own.
+    m_shared->thread.reset(QThread::create([shared = m_shared.get()] { shared->run(); }));
+    m_shared->thread->start();
+}
+
+SheetRenderer::~SheetRenderer()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stop = true;
+    }
+    m_shared->wake.notify_all();
+    m_shared->thread->wait();
+}
+
+quint64 SheetRenderer::setPage(std::shared_ptr<const reportpages::Page> page, const QUrl& base, const QSizeF& sheet)
+{
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        generation = ++m_shared->generation;
+        m_shared->parts = page ? int(reportpages::partCount(*page)) : 0;
+        m_shared->page = std::move(page);
+        m_shared->base = base;
+        m_shared->sheet = sheet;
+        m_shared->request.reset();
+        m_shared->partCounted = QList<bool>(m_shared->parts, false);
+        m_shared->countNext = 0;
+        m_shared->laidOut = 0;
+    }
+    m_shared->wake.notify_all();
+    return generation;
+}
+
+void SheetRenderer::request(int part, int index)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->request = std::make_pair(part, index);
+    }
+    m_shared->wake.notify_all();
+}
+
+int SheetRenderer::partsLaidOut() const
+{
+    return m_shared->laidOut.load();
+}
+
+} // namespace reportview

@@ -1,0 +1,97 @@
+#pragma once
+// The print window's view is a print preview: one printed sheet at a time, laid out
+// and drawn on a worker exactly as the printer lays it out. A page is cut into its
+// parts (reportpages::parts); a part is laid out only when one of its sheets is asked
+// for or when the worker counts the sheets, one part at a time, so neither the GUI
+// thread nor memory ever holds more than a part and a few sheets.
+#include "console/ReportPage.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace reportview {
+
+// Page numbers over the parts of a page: each part is one or more sheets. Until a
+// part's sheets are counted it counts as an estimate from its length (by the sheets per
+// character of the parts counted so far, at least one and at least what is known of
+// it), so numbers may shift a little while counting goes on.
+class SheetIndex {
+public:
+    void reset(const QList<qsizetype>& partLengths);
+    int parts() const { return int(m_sheets.size()); }
+    // `sheets` of `part`; not final: at least that many, counting goes on, and about
+    // `estimate` in all when one is given.
+    void setSheets(int part, int sheets, bool final = true, int estimate = 0);
+    // What is counted of a part so far.
+    int counted(int part) const { return part >= 0 && part < parts() ? m_sheets.at(part) : 0; }
+    bool known(int part) const;
+    int sheets(int part) const;
+    // Every part counted: total() is final.
+    bool complete() const { return m_known == parts(); }
+    int total() const;
+    // The page (from 0) of a part's sheet.
+    int pageOf(int part, int sheet) const;
+    // The part and its sheet shown as `page` (clamped to the pages there are).
+    std::pair<int, int> at(int page) const;
+
+private:
+    QList<qsizetype> m_lengths;
+    QList<int> m_sheets; // counted, or at least known
+    QList<bool> m_final;
+    QList<int> m_estimates;
+    int m_known = 0;
+    qint64 m_countedLength = 0, m_countedSheets = 0;
+};
+
+// One sheet drawn.
+struct Sheet {
+    quint64 generation = 0;
+    int part = 0;
+    int asked = 0;  // the index asked for (-1: the last)
+    int index = 0;  // within its part
+    int sheets = 1; // of its part
+    bool final = true; // false: at least `sheets`, still being cut
+    int estimate = 0;  // when not final, about how many in all
+    QImage image;
+    QString text;
+    QStringList images;
+};
+
+// The worker that lays out parts and draws sheets. Answers reach the GUI thread through
+// `context` (dropped once it is gone); the worker never waits on the GUI thread.
+class SheetRenderer {
+public:
+    using Shown = std::function<void(Sheet)>;
+    using Counted = std::function<void(quint64 generation, int part, int sheets, bool final, int estimate)>;
+    SheetRenderer(QObject* context, Shown shown, Counted counted);
+    // Stops the worker and joins it.
+    ~SheetRenderer();
+    SheetRenderer(const SheetRenderer&) = delete;
+    SheetRenderer& operator=(const SheetRenderer&) = delete;
+
+    // A new page to show: earlier requests and counts are dropped; the worker starts
+    // counting its sheets. Answers the page's generation.
+    quint64 setPage(std::shared_ptr<const reportpages::Page> page, const QUrl& base, const QSizeF& sheet);
+    // Draw sheet `index` of `part` (-1: its last sheet); a newer request replaces an
+    // older one not yet taken. A few sheets after it are drawn ahead.
+    void request(int part, int index);
+    // Parts laid out so far for this page (counting and showing), for tests.
+    int partsLaidOut() const;
+
+    // A part whose table has this many rows is laid out a sheet at a time.
+    static constexpr int kPagedRows = 500;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace reportview

@@ -1,0 +1,359 @@
+// The print window's view as a print preview: page numbers over parts, the page
+// control, a PC too long for one step cut a sheet at a time while the window keeps
+// answering (heartbeat counted in timer ticks, never in time), the preview's sheets
+// against the printed PDF, and the image picker's walk on a worker.
+#include "PrintWindowSupport.h"
+
+#include "console/UsageReports.h"
+#include "console/windows/PXHtmlInvestigationReportWindow.h"
+#include "console/windows/ReportRendering.h"
+#include "console/windows/SheetPreview.h"
+#include "platform/ui/ListTableModel.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "support/TestTime.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimer>
+
+using namespace platform::ui;
+using printwindow::rstFolder;
+using printwindow::viewText;
+using printwindow::waitIdle;
+
+namespace {
+
+// An investigation result of `pcs` PCs, PC p with rows[p] history rows over 40
+// programs (IDs in turn), as section text.
+QString resultOf(const QList<int>& rows)
+{
+    const QString& fixture = reportfixture::kResult;
+    const qsizetype base = fixture.indexOf(u"#BASEINFO_START");
+    QString text = QStringLiteral("#HEADER_START\nScrutor2018.7\n#HEADER_END\n");
+    text += fixture.mid(base, fixture.indexOf(u"#BASEINFO_END") - base) + QStringLiteral("#BASEINFO_END\n");
+    text += QStringLiteral("#USERINFO_START\n");
+    for (int p = 0; p < rows.size(); ++p)
+        text += QStringLiteral("%1|부서%1|MAC-%1|사용자%1|Intel|macOS 13|0|10.0.0.%1|i7\n").arg(p);
+    text += QStringLiteral("#USERINFO_END\n#SWLIST_START\n");
+    for (int s = 0; s < 40; ++s)
+        text += QStringLiteral("%1|1|%1|회사%1|프로그램 %1|10,000|1|-|상용|-|-|-|1\n").arg(s);
+    text += QStringLiteral("#SWLIST_END\n#PCHISTORY_START\n");
+    for (int p = 0; p < rows.size(); ++p)
+        for (int r = 0; r < rows[p]; ++r)
+            text += QStringLiteral("%1|%2|e|/|2024-01-01|SN-%3|2024-02-01\n").arg(p).arg(r % 40).arg(r);
+    text += QStringLiteral("#PCHISTORY_END\n");
+    return text;
+}
+
+class PrintPreviewTest : public uitest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        printwindow::emptyFolder(rstFolder());
+    }
+    void TearDown() override { EXPECT_TRUE(script.shownMessages().isEmpty()); }
+    QString write(const QString& sections)
+    {
+        const QString path = dir.filePath(QStringLiteral("result.rst"));
+        resultfiles::writeSections(path, sections);
+        return path;
+    }
+    void load(PXPrintWindowController& window, const QString& path)
+    {
+        window.setRSTFileName(path);
+        window.windowDidLoad();
+        window.show();
+        ASSERT_TRUE(waitIdle(window));
+    }
+    // The usage by PC with every column.
+    void showUsageByPc(PXPrintWindowController& window)
+    {
+        window.printTypeComboBox()->setCurrentIndex(1);
+        window.selectPrintType(1);
+        for (int b = 1; b <= 7; ++b)
+            window.checkButton(b)->setChecked(true);
+        window.pressCheckBtn(7);
+    }
+    bool waitCounted(PXPrintWindowController& window)
+    {
+        return testtime::spinUntil([&] { return !window.isBusy() && window.pageCountFinal(); }, 120000);
+    }
+    QTemporaryDir dir;
+    ScriptedDialogService script;
+};
+
+TEST(SheetIndexTest, NumbersSheetsAcrossPartsEstimatingThoseNotCountedYet)
+{
+    reportview::SheetIndex index;
+    index.reset({100, 100, 200});
+    EXPECT_EQ(index.total(), 3) << "nothing counted: one sheet a part";
+    EXPECT_EQ(index.at(1), std::make_pair(1, 0));
+    EXPECT_FALSE(index.complete());
+
+    index.setSheets(0, 2); // 2 sheets for 100 characters: the others are estimated alike
+    EXPECT_EQ(index.sheets(1), 2);
+    EXPECT_EQ(index.sheets(2), 4);
+    EXPECT_EQ(index.total(), 8);
+    EXPECT_EQ(index.pageOf(2, 0), 4);
+    EXPECT_EQ(index.at(5), std::make_pair(2, 1));
+
+    index.setSheets(1, 1);
+    index.setSheets(2, 5, false); // being cut: at least 5
+    EXPECT_FALSE(index.known(2));
+    EXPECT_EQ(index.sheets(2), 5);
+    index.setSheets(2, 6);
+    EXPECT_TRUE(index.complete());
+    EXPECT_EQ(index.total(), 9);
+    const struct {
+        int page;
+        std::pair<int, int> at;
+    } cases[] = {{0, {0, 0}}, {1, {0, 1}}, {2, {1, 0}}, {3, {2, 0}}, {8, {2, 5}}, {20, {2, 5}}, {-4, {0, 0}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(index.at(c.page), c.at) << c.page;
+        EXPECT_EQ(index.pageOf(c.at.first, c.at.second), std::clamp(c.page, 0, 8));
+    }
+}
+
+TEST(PagedPartTest, EveryRowLandsOnExactlyOneSheetThatHoldsNoMoreThanASheet)
+{
+    FileRST rst;
+    reportfixture::fill(rst, resultOf({600}));
+    reportpages::CheckStates all{};
+    all.fill(true);
+    const reportpages::Page page = reportpages::usageByPc(reportfixture::tablesOf(rst), all);
+    ASSERT_EQ(reportpages::partCount(page), 1);
+    const QSizeF sheet = reportview::sheetSize(QPrinter(QPrinter::HighResolution));
+    const QString part = reportpages::part(page, 0);
+    EXPECT_EQ(reportview::PagedPart::make(part, page.headLength, {}, sheet, 700), nullptr) << "too few rows";
+    auto paged = reportview::PagedPart::make(part, page.headLength, {}, sheet, 500);
+    ASSERT_NE(paged, nullptr);
+    EXPECT_EQ(paged->rows(), 600 + 2) << "the header, 600 programs, the sum";
+
+    ASSERT_TRUE(paged->paginateTo(0));
+    EXPECT_EQ(paged->sheets(), 1) << "the first sheet is cut alone";
+    paged->paginateTo(std::numeric_limits<int>::max());
+    ASSERT_TRUE(paged->complete());
+    ASSERT_GT(paged->sheets(), 5);
+    int next = 0;
+    for (int s = 0; s < paged->sheets(); ++s) {
+        SCOPED_TRACE(s);
+        const auto [from, count] = paged->rowsOn(s);
+        EXPECT_EQ(from, next);
+        EXPECT_GT(count, 5);
+        next = from + count;
+        int sub = -1;
+        std::unique_ptr<QTextDocument> doc = paged->sheet(s, &sub);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(sub, 0);
+        EXPECT_EQ(doc->pageCount(), 1);
+        const QString text = reportview::sheetText(*doc, 0, sheet);
+        // The PC's spanning cells go on over every sheet, the rows follow in order.
+        EXPECT_TRUE(text.contains(u"사용자0")) << text.left(300).toStdString();
+        EXPECT_EQ(text.contains(u"PC별 사용현황"), s == 0);
+        EXPECT_EQ(text.contains(u"합 계"), s == paged->sheets() - 1);
+        if (s > 0)
+            EXPECT_TRUE(text.contains(QStringLiteral("SN-%1").arg(from - 1))) << "row " << from;
+    }
+    EXPECT_EQ(next, 602);
+}
+
+TEST_F(PrintPreviewTest, ThePageControlCountsTheSheetsAndMovesThroughThemAsPrinted)
+{
+    // PC 1 takes several sheets; the others one each.
+    PXPrintWindowController window;
+    load(window, write(resultOf({3, 120, 2})));
+    showUsageByPc(window);
+    ASSERT_TRUE(waitCounted(window));
+    const int sheets = window.pageCount();
+    ASSERT_GE(sheets, 5);
+    EXPECT_EQ(window.pageCountLabel()->text(), QStringLiteral("/ %1쪽").arg(sheets));
+    EXPECT_EQ(window.pageSpinBox()->maximum(), sheets);
+    EXPECT_EQ(window.currentPageNumber(), 1);
+    EXPECT_TRUE(viewText(window).contains(u"사용자0"));
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("previousPageButton"))->isEnabled());
+
+    // Next, through PC 1's sheets, and back.
+    auto* next = window.findChild<QPushButton*>(QStringLiteral("nextPageButton"));
+    next->click();
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(window.currentPageNumber(), 2);
+    EXPECT_EQ(window.pageSpinBox()->value(), 2);
+    EXPECT_TRUE(viewText(window).contains(u"사용자1"));
+    EXPECT_TRUE(viewText(window).contains(u"SN-0"));
+    next->click();
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(window.currentPageNumber(), 3);
+    EXPECT_FALSE(viewText(window).contains(u"SN-0"));
+    window.previousPage();
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_TRUE(viewText(window).contains(u"SN-0"));
+
+    // Any page through the number box: the last holds PC 2 and the grand total.
+    window.pageSpinBox()->setValue(sheets);
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(window.currentPageNumber(), sheets);
+    EXPECT_TRUE(viewText(window).contains(u"총 합계 : 125개"));
+    EXPECT_FALSE(next->isEnabled());
+    // Back from PC 2 lands on PC 1's last sheet.
+    window.previousPage();
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(window.currentPageNumber(), sheets - 1);
+    EXPECT_TRUE(viewText(window).contains(u"-2-"));
+    EXPECT_TRUE(viewText(window).contains(u"SN-119"));
+
+    // The sheets are the printed pages.
+    const QString pdf = dir.filePath(QStringLiteral("pc.pdf"));
+    script.expectPrintPanel([pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    window.pressPrint();
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(printwindow::pdfPages(pdf), sheets);
+
+    // Switching the type starts again at its first sheet.
+    window.printTypeComboBox()->setCurrentIndex(0);
+    window.selectPrintType(0);
+    ASSERT_TRUE(waitCounted(window));
+    EXPECT_EQ(window.currentPageNumber(), 1);
+    EXPECT_EQ(window.pageCount(), 1);
+    EXPECT_TRUE(viewText(window).contains(u"SW별 사용현황"));
+    window.close();
+}
+
+TEST_F(PrintPreviewTest, APcOfSeventyFiveThousandRowsIsCutASheetAtATimeWhileTheWindowAnswers)
+{
+    PXPrintWindowController window;
+    load(window, write(resultOf({2, 75000})));
+    // The heartbeat: ticks of a timer on the GUI thread, noted beside the counts the
+    // worker sends while it cuts the long PC into sheets.
+    int ticks = 0;
+    QList<int> ticksAtCount;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(1);
+    showUsageByPc(window);
+    ASSERT_TRUE(waitIdle(window, testtime::guardMs(300000)));
+    EXPECT_TRUE(viewText(window).contains(u"사용자0"));
+
+    window.goToPage(2); // the long PC's first sheet
+    ASSERT_TRUE(waitIdle(window, testtime::guardMs(300000)));
+    EXPECT_TRUE(viewText(window).contains(u"사용자1"));
+    EXPECT_TRUE(viewText(window).contains(u"SN-0"));
+    EXPECT_FALSE(viewText(window).contains(u"총 합계"));
+    EXPECT_FALSE(window.pageCountFinal()) << "shown long before the PC is cut whole";
+
+    // While the worker goes on cutting, the count grows and the heartbeat ticks between.
+    int last = window.sheetIndex().counted(1);
+    int ticksBefore = ticks;
+    int grown = 0, tickedBetween = 0;
+    ASSERT_TRUE(testtime::spinUntil(
+        [&] {
+            if (window.sheetIndex().counted(1) > last) {
+                last = window.sheetIndex().counted(1);
+                ++grown;
+                tickedBetween += ticks > ticksBefore;
+                ticksBefore = ticks;
+            }
+            return grown >= 6;
+        },
+        300000));
+    EXPECT_GE(tickedBetween, 5);
+    EXPECT_FALSE(window.pageCountFinal());
+    EXPECT_TRUE(window.pageCountLabel()->text().endsWith(u"쪽 이상"));
+    // And the next sheet comes while the rest is still being cut.
+    window.nextPage();
+    ASSERT_TRUE(waitIdle(window, testtime::guardMs(300000)));
+    EXPECT_EQ(window.currentPageNumber(), 3);
+    EXPECT_TRUE(viewText(window).contains(u"사용자1"));
+    EXPECT_FALSE(viewText(window).contains(u"SN-0\n"));
+    window.close();
+}
+
+TEST_F(PrintPreviewTest, ThePageControlKeepsItsTextsWholeAtTheDefaultAndMinimumSizes)
+{
+    PXPrintWindowController window;
+    load(window, write(resultOf({1, 1})));
+    window.pageCountLabel()->setText(QStringLiteral("/ 99999쪽 이상"));
+    for (const bool minimum : {false, true}) {
+        SCOPED_TRACE(minimum);
+        if (minimum)
+            window.resize(window.minimumSizeHint());
+        QCoreApplication::processEvents();
+        for (const char* name : {"previousPageButton", "nextPageButton", "printButton", "printAllButton", "closeButton"}) {
+            auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << name;
+        }
+        QLabel* count = window.pageCountLabel();
+        EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+        QSpinBox* number = window.pageSpinBox();
+        EXPECT_GE(number->width(), number->fontMetrics().horizontalAdvance(QStringLiteral("99999")));
+    }
+    window.close();
+}
+
+TEST_F(PrintPreviewTest, TheImagePickerWalksThirtyThousandImagesOnAWorkerFillingItsListAsItGoes)
+{
+    QTemporaryDir images;
+    ASSERT_TRUE(images.isValid());
+    // 30,000 pictures of PC 0 in 30 folders, and some of nobody's.
+    for (int f = 0; f < 30; ++f) {
+        const QString sub = QStringLiteral("부서0_사용자0_%1").arg(f);
+        ASSERT_TRUE(QDir(images.path()).mkpath(sub));
+        for (int i = 0; i < 1000; ++i) {
+            QFile file(images.path() + QStringLiteral("/%1/부서0_사용자0_MAC_%2.jpg").arg(sub).arg(i));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        QFile file(images.path() + QStringLiteral("/남_%1.jpg").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FileRST rst;
+    reportfixture::fill(rst, resultOf({1}));
+
+    PXHtmlInvestigationReportWindow picker;
+    picker.settingValue(&rst.m_pUserInfo, &rst.m_pBaseInfo, images.path());
+    picker.show();
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(1);
+    picker.dataCheck();
+    EXPECT_TRUE(picker.isWalking()) << "the walk is the worker's";
+    QAbstractItemModel* model = picker.captureImageListTable()->model();
+    QSet<int> seen;
+    bool unticked = false;
+    ASSERT_TRUE(testtime::spinUntil(
+        [&] {
+            seen.insert(model->rowCount());
+            if (!unticked && model->rowCount() > 0) {
+                // A tick taken off while the list fills stays off.
+                unticked = model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+            }
+            return !picker.isWalking();
+        },
+        300000));
+    EXPECT_GT(ticks, 0);
+    EXPECT_GE(seen.size(), 3) << "the list filled as the walk went";
+    const QStringList listed = picker.imageArray();
+    ASSERT_EQ(listed.size(), 30000);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    EXPECT_FALSE(listed.contains(QStringLiteral("남_1.jpg")));
+    ASSERT_TRUE(unticked);
+    EXPECT_EQ(picker.tickedImages().size(), 29999);
+    picker.close();
+}
+
+} // namespace
