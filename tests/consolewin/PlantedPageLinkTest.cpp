@@ -1,0 +1,75 @@
+// The print window writes its pages under fixed names in the result folder, which may be
+// on a volume others can write to. A symbolic link planted at such a name is replaced
+// by the page; the file it led to (here someone else's) stays as it was.
+#include "PrintWindowSupport.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "support/SectionFixture.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+using printwindow::rstFolder;
+using printwindow::waitIdle;
+
+class PlantedPageLink : public uitest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        printwindow::emptyFolder(rstFolder());
+        resultfiles::writeSections(resultPath(), reportfixture::kResult);
+        victim = dir.filePath(QStringLiteral("profile"));
+        ASSERT_TRUE(fixture::writeFile(victim, "export PATH=/usr/bin\n"));
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), 4242, 4242), 0);
+    }
+    QString resultPath() const { return dir.filePath(QStringLiteral("result.rst")); }
+    QString page(const QString& name) const { return rstFolder() + u'/' + name; }
+    void plant(const QString& name) const
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(page(name)).constData()), 0);
+    }
+
+    QTemporaryDir dir;
+    QString victim;
+};
+
+TEST_F(PlantedPageLink, EveryPageReplacesTheLinkAtItsNameAndLeavesItsTargetAlone)
+{
+    const QString bySoftware = QStringLiteral("SW별 사용현황.html");
+    const QString byPc = QStringLiteral("PC별 사용현황.html");
+    plant(bySoftware);
+    plant(byPc);
+    platform::ui::ScriptedDialogService script;
+    PXPrintWindowController window;
+    window.setRSTFileName(resultPath());
+    window.windowDidLoad();
+    window.show();
+    ASSERT_TRUE(waitIdle(window));
+    // The page by PC chosen as a person would.
+    QComboBox* list = window.printTypeComboBox();
+    list->showPopup();
+    list->view()->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(waitIdle(window));
+    script.settle();
+    EXPECT_EQ(script.shownMessages(), QStringList()) << "nothing refused";
+    for (const QString& name : {bySoftware, byPc}) {
+        SCOPED_TRACE(name.toStdString());
+        const QFileInfo info(page(name));
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_TRUE(info.isFile());
+        EXPECT_GT(info.size(), 100);
+    }
+    EXPECT_EQ(fixture::readFile(victim), std::optional<QByteArray>("export PATH=/usr/bin\n"));
+    window.close();
+}
+
+} // namespace
