@@ -3,6 +3,7 @@
 #include "console/windows/ConsoleAlerts.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Log.h"
+#include "platform/NativeName.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Reveal.h"
 #include "platform/ui/TableViews.h"
@@ -15,6 +16,8 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 using filepane::List;
 using filepane::MenuItem;
@@ -110,7 +113,7 @@ PXFileTabViewController::~PXFileTabViewController() = default;
 PXFileListView* PXFileTabViewController::makeList(List list, const QString& title)
 {
     auto* model = new ListModel({platform::ui::TableColumn<QString>(
-                                    title, [](const QString& path) { return QFileInfo(path).fileName(); })},
+                                    title, [](const QString& path) { return platform::displayNativeName(QFileInfo(path).fileName()); })},
                                 this);
     auto* view = new PXFileListView(this);
     view->setObjectName(filepane::extensionOf(list) + QStringLiteral("TableView"));
@@ -264,7 +267,7 @@ void PXFileTabViewController::removeFile()
     const QStringList paths = commandPaths();
     QStringList failed;
     for (const QString& path : paths) {
-        if (!QFile::remove(path)) {
+        if (::unlink(platform::encodeNativeName(path).constData()) != 0) {
             // Kept on disk: it stays listed and its tab stays open.
             qCWarning(lcConsole).noquote() << PX_WHERE(QStringLiteral("a file of the list was not deleted"));
             failed.append(path);
