@@ -96,6 +96,26 @@ TEST_F(HrfFormTest, OpeningSortsByKindOnceAndSetsNoChange)
     EXPECT_EQ(back.m_pSWList.select(0, QStringLiteral("EXE_FILE")), QStringLiteral("Zapp"));
 }
 
+TEST_F(HrfFormTest, RefusedRecordsAreToldAndTheFileAsReadIsKeptAtTheFirstSave)
+{
+    const std::optional<QByteArray> bytes = fixture::readFile(path);
+    ASSERT_TRUE(bytes.has_value());
+    QString text = fixture::unscrambleText(*bytes).value_or(QString());
+    const QString start = QStringLiteral("#SWLIST_START\r\n");
+    ASSERT_TRUE(text.contains(start));
+    text.replace(start, start + QStringLiteral("broken\r\nalso\tbroken\r\n"));
+    const QByteArray withRefused = fixture::scrambleText(text);
+    ASSERT_TRUE(fixture::writeFile(path, withRefused));
+    script.expectSheet(QStringLiteral("결과 파일의 레코드 2개를 읽을 수 없어 제외하고 열었습니다.\n"
+                                      "저장하면 원본 파일은 \".orig\" 파일로 옆에 보관됩니다."));
+    auto form = open(path);
+    script.settle();
+    ASSERT_NE(form->hrf(), nullptr);
+    EXPECT_GT(form->tableModel()->rowCount(), 0) << "the rest of the file is there";
+    ASSERT_TRUE(form->saveCurrentFileWithFilePath(path));
+    EXPECT_EQ(fixture::readFile(path + QStringLiteral(".orig")), std::optional<QByteArray>(withRefused));
+}
+
 TEST_F(HrfFormTest, ADamagedFileIsNamedAndNeverSavedOver)
 {
     const QByteArray damaged = fixture::scrambleText(QStringLiteral("#HEADER_START\r\nx\r\n#HEADER_END\r\n#SWLIST_START\r\n"));
