@@ -6,6 +6,7 @@
 #include "data/FileHRF.h"
 #include "data/FileTLS.h"
 #include "platform/NativeName.h"
+#include "support/WindowShots.h"
 
 #include <QTableView>
 
@@ -71,6 +72,7 @@ TEST_F(NonUtf8Name, IsListedShownAndOpens)
     pane->hrfTableView()->selectRow(row());
     pane->doubleClickOnHRFTable();
     ASSERT_TRUE(shell.waitForTabs(1));
+    windowshots::showAndSave(shell.window(), "console-non-utf8-name");
     auto* form = qobject_cast<PXHRFFormViewController*>(shell.tabs()->formForKey(path));
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(shelltest::waitForLoad(form));
