@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using platform::ui::clickChild;
 using platform::ui::kAlertFirstButtonReturn;
@@ -114,6 +117,24 @@ TEST_F(HrfFormTest, RefusedRecordsAreToldAndTheFileAsReadIsKeptAtTheFirstSave)
     EXPECT_GT(form->tableModel()->rowCount(), 0) << "the rest of the file is there";
     ASSERT_TRUE(form->saveCurrentFileWithFilePath(path));
     EXPECT_EQ(fixture::readFile(path + QStringLiteral(".orig")), std::optional<QByteArray>(withRefused));
+}
+
+TEST_F(HrfFormTest, AFileSwappedForALinkAfterOpeningIsNeverSavedThroughIt)
+{
+    auto form = open(path);
+    ASSERT_NE(form->hrf(), nullptr);
+    // Someone else's file, and the result's name made a link to it.
+    const QString others = dir.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(fixture::writeFile(others, "export PATH=/usr/bin\n"));
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 4242, 4242), 0);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::symlink(QFile::encodeName(others).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_FALSE(form->saveCurrentFileWithFilePath(path));
+    EXPECT_EQ(fixture::readFile(others), std::optional<QByteArray>("export PATH=/usr/bin\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    // Under a name chosen anew the document is saved.
+    EXPECT_TRUE(form->saveCurrentFileWithFilePath(dir.filePath(QStringLiteral("chosen.hrf"))));
 }
 
 TEST_F(HrfFormTest, ADamagedFileIsNamedAndNeverSavedOver)
