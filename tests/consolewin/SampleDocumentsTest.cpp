@@ -108,6 +108,7 @@ QList<QByteArray> sortedLines(FileRST& rst)
 TEST_F(SampleDocumentsForms, TheInvestigationResultSavedFromTheFormIsUnchanged)
 {
     const formstest::SampleDocuments& docs = formstest::sampleDocuments();
+    ASSERT_EQ(formstest::runSampleTool({QStringLiteral("--force")}), 0); // fresh, whatever ran before
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString saved = dir.filePath(QStringLiteral("again.rst"));
