@@ -24,6 +24,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         printwindow::emptyFolder(rstFolder());
+        printwindow::emptyFolder(printwindow::hrfFolder());
         resultfiles::writeSections(resultPath(), reportfixture::kResult);
         victim = dir.filePath(QStringLiteral("profile"));
         ASSERT_TRUE(fixture::writeFile(victim, "export PATH=/usr/bin\n"));
@@ -32,9 +33,18 @@ protected:
     }
     QString resultPath() const { return dir.filePath(QStringLiteral("result.rst")); }
     QString page(const QString& name) const { return rstFolder() + u'/' + name; }
-    void plant(const QString& name) const
+    void plant(const QString& name) const { plantAt(page(name)); }
+    void plantAt(const QString& path) const
     {
-        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(page(name)).constData()), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    void expectPage(const QString& path) const
+    {
+        SCOPED_TRACE(path.toStdString());
+        const QFileInfo info(path);
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_TRUE(info.isFile());
+        EXPECT_GT(info.size(), 100);
     }
 
     QTemporaryDir dir;
@@ -61,13 +71,50 @@ TEST_F(PlantedPageLink, EveryPageReplacesTheLinkAtItsNameAndLeavesItsTargetAlone
     ASSERT_TRUE(waitIdle(window));
     script.settle();
     EXPECT_EQ(script.shownMessages(), QStringList()) << "nothing refused";
-    for (const QString& name : {bySoftware, byPc}) {
-        SCOPED_TRACE(name.toStdString());
-        const QFileInfo info(page(name));
-        EXPECT_FALSE(info.isSymLink());
-        EXPECT_TRUE(info.isFile());
-        EXPECT_GT(info.size(), 100);
+    for (const QString& name : {bySoftware, byPc})
+        expectPage(page(name));
+    EXPECT_EQ(fixture::readFile(victim), std::optional<QByteArray>("export PATH=/usr/bin\n"));
+    window.close();
+}
+
+TEST_F(PlantedPageLink, TheFurtherPagesReplaceTheLinksAtTheirNamesToo)
+{
+    const QStringList names = {QStringLiteral("SW별 사용자현황.html"), QStringLiteral("진술서.html"),
+                               QStringLiteral("진술서2.html")};
+    for (const QString& name : names)
+        plant(name);
+    const QString report = printwindow::hrfFolder() + QStringLiteral("/수사보고서.html");
+    plantAt(report);
+    platform::ui::ScriptedDialogService script;
+    PXPrintWindowController window;
+    window.setRSTFileName(resultPath());
+    window.windowDidLoad();
+    window.show();
+    ASSERT_TRUE(waitIdle(window));
+    for (int type : {2, 5, 6}) {
+        window.selectPrintType(type);
+        ASSERT_TRUE(waitIdle(window));
     }
+    window.MakeHtmlInvestigationReport();
+    ASSERT_TRUE(waitIdle(window));
+    script.settle();
+    EXPECT_EQ(script.shownMessages(), QStringList()) << "nothing refused";
+    for (const QString& name : names)
+        expectPage(page(name));
+    expectPage(report);
+
+    // The same page written by the evidence-image picker's "create".
+    ASSERT_TRUE(QFile::remove(report));
+    plantAt(report);
+    script.expectModalWindow(QStringLiteral("PXHtmlInvestigationReportWindow"), [](QWidget* w) {
+        platform::ui::clickChild(w, QStringLiteral("createButton"));
+        return platform::ui::kModalResponseOK;
+    });
+    window.selectPrintType(7);
+    ASSERT_TRUE(waitIdle(window));
+    script.settle();
+    EXPECT_EQ(script.pendingExpectations(), 0);
+    expectPage(report);
     EXPECT_EQ(fixture::readFile(victim), std::optional<QByteArray>("export PATH=/usr/bin\n"));
     window.close();
 }
