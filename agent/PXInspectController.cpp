@@ -145,24 +145,24 @@ std::optional<QByteArray> readDocument(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     platform::UniqueFd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isValid()) {
-        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("document does not open: %1").arg(QFileInfo(path).fileName()));
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("document does not open: %1").arg(platform::loggedFile(path)));
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("not a regular file: %1").arg(QFileInfo(path).fileName()));
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("not a regular file: %1").arg(platform::loggedFile(path)));
         return std::nullopt;
     }
     if (st.st_size > PXInspectController::kMaxDocumentSize) {
         qCWarning(lcAgent).noquote()
             << PX_WHERE(QStringLiteral("document larger than 512 MiB skipped: %1 (%2 bytes)")
-                            .arg(QFileInfo(path).fileName())
+                            .arg(platform::loggedFile(path))
                             .arg(qint64(st.st_size)));
         return std::nullopt;
     }
     std::optional<QByteArray> bytes = platform::readWhole(fd.get(), PXInspectController::kMaxDocumentSize);
     if (!bytes || bytes->size() != st.st_size) {
-        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("fail to read: %1").arg(QFileInfo(path).fileName()));
+        qCWarning(lcAgent).noquote() << PX_WHERE(QStringLiteral("fail to read: %1").arg(platform::loggedFile(path)));
         return std::nullopt;
     }
     return bytes;

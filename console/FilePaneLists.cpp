@@ -3,10 +3,10 @@
 #include "data/PXUserDefaults.h"
 #include "data/SortCompare.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/NativeName.h"
 
 #include <algorithm>
+#include <dirent.h>
 
 namespace filepane {
 
@@ -49,13 +49,21 @@ bool pathLess(const QString& a, const QString& b)
 QStringList listFolder(const QString& folder, const QString& extension)
 {
     QStringList out;
-    const QDir dir(folder);
-    if (!dir.exists())
+    // Listed by the names' bytes: a name copied from another system that is not UTF-8
+    // (which a QDir listing drops) is listed too, and its bytes come back for opening.
+    DIR* dir = ::opendir(platform::encodeNativeName(folder).constData());
+    if (dir == nullptr)
         return out;
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFileInfo(name).suffix().toLower() == extension)
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        const QString name = platform::decodeNativeName(raw);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && name.mid(dot + 1).toLower() == extension)
             out.append(folder + QLatin1Char('/') + name);
     }
+    ::closedir(dir);
     std::sort(out.begin(), out.end(), pathLess);
     return out;
 }

@@ -16,7 +16,8 @@ QString folderOf(List list);
 
 // "<folder>/<name>" of every entry of `folder` whose lower-cased extension is
 // `extension` (X.HRF counts), sorted by path with digit runs compared by value (a name
-// ending in 2 before the same name ending in 10). A folder that cannot be listed gives
+// ending in 2 before the same name ending in 10). Names that are not UTF-8 are listed
+// too, their bytes kept (platform/NativeName). A folder that cannot be listed gives
 // an empty list.
 QStringList listFolder(const QString& folder, const QString& extension);
 // The order of listFolder.

@@ -6,12 +6,15 @@
 #include "data/SectionText.h"
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
+#include "platform/NativeName.h"
 #include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -147,19 +150,26 @@ void FileFramework::emptyForNextFile()
             single->m_arrData().clear();
     }
     m_fileName.clear();
+    m_knownPath.clear();
+    m_knownIdentity = {};
+    m_refused = 0;
+    m_originalKept = false;
 }
 
 bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 {
     if (!m_traits.readable || m_sections.empty()) {
-        qCInfo(lcData).noquote() << QStringLiteral("FileFramework:openWithFileName:%1").arg(name);
+        qCInfo(lcData).noquote() << QStringLiteral("FileFramework:openWithFileName:%1").arg(platform::loggedFile(name));
         return false;
     }
-    qCInfo(lcData).noquote() << QStringLiteral("%1:openWithFileName:%2").arg(QLatin1String(m_traits.className), name);
+    qCInfo(lcData).noquote() << QStringLiteral("%1:openWithFileName:%2").arg(QLatin1String(m_traits.className),
+                                                                           platform::loggedFile(name));
     const QString op = operationName("openWithFileName");
     const QString path = pathFor(name, isFullPath);
 
     SectionLines lines;
+    platform::PathIdentity opened;
+    qsizetype refused = 0;
     {
         // A folder, FIFO, socket or device is refused at once, as a file that cannot be opened.
         StdioFile file = openRegularFileForReading(path);
@@ -169,6 +179,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
             return false;
         }
+        opened = platform::pathIdentity(path, fileno(file.get()));
         const bool ok = lines.read(file.get());
         file.reset();
         if (!ok) {
@@ -231,6 +242,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
                 recordAdded(table, index);
                 continue;
             }
+            ++refused;
             if (!s.insertFailed)
                 continue;
             const QString shown = m_traits.logsRecordText
@@ -241,6 +253,10 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
     }
 
     m_fileName = path;
+    m_knownPath = path;
+    m_knownIdentity = opened;
+    m_refused = refused;
+    m_originalKept = false;
     return true;
 }
 
@@ -306,6 +322,68 @@ bool FileFramework::save()
     return saveAsFileName(m_fileName, true);
 }
 
+QString FileFramework::originalCopyName(const QString& path, int attempt)
+{
+    return path + (attempt <= 1 ? QStringLiteral(".orig") : QStringLiteral(".orig%1").arg(attempt));
+}
+
+bool FileFramework::keepOriginal(const QString& path) const
+{
+    const auto failed = [this](const char* why) {
+        qCWarning(lcData).noquote() << QStringLiteral("%1: not saved: the file as read could not be kept (%2)")
+                                           .arg(QLatin1String(m_traits.className), QLatin1String(why));
+        return false;
+    };
+    StdioFile source = openRegularFileForReading(path);
+    if (!source)
+        return failed("not readable");
+    struct stat info {};
+    if (::fstat(fileno(source.get()), &info) != 0)
+        return failed("not readable");
+    // A new entry only: an existing copy (or a link planted at its name) is never written.
+    platform::UniqueFd copy;
+    QString copyPath;
+    for (int attempt = 1; attempt <= 20 && !copy.isValid(); ++attempt) {
+        copyPath = originalCopyName(path, attempt);
+        copy = platform::UniqueFd(::open(platform::encodeNativeName(copyPath).constData(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0666));
+        if (!copy.isValid() && errno != EEXIST)
+            return failed("no copy made");
+    }
+    if (!copy.isValid())
+        return failed("no free name");
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, source.get());
+        if (n == 0) {
+            ok = std::ferror(source.get()) == 0;
+            break;
+        }
+        const char* p = buffer;
+        std::size_t left = n;
+        while (ok && left > 0) {
+            const ssize_t w = ::write(copy.get(), p, left);
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            if (ok) {
+                p += w;
+                left -= std::size_t(w);
+            }
+        }
+        if (!ok)
+            break;
+    }
+    ok = ok && ::fsync(copy.get()) == 0;
+    if (!ok) {
+        copy = platform::UniqueFd();
+        ::unlink(platform::encodeNativeName(copyPath).constData());
+        return failed("write error");
+    }
+    return true;
+}
+
 qsizetype FileFramework::s_pieceUnits = SectionText::kPieceUnits;
 qsizetype FileFramework::s_keptBytes = qsizetype(16) << 20;
 
@@ -322,6 +400,26 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
     // A device, FIFO or socket keeps its name: it is never replaced by a file.
     if (!platform::isWritableTarget(path, m_traits.className))
         return false;
+    // A name that is not UTF-8 cannot be handed to the atomic writer as it stands: it
+    // would write a file of another name.
+    if (platform::hasEscapedBytes(path)) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("%1: not saved: the file name is not UTF-8").arg(QLatin1String(m_traits.className));
+        return false;
+    }
+    // The document's own path, made a link (or another link) since it was read: someone
+    // else's file would be written. Refused, nothing written.
+    if (path == m_knownPath && !platform::mayWriteThrough(m_knownIdentity, platform::pathIdentity(path))) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("%1: not saved: the file became a link since it was opened").arg(QLatin1String(m_traits.className));
+        return false;
+    }
+    // The refused records are only in the file itself: it is kept before it is replaced.
+    if (path == m_knownPath && m_refused > 0 && !m_originalKept) {
+        if (!keepOriginal(path))
+            return false;
+        m_originalKept = true;
+    }
     willWriteContents();
 
     // The scrambled file is the text reversed, keyed from its first byte: where a piece
@@ -405,7 +503,15 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
         file.cancelWriting();
         return false;
     }
+    if (path == m_knownPath && !platform::mayWriteThrough(m_knownIdentity, platform::pathIdentity(path))) {
+        file.cancelWriting();
+        qCWarning(lcData).noquote()
+            << QStringLiteral("%1: not saved: the file became a link since it was opened").arg(QLatin1String(m_traits.className));
+        return false;
+    }
     if (!file.commit())
         return fail(__LINE__);
+    m_knownPath = path;
+    m_knownIdentity = platform::pathIdentity(path);
     return true;
 }

@@ -24,6 +24,7 @@
 //       void recordAdded(Table& t, qint64 index) override;     // its lookups, if any
 //   };
 #include "data/Table.h"
+#include "platform/WriteTarget.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,13 @@ public:
     virtual Table* getTableByTag(const QString& tag);
     // Reads the file (a name in the class's folder, or a full path) into the tables.
     virtual bool openWithFileName(const QString& name, bool isFullPath);
+    // How many records the last open refused (malformed lines left out of the tables).
+    qsizetype refusedRecords() const { return m_refused; }
+    // Before the first save over a file that was opened with refused records, the file
+    // as it was read is kept beside it as "<name>.orig" (never overwritten: when that
+    // name is taken, "<name>.orig2" and so on), so nothing read from disk is destroyed.
+    static QString originalCopyName(const QString& path, int attempt);
+
     // Saves to the path of the last successful open.
     virtual bool save();
     // Writes the file atomically: on any failure the previous file stays as it was.
@@ -137,4 +145,12 @@ private:
     const FileTraits& m_traits;
     std::vector<Section> m_sections;
     QString m_fileName;
+    // The path last read or written and what lstat and stat gave for it then: a save
+    // over that path follows a link only when it is still that same link to that file.
+    QString m_knownPath;
+    platform::PathIdentity m_knownIdentity;
+    qsizetype m_refused = 0;
+    bool m_originalKept = false;
+    // Copies the file at `path` (as read) to a new "<name>.orig" beside it.
+    bool keepOriginal(const QString& path) const;
 };

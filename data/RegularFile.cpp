@@ -1,5 +1,7 @@
 #include "data/RegularFile.h"
 
+#include "platform/NativeName.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -10,7 +12,7 @@ StdioFile openRegularFileForReading(const QString& path)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return nullptr;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = platform::encodeNativeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return nullptr;

@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include <algorithm>
+
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcPlatform, "scrutor.platform")
@@ -17,6 +19,19 @@ std::atomic<LogCapture*> g_active{nullptr};
 QString where(const char* function, int line, const QString& message)
 {
     return QStringLiteral("%1(%2) // %3").arg(QString::fromUtf8(function)).arg(line).arg(message);
+}
+
+QString loggedFile(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // An extension is short and made of letters and digits; anything else says nothing.
+    QString kind = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    const bool plain = !kind.isEmpty() && kind.size() <= 8
+        && std::all_of(kind.cbegin(), kind.cend(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; });
+    const QString what = plain ? QStringLiteral("a .%1 file").arg(kind) : QStringLiteral("a file");
+    return QStringLiteral("%1 (name of %2 characters)").arg(what).arg(name.size());
 }
 
 LogCapture::LogCapture(bool forward) : m_forward(forward)

@@ -17,6 +17,11 @@ namespace platform {
 QString where(const char* function, int line, const QString& message);
 #define PX_WHERE(msg) ::platform::where(Q_FUNC_INFO, __LINE__, (msg))
 
+// How a log line names a file: its kind (extension) and the length of its name, never
+// the name or path, which can hold a department or a person's name.
+// "a .hrf file (name of 23 characters)"
+QString loggedFile(const QString& path);
+
 // Collects every log line while alive (and still forwards to the previous handler
 // only when asked), so tests can assert on the exact messages.
 class LogCapture {

@@ -1,6 +1,7 @@
 #include "platform/WriteTarget.h"
 
 #include "platform/Log.h"
+#include "platform/NativeName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ bool isWritableTarget(const QString& path, const char* writer)
     if (!usablePath(path))
         return true; // nothing there to protect; the write itself fails
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(encodeNativeName(path).constData(), &info) != 0)
         return true; // nothing there yet, or a link to nothing
     if (!isSpecial(info.st_mode))
         return true;
@@ -61,7 +62,7 @@ void keepOwner(const QString& path, int fd)
     if (fd < 0 || !usablePath(path))
         return;
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode))
+    if (::stat(encodeNativeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode))
         return;
     struct stat mine {};
     if (::fstat(fd, &mine) != 0)
@@ -85,7 +86,7 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
     // something. The check after opening closes the gap in between.
     if (!isWritableTarget(path, writer))
         return UniqueFd();
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
+    UniqueFd fd(::open(encodeNativeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
     if (!fd.isValid()) {
         // Opening a FIFO for writing without a reader fails at once (ENXIO): that too is
         // no regular file.
@@ -104,5 +105,60 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
         ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK);
     return fd;
 }
+
+PathIdentity pathIdentity(const QString& path)
+{
+    PathIdentity id;
+    if (!usablePath(path))
+        return id;
+    const QByteArray native = encodeNativeName(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0)
+        return id;
+    id.exists = true;
+    id.isLink = S_ISLNK(entry.st_mode);
+    id.entryDevice = quint64(entry.st_dev);
+    id.entryInode = quint64(entry.st_ino);
+    struct stat target {};
+    if (::stat(native.constData(), &target) == 0) {
+        id.targetExists = true;
+        id.device = quint64(target.st_dev);
+        id.inode = quint64(target.st_ino);
+    }
+    return id;
+}
+
+PathIdentity pathIdentity(const QString& path, int fd)
+{
+    PathIdentity id = pathIdentity(path);
+    struct stat opened {};
+    if (fd >= 0 && ::fstat(fd, &opened) == 0) {
+        id.targetExists = true;
+        id.device = quint64(opened.st_dev);
+        id.inode = quint64(opened.st_ino);
+    }
+    return id;
+}
+
+bool mayWriteThrough(const PathIdentity& opened, const PathIdentity& now)
+{
+    if (!now.exists || !now.isLink)
+        return true;
+    return opened.exists && opened.isLink && opened.entryDevice == now.entryDevice
+        && opened.entryInode == now.entryInode && opened.targetExists && now.targetExists
+        && opened.device == now.device && opened.inode == now.inode;
+}
+
+bool removeLinkAt(const QString& path)
+{
+    if (!usablePath(path))
+        return true;
+    const QByteArray native = encodeNativeName(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return true;
+    return ::unlink(native.constData()) == 0 || errno == ENOENT;
+}
+
 
 } // namespace platform

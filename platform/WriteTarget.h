@@ -8,6 +8,7 @@
 #include "platform/NoFollowFile.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -33,5 +34,32 @@ void keepOwner(const QString& path, int fd);
 // what was opened is a device, FIFO or socket. An invalid descriptor when refused or failed;
 // `error` (optional) then gets the errno of a failure, or 0 for a refusal.
 UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer, int* error = nullptr);
+
+// What lstat and stat give for a path: whether its last component is a symbolic link,
+// and which file the entry itself and what it leads to are (device and inode).
+struct PathIdentity {
+    bool exists = false; // lstat found an entry
+    bool isLink = false;
+    quint64 entryDevice = 0;
+    quint64 entryInode = 0;
+    bool targetExists = false; // stat found a file behind it
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+PathIdentity pathIdentity(const QString& path);
+// The identity of a path whose file is open as `fd`: the entry from lstat of the path,
+// the file from fstat of the descriptor (what was really read).
+PathIdentity pathIdentity(const QString& path, int fd);
+
+// Whether a save over a document's own path may go ahead, given what the path was when
+// the document was opened and what it is now. A link is written through only when it is
+// the same link to the same file as then: a link planted or swapped in since is never
+// followed. A path that is no link (or no longer there) is replaced as usual.
+bool mayWriteThrough(const PathIdentity& opened, const PathIdentity& now);
+
+// For a file written under a fixed name (report pages): removes a symbolic link at
+// `path`, so the write makes a file of its own there instead of writing where the link
+// leads. False when a link is there and could not be removed.
+bool removeLinkAt(const QString& path);
 
 } // namespace platform

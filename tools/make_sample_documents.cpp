@@ -78,8 +78,10 @@ const char* const kRstName = "샘플회사_20240501_120000_mac.rst";
 // AREA REGU_HOST REGU_FORM REGULATOR REGU_DATE REGU_ORGAN BUSI_TYPE BUSI_DIVISION CORP_NO
 // CORP_NAME BUSI_NO CEO_NAME CEO_NO IDENTIFIER_NAME IDENTIFIER_POSITION IDENTIFIER_RANK
 // PC_COUNT CORP_TEL CORP_ADDRESS MEMO PEOPLE_COUNT
-const char* const kBaseInfo = "서울|샘플 조사기관|정기 조사|홍길동|2024-05-01|샘플 협회|제조업|중소기업|110111-0000000|샘플회사|"
-                              "000-00-00000|김대표|-|이확인|총무팀|과장|4|02-000-0000|서울특별시 샘플구 샘플로 1|-|25";
+// Every value is one the investigation form keeps: the choices come from its lists and
+// the columns the form does not show are "-", as it writes them.
+const char* const kBaseInfo = "서울|-|상시|홍길동|2024-05-01|문체부(특사경)|제조업|중소기업|-|샘플회사|"
+                              "-|-|-|이확인|총무팀|과장|4|0200000000|서울특별시 샘플구 샘플로 1|-|25";
 
 bool writeHrf(const SamplePc& pc, const QString& path)
 {

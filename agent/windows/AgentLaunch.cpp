@@ -46,7 +46,7 @@ void logDatabaseVersions()
     };
     for (const auto& [kind, path] : files) {
         if (QFileInfo::exists(path))
-            qCInfo(lcAgent).noquote() << QStringLiteral("'%1': %2").arg(path, headerVersion(kind, path));
+            qCInfo(lcAgent).noquote() << QStringLiteral("'%1': %2").arg(QFileInfo(path).fileName(), headerVersion(kind, path));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "console/windows/ConsoleAlerts.h"
 
+#include "platform/NativeName.h"
+
 #include <QFileInfo>
 
 namespace consolealerts {
@@ -19,7 +21,7 @@ QString withFiles(const QString& text, const QStringList& paths)
     constexpr qsizetype kShown = 20;
     QString out = text;
     for (qsizetype i = 0; i < paths.size() && i < kShown; ++i)
-        out += QLatin1Char('\n') + QFileInfo(paths.at(i)).fileName();
+        out += QLatin1Char('\n') + platform::displayNativeName(QFileInfo(paths.at(i)).fileName());
     if (paths.size() > kShown)
         out += QStringLiteral("\n외 %1개").arg(paths.size() - kShown);
     return out;

@@ -3,6 +3,7 @@
 #include "console/windows/ConsoleAlerts.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Log.h"
+#include "platform/NativeName.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Reveal.h"
 #include "platform/ui/TableViews.h"
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 using filepane::List;
 using filepane::MenuItem;
@@ -111,7 +114,7 @@ PXFileTabViewController::~PXFileTabViewController() = default;
 PXFileListView* PXFileTabViewController::makeList(List list, const QString& title)
 {
     auto* model = new ListModel({platform::ui::TableColumn<QString>(
-                                    title, [](const QString& path) { return QFileInfo(path).fileName(); })},
+                                    title, [](const QString& path) { return platform::displayNativeName(QFileInfo(path).fileName()); })},
                                 this);
     auto* view = new PXFileListView(this);
     view->setObjectName(filepane::extensionOf(list) + QStringLiteral("TableView"));
@@ -268,7 +271,7 @@ void PXFileTabViewController::removeFile()
     const QStringList paths = commandPaths();
     QStringList failed;
     for (const QString& path : paths) {
-        if (!QFile::remove(path)) {
+        if (::unlink(platform::encodeNativeName(path).constData()) != 0) {
             // Kept on disk: it stays listed and its tab stays open.
             qCWarning(lcConsole).noquote() << PX_WHERE(QStringLiteral("a file of the list was not deleted"));
             failed.append(path);

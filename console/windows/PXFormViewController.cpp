@@ -74,3 +74,15 @@ void PXFormViewController::tellFileUnreadable()
     alert.buttons = {QStringLiteral("확인")};
     platform::ui::dialogs().beginSheet(alert, window(), {});
 }
+
+void PXFormViewController::tellRecordsRefused(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    platform::ui::Alert alert;
+    alert.message = QStringLiteral("결과 파일의 레코드 %1개를 읽을 수 없어 제외하고 열었습니다.\n"
+                                   "저장하면 원본 파일은 \".orig\" 파일로 옆에 보관됩니다.")
+                        .arg(count);
+    alert.buttons = {QStringLiteral("확인")};
+    platform::ui::dialogs().beginSheet(alert, window(), {});
+}

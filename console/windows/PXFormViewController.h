@@ -69,6 +69,9 @@ protected:
     static QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title);
     // The document's file could not be read: "결과 파일을 열 수 없습니다." as a sheet.
     void tellFileUnreadable();
+    // The document opened without `count` malformed records; the file as read is kept
+    // beside it at the first save.
+    void tellRecordsRefused(qsizetype count);
 
 private:
     PXFormViewControllerDelegate* m_delegate = nullptr;

@@ -118,6 +118,8 @@ void PXHRFFormViewController::loadFinished(std::unique_ptr<FileHRF> hrf)
     m_model->setTable(m_hrf ? &m_hrf->m_pSWList : nullptr);
     if (!m_hrf)
         tellFileUnreadable();
+    else
+        tellRecordsRefused(m_hrf->refusedRecords());
     emit loaded(m_hrf != nullptr);
 }
 

@@ -219,7 +219,7 @@ void PXHtmlInvestigationReportWindow::CreateAction()
     reportpages::Page page = reportpages::investigationReport(tickedImages(), regulator);
     HtmlExport file;
     file.raw(page.text);
-    if (!file.save(m_folder + u'/' + page.fileName)) {
+    if (!file.saveUnderFixedName(m_folder + u'/' + page.fileName)) {
         platform::ui::dialogs().runAlert(platform::ui::Alert{QStringLiteral("저장하지 못했습니다."), {}, {}, {}}, this);
         return;
     }

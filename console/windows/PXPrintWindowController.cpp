@@ -492,7 +492,7 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
         if (write) {
             HtmlExport file;
             file.raw(page.text);
-            saved = file.save(path);
+            saved = file.saveUnderFixedName(path);
         }
         run.post([this, page = std::move(page), saved, path]() mutable { pageBuilt(std::move(page), saved, path); });
     });

@@ -488,9 +488,11 @@ void PXRSTFormViewController::documentRead(std::unique_ptr<FileRST> rst, RstTabl
         alertUnreadable();
         return;
     }
+    const qsizetype refused = rst->refusedRecords();
     takeDocument(std::move(rst), std::move(keys));
     fillFromRecord();
     m_memoChanged = false;
+    tellRecordsRefused(refused);
     emit documentLoaded(true);
 }
 

@@ -10,6 +10,7 @@
 #include "data/FileRST.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/NativeName.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/TableViews.h"
 
@@ -74,7 +75,7 @@ PXResultTabViewController::PXResultTabViewController(QWidget* parent) : QWidget(
     popupLayout->setContentsMargins(1, 1, 1, 1);
     m_hiddenModel = new platform::ui::ListTableModel<QString>(
         {platform::ui::TableColumn<QString>(QStringLiteral("문서"),
-                                            [](const QString& key) { return QFileInfo(key).fileName(); })},
+                                            [](const QString& key) { return platform::displayNativeName(QFileInfo(key).fileName()); })},
         this);
     m_hiddenFileView = new QTableView(m_hiddenFileBaseView);
     m_hiddenFileView->setObjectName(QStringLiteral("hiddenFileView"));
@@ -128,7 +129,7 @@ void PXResultTabViewController::openFileNow(const QString& path, std::unique_ptr
     if (m_documents.contains(key)) {
         activeWithButton(m_documents.value(key).button);
     } else {
-        const QString label = QFileInfo(path).fileName();
+        const QString label = platform::displayNativeName(QFileInfo(path).fileName());
         const QString ext = QFileInfo(path).suffix().toLower();
         PXFormViewController* form = nullptr;
         if (m_makers.forFile)
@@ -473,11 +474,11 @@ bool PXResultTabViewController::saveCurrentFileTabWithFilePath(const QString& pa
         m_strip.rename(key, path);
         if (d.button) {
             d.button->setFilePath(path);
-            d.button->setStringValue(QFileInfo(path).fileName());
+            d.button->setStringValue(platform::displayNativeName(QFileInfo(path).fileName()));
         }
         if (d.item) {
             d.item->setFilePath(path);
-            d.item->setLabel(QFileInfo(path).fileName());
+            d.item->setLabel(platform::displayNativeName(QFileInfo(path).fileName()));
         }
     }
     // Saved under a name, the document is that file's from now on: its tab guards the

@@ -122,6 +122,8 @@ void PXTLSFormViewController::loadFinished(std::unique_ptr<TlsDocument> doc)
     m_pcList->setDocument(m_doc.get());
     if (!m_doc)
         tellFileUnreadable();
+    else
+        tellRecordsRefused(m_doc->tls().refusedRecords());
     emit loaded(m_doc != nullptr);
 }
 

@@ -237,7 +237,7 @@ TEST_F(InspectDocumentTest, SkipsADocumentAboveTheSizeLimit)
 
     platform::LogCapture log;
     runDocuments({huge, pdf});
-    EXPECT_EQ(log.count(QStringLiteral("document larger than 512 MiB skipped: huge.pdf")), 1) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("document larger than 512 MiB skipped: a .pdf file (name of 8 characters)")), 1) << log.messages().join('\n').toStdString();
     const QStringList rows =
         readSections(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName).value(QStringLiteral("#SWLIST"));
     EXPECT_EQ(rows, (QStringList{fontRow(QStringLiteral("Adobe"), QStringLiteral("Arial-BoldMT"), pdf),
@@ -287,7 +287,7 @@ TEST_F(InspectDocumentTest, AFifoNamedLikeADocumentDoesNotHoldTheRun)
     watchdog.join();
 
     EXPECT_FALSE(watchdogFired) << "the run waited on the FIFO";
-    EXPECT_EQ(log.count(QStringLiteral("not a regular file: x.hwp")), 1) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("not a regular file: a .hwp file (name of 5 characters)")), 1) << log.messages().join('\n').toStdString();
     const QStringList rows =
         readSections(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName).value(QStringLiteral("#SWLIST"));
     EXPECT_EQ(rows, (QStringList{fontRow(QStringLiteral("Adobe"), QStringLiteral("Arial-BoldMT"), pdf),

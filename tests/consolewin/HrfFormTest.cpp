@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using platform::ui::clickChild;
 using platform::ui::kAlertFirstButtonReturn;
@@ -94,6 +97,44 @@ TEST_F(HrfFormTest, OpeningSortsByKindOnceAndSetsNoChange)
     ASSERT_TRUE(back.openWithFileName(saved, true));
     EXPECT_EQ(resultfiles::rows(back.m_pSWList), resultfiles::rows(*form->swlist()));
     EXPECT_EQ(back.m_pSWList.select(0, QStringLiteral("EXE_FILE")), QStringLiteral("Zapp"));
+}
+
+TEST_F(HrfFormTest, RefusedRecordsAreToldAndTheFileAsReadIsKeptAtTheFirstSave)
+{
+    const std::optional<QByteArray> bytes = fixture::readFile(path);
+    ASSERT_TRUE(bytes.has_value());
+    QString text = fixture::unscrambleText(*bytes).value_or(QString());
+    const QString start = QStringLiteral("#SWLIST_START\r\n");
+    ASSERT_TRUE(text.contains(start));
+    text.replace(start, start + QStringLiteral("broken\r\nalso\tbroken\r\n"));
+    const QByteArray withRefused = fixture::scrambleText(text);
+    ASSERT_TRUE(fixture::writeFile(path, withRefused));
+    script.expectSheet(QStringLiteral("결과 파일의 레코드 2개를 읽을 수 없어 제외하고 열었습니다.\n"
+                                      "저장하면 원본 파일은 \".orig\" 파일로 옆에 보관됩니다."));
+    auto form = open(path);
+    script.settle();
+    ASSERT_NE(form->hrf(), nullptr);
+    EXPECT_GT(form->tableModel()->rowCount(), 0) << "the rest of the file is there";
+    ASSERT_TRUE(form->saveCurrentFileWithFilePath(path));
+    EXPECT_EQ(fixture::readFile(path + QStringLiteral(".orig")), std::optional<QByteArray>(withRefused));
+}
+
+TEST_F(HrfFormTest, AFileSwappedForALinkAfterOpeningIsNeverSavedThroughIt)
+{
+    auto form = open(path);
+    ASSERT_NE(form->hrf(), nullptr);
+    // Someone else's file, and the result's name made a link to it.
+    const QString others = dir.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(fixture::writeFile(others, "export PATH=/usr/bin\n"));
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 4242, 4242), 0);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::symlink(QFile::encodeName(others).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_FALSE(form->saveCurrentFileWithFilePath(path));
+    EXPECT_EQ(fixture::readFile(others), std::optional<QByteArray>("export PATH=/usr/bin\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    // Under a name chosen anew the document is saved.
+    EXPECT_TRUE(form->saveCurrentFileWithFilePath(dir.filePath(QStringLiteral("chosen.hrf"))));
 }
 
 TEST_F(HrfFormTest, ADamagedFileIsNamedAndNeverSavedOver)

@@ -3,7 +3,9 @@
 // (brand and assembled PCs, the operating-system, font and hidden rows), the merged list
 // made from them and the investigation result written from it with its base information.
 #include "FormsTestSupport.h"
+#include "RstFormTestSupport.h"
 #include "console/windows/PXHRFFormViewController.h"
+#include "console/windows/PXRSTFormViewController.h"
 #include "console/windows/PXTLSFormViewController.h"
 #include "data/FileHRF.h"
 #include "data/FileRST.h"
@@ -13,6 +15,7 @@
 #include "ui/WidgetTestSupport.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -91,6 +94,36 @@ TEST_F(SampleDocumentsForms, TheFormsOpenThemWithoutChanges)
     EXPECT_FALSE(tls.isNeedSave());
     EXPECT_EQ(hrf.hrfTableView()->model()->rowCount(), 4); // the "99" row is hidden
     EXPECT_GT(tls.BaseTableView()->model()->rowCount(), 4);
+}
+
+// Every line of every section, in order of the text: records may be ordered otherwise
+// after the form sorted them, but none may change.
+QList<QByteArray> sortedLines(FileRST& rst)
+{
+    QList<QByteArray> lines = rst.getContents().split('\n');
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(SampleDocumentsForms, TheInvestigationResultSavedFromTheFormIsUnchanged)
+{
+    const formstest::SampleDocuments& docs = formstest::sampleDocuments();
+    ASSERT_EQ(formstest::runSampleTool({QStringLiteral("--force")}), 0); // fresh, whatever ran before
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("again.rst"));
+    {
+        PXRSTFormViewController form(docs.rst);
+        ASSERT_TRUE(rstformtest::waitRead(form));
+        ASSERT_TRUE(form.saveCurrentFileWithFilePath(saved));
+    }
+    FileRST before;
+    FileRST after;
+    ASSERT_TRUE(before.openWithFileName(docs.rst, true));
+    ASSERT_TRUE(after.openWithFileName(saved, true));
+    EXPECT_EQ(after.m_pBaseInfo.selectToStr(0), before.m_pBaseInfo.selectToStr(0));
+    EXPECT_EQ(sortedLines(after), sortedLines(before));
+    EXPECT_TRUE(script.shown().isEmpty());
 }
 
 } // namespace

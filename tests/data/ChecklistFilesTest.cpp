@@ -50,7 +50,7 @@ TEST_F(ChecklistFilesTest, MainChecklistReadsRowsAndFillsItsLookups)
     // The 16-value row of a user checklist does not fit the main checklist.
     EXPECT_TRUE(onlyWarning(log, QStringLiteral(R"(^FileCheckList::openWithFileName \(\d+\) // CHECKLIST INSERT FAIL : )")
                                      + QRegularExpression::escape(kUserRow) + QLatin1Char('$')));
-    EXPECT_EQ(log.messages().first(), QStringLiteral("FileCheckList:openWithFileName:") + file);
+    EXPECT_EQ(log.messages().first(), QStringLiteral("FileCheckList:openWithFileName:") + platform::loggedFile(file));
 
     EXPECT_EQ(list.m_pHeader.select(0, QStringLiteral("Version")), QStringLiteral("20240102030405"));
     ASSERT_EQ(list.m_pCheckList.getCount(), 3u);

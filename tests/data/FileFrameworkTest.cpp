@@ -78,7 +78,7 @@ TEST_F(FileFrameworkTest, OpensWellFormedFiles)
         EXPECT_EQ(records(sample.m_pList), c.list);
         EXPECT_EQ(sample.getFileName(), file);
         EXPECT_EQ(warnings(log), QStringList());
-        EXPECT_EQ(log.messages().value(0), QStringLiteral("SampleFile:openWithFileName:") + file);
+        EXPECT_EQ(log.messages().value(0), QStringLiteral("SampleFile:openWithFileName:") + platform::loggedFile(file));
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(FileFrameworkTest, WriteOnlyClassesOpenAsTheBase)
     SampleFile sample(dir.path(), writeOnly);
     EXPECT_TRUE(sample.saveAsFileName(file, true));
     EXPECT_FALSE(sample.openWithFileName(file, true));
-    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("FileFramework:openWithFileName:") + file});
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("FileFramework:openWithFileName:") + platform::loggedFile(file)});
 }
 
 TEST_F(FileFrameworkTest, SavingEmptyTablesWritesOnlyTheTags)

@@ -65,7 +65,8 @@ TEST_F(HrfFileTest, ReadsItsThreeSections)
     FileHRF hrf;
     ASSERT_TRUE(hrf.openWithFileName(file, true));
     EXPECT_TRUE(onlyWarning(log, QString()));
-    EXPECT_EQ(log.messages().first(), QStringLiteral("FileHRF:openWithFileName:") + file);
+    EXPECT_EQ(log.messages().first(), QStringLiteral("FileHRF:openWithFileName:") + platform::loggedFile(file));
+    EXPECT_FALSE(log.contains(QStringLiteral("kim_dev_mac"))) << "no file name in the log";
     EXPECT_EQ(hrf.m_pHeader.select(0, QStringLiteral("CheckListVer")), QStringLiteral("20240101000000"));
     EXPECT_EQ(hrf.m_pUserInfo.select(0, QStringLiteral("USER_NAME")), QStringLiteral("홍길동"));
     EXPECT_EQ(hrf.m_pUserInfo.select(0, QStringLiteral("PC_IP")), QStringLiteral("<b>10.0.0.1</b>"));
@@ -282,7 +283,7 @@ TEST_F(HrfFileTest, ExecutableExportOfAnEmptyRun)
     EXPECT_FALSE(reader.openWithFileName(QStringLiteral("temp.dat"), false));
     EXPECT_FALSE(reader.save());
     EXPECT_FALSE(reader.saveExportWithPath(file));
-    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("FileFramework:openWithFileName:temp.dat")});
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("FileFramework:openWithFileName:a .dat file (name of 8 characters)")});
     EXPECT_EQ(reader.m_pHeader.getCount(), 0u);
 }
 

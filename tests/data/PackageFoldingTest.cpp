@@ -113,7 +113,7 @@ TEST_F(PackageFoldingTest, MergedListFoldsCompleteEditionsIntoPackageRows)
     // the held list.
     int reads = 0;
     for (const QString& line : log.messages())
-        reads += line.contains(QStringLiteral(":openWithFileName:")) && line.endsWith(QStringLiteral("package.dat"));
+        reads += line.contains(QStringLiteral(":openWithFileName:")) && line.endsWith(platform::loggedFile(QStringLiteral("package.dat")));
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(tls.m_pPackage->m_pPackage.getCount(), 3u);
     EXPECT_EQ(tls.m_pPackage->m_pSub.getCount(), 3u);

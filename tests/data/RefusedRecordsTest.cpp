@@ -1,0 +1,105 @@
+// A file with malformed records opens with the rest; before the first save over it the
+// file as read is kept beside it as "<name>.orig", once, never overwritten and never
+// through a link, so the refused records are not destroyed by the save.
+#include "DataFileTestSupport.h"
+#include "SampleFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using datafile::readSectionText;
+using datafile::writeSectionText;
+
+namespace {
+
+const QString kWithRefused = QStringLiteral("#HEADER_START\n1\t2026\n#HEADER_END\n#LIST_START\n"
+                                            "a\t1\t-\nbroken line\nb\t2\t-\nx\ty\tz\tw\n#LIST_END\n");
+const QString kClean = QStringLiteral("#HEADER_START\n1\t2026\n#HEADER_END\n#LIST_START\na\t1\t-\n#LIST_END\n");
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(RefusedRecords, TheFileAsReadIsKeptOnceBeforeTheFirstSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pc.hrf"));
+    writeSectionText(path, kWithRefused);
+    const QByteArray original = bytesOf(path);
+
+    SampleFile doc(dir.path());
+    ASSERT_TRUE(doc.openWithFileName(path, true));
+    EXPECT_EQ(doc.refusedRecords(), 2);
+    EXPECT_EQ(doc.m_pList.getCount(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".orig"))) << "nothing is written by opening";
+
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), original) << "the original, refused records and all";
+    EXPECT_NE(bytesOf(path), original);
+    doc.m_pList.add(QStringList{"c", "3", "-"});
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), original) << "kept once: a later save leaves it alone";
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".orig2")));
+
+    // Opened again with other refused records while the first copy is there: the copy
+    // is never overwritten; the second goes under the next name.
+    writeSectionText(path, kWithRefused + QStringLiteral("#EXTRA\n"));
+    const QByteArray second = bytesOf(path);
+    SampleFile again(dir.path());
+    ASSERT_TRUE(again.openWithFileName(path, true));
+    ASSERT_TRUE(again.save());
+    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), original);
+    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), second);
+}
+
+TEST(RefusedRecords, ACleanFileAndASaveElsewhereKeepNoCopy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clean = dir.filePath(QStringLiteral("clean.hrf"));
+    writeSectionText(clean, kClean);
+    SampleFile doc(dir.path());
+    ASSERT_TRUE(doc.openWithFileName(clean, true));
+    EXPECT_EQ(doc.refusedRecords(), 0);
+    ASSERT_TRUE(doc.save());
+    EXPECT_FALSE(QFileInfo::exists(clean + QStringLiteral(".orig")));
+
+    // Saved under another name, the file that was read stays as it is anyway.
+    const QString path = dir.filePath(QStringLiteral("pc.hrf"));
+    writeSectionText(path, kWithRefused);
+    SampleFile refused(dir.path());
+    ASSERT_TRUE(refused.openWithFileName(path, true));
+    ASSERT_TRUE(refused.saveAsFileName(dir.filePath(QStringLiteral("other.hrf")), true));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".orig")));
+}
+
+TEST(RefusedRecords, ALinkPlantedAtTheCopysNameIsNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pc.hrf"));
+    writeSectionText(path, kWithRefused);
+    const QByteArray original = bytesOf(path);
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(path + QStringLiteral(".orig")).constData()), 0);
+    SampleFile doc(dir.path());
+    ASSERT_TRUE(doc.openWithFileName(path, true));
+    ASSERT_TRUE(doc.save());
+    EXPECT_EQ(bytesOf(victim), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral(".orig")).isSymLink());
+    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), original);
+}
