@@ -66,6 +66,7 @@ std::unique_ptr<FileRST> snapshotOf(const FileRST& rst)
 {
     auto copy = std::make_unique<FileRST>();
     copy->setM_strFileName(rst.getFileName());
+    copy->setSaveGuard(rst.saveGuard());
     copy->m_pHeader = rst.m_pHeader;
     copy->m_pBaseInfo = rst.m_pBaseInfo;
     copy->m_pUserInfo = rst.m_pUserInfo;
@@ -78,6 +79,7 @@ std::unique_ptr<FileTLS> snapshotOf(const FileTLS& tls)
 {
     auto copy = std::make_unique<FileTLS>();
     copy->setM_strFileName(tls.getFileName());
+    copy->setSaveGuard(tls.saveGuard());
     copy->m_pHeader = tls.m_pHeader;
     copy->m_pUserInfo = tls.m_pUserInfo;
     copy->m_pSWList = tls.m_pSWList;
@@ -90,6 +92,7 @@ std::unique_ptr<FileHRF> snapshotOf(const FileHRF& hrf)
 {
     auto copy = std::make_unique<FileHRF>();
     copy->setM_strFileName(hrf.getFileName());
+    copy->setSaveGuard(hrf.saveGuard());
     copy->m_pHeader = hrf.m_pHeader;
     copy->m_pUserInfo = hrf.m_pUserInfo;
     copy->m_pSWList = hrf.m_pSWList;

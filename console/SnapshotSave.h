@@ -27,12 +27,17 @@ std::unique_ptr<FileHRF> snapshotOf(const FileHRF& hrf);
 // quitting meanwhile only ends the wait sooner).
 bool run(const QString& path, std::function<bool()> write);
 
-// Saves the snapshot of a document to `path` (full path) through `run`.
+// Saves the snapshot of a document to `path` (full path) through `run`. The copy
+// carries the document's save guard (the file's identity when read, refused records),
+// and the document takes back what the save recorded, so the checks hold as if the
+// document had saved itself.
 template <class File>
-bool save(const File& document, const QString& path)
+bool save(File& document, const QString& path)
 {
     std::shared_ptr<File> copy = snapshotOf(document);
-    return run(path, [copy, path] { return copy->saveAsFileName(path, true); });
+    const bool ok = run(path, [copy, path] { return copy->saveAsFileName(path, true); });
+    document.setSaveGuard(copy->saveGuard());
+    return ok;
 }
 
 // How many saves wait for an earlier save of `path` to end (GUI thread).

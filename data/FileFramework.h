@@ -74,6 +74,23 @@ public:
     // as it was read is kept beside it as "<name>.orig" (never overwritten: when that
     // name is taken, "<name>.orig2" and so on), so nothing read from disk is destroyed.
     static QString originalCopyName(const QString& path, int attempt);
+    // What a save over the document's own file checks and records (the identity of the
+    // file when read or last written, the refused count, whether the original is kept):
+    // a copy saved on another thread takes it along, and the document takes it back.
+    struct SaveGuard {
+        QString knownPath;
+        platform::PathIdentity knownIdentity;
+        qsizetype refused = 0;
+        bool originalKept = false;
+    };
+    SaveGuard saveGuard() const { return {m_knownPath, m_knownIdentity, m_refused, m_originalKept}; }
+    void setSaveGuard(const SaveGuard& guard)
+    {
+        m_knownPath = guard.knownPath;
+        m_knownIdentity = guard.knownIdentity;
+        m_refused = guard.refused;
+        m_originalKept = guard.originalKept;
+    }
 
     // Saves to the path of the last successful open.
     virtual bool save();
