@@ -9,6 +9,7 @@
 #include "agent/InspectFixture.h"
 #include "data/HistoryLogger.h"
 #include "platform/NotificationCenter.h"
+#include "support/TestTime.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -276,7 +277,7 @@ TEST(StopActions, CancelF1AndTheSpaceBarOnlyAskAndCloseNothing)
     window.setCentralWidget(central);
     controller.setWindow(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testtime::guardMs(30000)));
     window.activateWindow();
 
     struct Case {

@@ -6,6 +6,7 @@
 #include "data/MergeFixtures.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Log.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ public:
     bool waitReached()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_reached; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(20000)), [&] { return m_reached; });
     }
 
 private:
@@ -100,7 +101,7 @@ protected:
             return std::nullopt;
         QElapsedTimer clock;
         clock.start();
-        while (!result && clock.elapsed() < 30000)
+        while (!result && clock.elapsed() < testtime::guardMs(30000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         return result;
     }
@@ -188,7 +189,7 @@ TEST_F(ConsoleMergeRun, ACancelBeforeTheWorkerRanIsNotLost)
     gate.open();
     QElapsedTimer clock;
     clock.start();
-    while (!result && clock.elapsed() < 30000)
+    while (!result && clock.elapsed() < testtime::guardMs(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->outcome, Outcome::Cancelled);
@@ -224,7 +225,7 @@ TEST_F(ConsoleMergeRun, ASecondMergeIsRefusedWhileOneRuns)
     gate.open();
     QElapsedTimer clock;
     clock.start();
-    while (ends == 0 && clock.elapsed() < 30000)
+    while (ends == 0 && clock.elapsed() < testtime::guardMs(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(QFile::exists(savePath));
