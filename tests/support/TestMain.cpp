@@ -14,30 +14,6 @@ using TestApplication = QCoreApplication;
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
-#include <vector>
-
-namespace {
-
-// CTest runs the cases of a suite in one process: each case still starts in a fresh
-// private home, as if it had the process to itself. Earlier homes stay until the end,
-// for anything that still holds a path into one.
-class FreshHomePerTest : public ::testing::EmptyTestEventListener {
-public:
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        auto home = std::make_unique<QTemporaryDir>();
-        if (!home->isValid())
-            return;
-        testsupport::usePrivateHome(home->path());
-        m_homes.push_back(std::move(home));
-    }
-
-private:
-    std::vector<std::unique_ptr<QTemporaryDir>> m_homes;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,6 +27,5 @@ int main(int argc, char** argv)
 #endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
     return RUN_ALL_TESTS();
 }
