@@ -122,7 +122,7 @@ void PXResultWindowController::setResultArray(const QList<PXResultController>& l
         showRecords(list);
         return;
     }
-    if (m_mailbox->offer(list, steadyMs()) == ResultMailbox::Offer::Kept)
+    if (m_mailbox->offer(list, m_clock ? m_clock() : steadyMs()) == ResultMailbox::Offer::Kept)
         scheduleDelivery();
 }
 
@@ -141,7 +141,7 @@ void PXResultWindowController::deliverPending()
 
 void PXResultWindowController::flushPendingResults()
 {
-    if (std::optional<QList<PXResultController>> list = m_mailbox->take(steadyMs()))
+    if (std::optional<QList<PXResultController>> list = m_mailbox->take(m_clock ? m_clock() : steadyMs()))
         showRecords(std::move(*list));
 }
 

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ResultMailbox;
@@ -82,6 +83,10 @@ public:
 
     // GUI thread: shows a list still waiting in the mailbox now (tests, run end).
     void flushPendingResults();
+    // Milliseconds of a monotonic clock, read from any thread; tests step their own so
+    // that the update rate is checked in counts. Set before a run starts.
+    using Clock = std::function<qint64()>;
+    void setClockForTesting(Clock clock) { m_clock = std::move(clock); }
 
 signals:
     void terminateRequested();
@@ -110,6 +115,7 @@ private:
     bool m_saving = false;
 
     std::unique_ptr<ResultMailbox> m_mailbox;
+    Clock m_clock;
     std::atomic<bool> m_deliveryPosted{false};
     std::unique_ptr<QObject> m_context; // queued deliveries die with the controller
     std::unique_ptr<platform::Worker> m_saver;

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsDomain.h"
+#include "support/TestTime.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ QString pythonWithOlefile()
     for (const QString& candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
         QProcess p;
         p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import olefile")});
-        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        if (p.waitForFinished(testtime::guardMs(20000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
             return candidate;
     }
     return QString();
@@ -269,7 +270,7 @@ TEST_F(InspectDocumentTest, AFifoNamedLikeADocumentDoesNotHoldTheRun)
     bool watchdogFired = false;
     std::thread watchdog([&] {
         std::unique_lock lock(m);
-        if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return runEnded; }))
+        if (ended.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(30000)), [&] { return runEnded; }))
             return;
         watchdogFired = true;
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);

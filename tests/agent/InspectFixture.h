@@ -9,6 +9,7 @@
 #include "platform/SettingsDomain.h"
 #include "support/Fixtures.h"
 #include "support/SectionFixture.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -210,7 +211,7 @@ inline void runInspection(PXInspectController& engine, FakeDelegate& delegate,
     });
     QElapsedTimer timer;
     timer.start();
-    while (!delegate.done() && timer.elapsed() < 60000)
+    while (!delegate.done() && timer.elapsed() < testtime::guardMs(60000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     run.join();
     // Anything the run queued after the report (the late clearing of the search information).

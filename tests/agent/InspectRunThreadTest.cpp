@@ -5,6 +5,7 @@
 #include "InspectFixture.h"
 
 #include "platform/NotificationCenter.h"
+#include "support/TestTime.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!delegate.done() && timer.elapsed() < 60000)
+        while (!delegate.done() && timer.elapsed() < testtime::guardMs(60000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(delegate.done()) << "the run did not report its end";
     }
@@ -142,18 +143,18 @@ TEST_F(InspectRunThreadTest, DestroyingTheEngineDuringARunStopsAndJoinsIt)
         walking = true;
         QElapsedTimer t;
         t.start();
-        while (!raw->stopRequestedForTesting() && t.elapsed() < 60000)
+        while (!raw->stopRequestedForTesting() && t.elapsed() < testtime::guardMs(60000))
             QThread::msleep(5);
     });
     engine->startRunThread();
     QElapsedTimer timer;
     timer.start();
-    while (!walking && timer.elapsed() < 30000)
+    while (!walking && timer.elapsed() < testtime::guardMs(30000))
         QThread::msleep(5);
     ASSERT_TRUE(walking);
     timer.restart();
     engine.reset();
-    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_LT(timer.elapsed(), testtime::guardMs(30000));
     spin(200);
     EXPECT_EQ(delegate.finished, 0) << "a report outlived its engine";
     EXPECT_FALSE(QFileInfo::exists(hrfPath()));

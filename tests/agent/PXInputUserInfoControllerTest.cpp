@@ -6,6 +6,7 @@
 #include "platform/VolumeInfo.h"
 #include "FakeVolumes.h"
 #include "InspectFixture.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -185,7 +186,7 @@ TEST_F(VolumeListTest, TheTimerTellsTheDelegateOnTheGuiThread)
     other.join();
     QElapsedTimer timer;
     timer.start();
-    while (delegate.calls == 0 && timer.elapsed() < 30000)
+    while (delegate.calls == 0 && timer.elapsed() < testtime::guardMs(30000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(delegate.calls, 1);
     EXPECT_TRUE(delegate.onMainThread);

@@ -8,6 +8,7 @@
 #include "data/FileFilter.h"
 #include "data/FileFontList.h"
 #include "data/FilePackage.h"
+#include "support/TestTime.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ int runTool(const QStringList& args, QString* output = nullptr)
 {
     QProcess p;
     p.start(QStringLiteral(SCRUTOR_SAMPLE_TOOL), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(p.waitForFinished(testtime::guardMs(60000)));
     if (output)
         *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

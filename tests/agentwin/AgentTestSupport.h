@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/SectionFixture.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,18 +39,8 @@ inline platform::ui::ExpectedAlert alertWith(const QString& message, int answer,
     return e;
 }
 
-// Turns the event loop until `done` answers true (or a generous watchdog fires).
-inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// Turns the event loop until `done` answers true (or the hang guard fires).
+using testtime::spinUntil;
 
 // Writes a reference database from readable section text.
 inline void writeDatabase(const QString& path, const QString& text)

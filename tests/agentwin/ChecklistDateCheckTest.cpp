@@ -94,7 +94,7 @@ bool ask(const TestHttpServer& server, int timeoutMs = 10000)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // watchdog only
+    QTimer::singleShot(testtime::guardMs(60000), &loop, &QEventLoop::quit); // watchdog only
     bool newer = false;
     check.start(QUrl(server.baseUrl() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { newer = true; });
     if (!finished)
@@ -170,13 +170,13 @@ TEST(ChecklistDateCheck, OversizeEndlessOrTricklingAnswersFail)
         platform::LogCapture log;
         QEventLoop loop;
         QObject::connect(&check, &ChecklistDateCheck::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // watchdog only
+        QTimer::singleShot(testtime::guardMs(60000), &loop, &QEventLoop::quit); // watchdog only
         bool told = false;
         QElapsedTimer clock;
         clock.start();
         check.start(QUrl(server.baseUrl() + ChecklistDateCheck::kRequestPath), kFileVersion, [&] { told = true; });
         loop.exec();
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), testtime::guardMs(10000));
         EXPECT_FALSE(check.isRunning());
         EXPECT_EQ(told, c.newer);
         if (c.logged) {

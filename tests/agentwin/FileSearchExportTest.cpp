@@ -11,6 +11,7 @@
 #include "support/Fixtures.h"
 #include "support/LibreOffice.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -84,7 +85,7 @@ TEST_F(FileSearchExportTest, WritesTheListIntoTheChosenFolder)
     QSignalSpy ended(&w, &PXFileSearchWindowController::exportEnded);
     scripted.expectOpenPanel({target}, platform::ui::Modality::Sheet);
     w.saveExcel();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(30000)));
     EXPECT_TRUE(ended.first().first().toBool());
     const QStringList written = exportsIn(target);
     ASSERT_EQ(written.size(), 1) << "the chosen path is used as it stands, never percent-decoded";
@@ -118,7 +119,7 @@ TEST_F(FileSearchExportTest, AlertsWhenNothingToSaveOrTheSaveFails)
     scripted.expectOpenPanel({dir.filePath(QStringLiteral("missing folder"))}, platform::ui::Modality::Sheet);
     scripted.expectSheet(QStringLiteral("저장하지 못했습니다."));
     w.saveExcel();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(30000)));
     EXPECT_FALSE(ended.first().first().toBool());
     scripted.settle();
     w.close();
@@ -144,7 +145,7 @@ TEST_F(FileSearchExportTest, LibreOfficeReadsTheKoreanCells)
     QSignalSpy ended(&w, &PXFileSearchWindowController::exportEnded);
     scripted.expectOpenPanel({target}, platform::ui::Modality::Sheet);
     w.saveExcel();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(30000)));
     w.close();
     const QStringList written = exportsIn(target);
     ASSERT_EQ(written.size(), 1);

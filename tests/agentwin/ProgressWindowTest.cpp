@@ -333,7 +333,7 @@ TEST(StopActions, CancelF1AndTheSpaceBarOnlyAskAndCloseNothing)
     window.setCentralWidget(central);
     controller.setWindow(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testtime::guardMs(30000)));
     window.activateWindow();
 
     struct Case {

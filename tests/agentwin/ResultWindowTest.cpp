@@ -411,6 +411,10 @@ TEST(ResultUpdateStorm, UpdatesWhileTheGuiRunsShowAtMostAboutTenTimesASecond)
 {
     ScriptedDialogService dialogs;
     PXResultWindowController window;
+    // The run's clock advances one millisecond per record: 10,000 records are ten
+    // seconds of it, however fast this machine is, so the bound is a count.
+    std::atomic<qint64> now{0};
+    window.setClockForTesting([&now] { return now.load(); });
     window.startInspect();
     int resets = 0;
     qsizetype lastShown = 0;
@@ -423,24 +427,22 @@ TEST(ResultUpdateStorm, UpdatesWhileTheGuiRunsShowAtMostAboutTenTimesASecond)
 
     constexpr int kCount = 10000;
     std::atomic<bool> done{false};
-    QElapsedTimer elapsed;
-    elapsed.start();
     std::thread run([&] {
         QList<PXResultController> list;
         for (int i = 0; i < kCount; ++i) {
             list << record(QString::number(i));
+            now.fetch_add(1);
             window.setResultArray(list);
             if (i % 500 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         done = true;
     });
-    ASSERT_TRUE(spinUntil([&] { return done.load(); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return done.load(); }, 300000));
     run.join();
     QCoreApplication::processEvents();
-    const qint64 ms = elapsed.elapsed();
     EXPECT_GE(resets, 1);
-    EXPECT_LE(resets, ms / 100 + 2) << ms << " ms";
+    EXPECT_LE(resets, kCount / 100 + 2);
     EXPECT_TRUE(neverShrank);
     window.endInspect();
 }

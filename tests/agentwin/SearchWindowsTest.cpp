@@ -11,6 +11,7 @@
 #include "agent/FakeVolumes.h"
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -70,7 +71,7 @@ protected:
         // A fast machine may finish the walk before its first rows are shown: then there
         // is nothing left to stop.
         if (firstRows)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.results()->rowCount() > 0 || !w.isSearching(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.results()->rowCount() > 0 || !w.isSearching(); }, testtime::guardMs(60000)));
         const QStringList shown = w.results()->rows();
         if (w.isSearching())
             w.search();
@@ -124,7 +125,7 @@ TEST_F(SearchWindowsTest, FileSearchListsMatchesAndReportsTheEnd)
     scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
     w.search();
     EXPECT_EQ(buttonTitle(w), QStringLiteral("검색 중지"));
-    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
     scripted.settle();
     EXPECT_EQ(ended.first().first().toBool(), true);
     EXPECT_EQ(w.results()->rows(), (QStringList{root + QStringLiteral("/Notes.txt"), root + QStringLiteral("/sub/보고서.TXT")}));
@@ -143,7 +144,7 @@ TEST_F(SearchWindowsTest, FileSearchStopThenRestartFillsTheListOnce)
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
     startAndStop(w, scripted, false);
     w.search(); // start again at once, the first worker perhaps still running
-    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
     scripted.settle();
     EXPECT_EQ(ended.size(), 1);
     const QStringList paths = w.results()->rows();
@@ -161,7 +162,7 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     const QStringList shown = startAndStop(w, scripted, true);
     ASSERT_FALSE(shown.isEmpty());
     if (ended.isEmpty()) // unless it ended while its first rows were awaited
-        ASSERT_TRUE(ended.wait(60000));
+        ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
     ASSERT_EQ(ended.size(), 1);
     scripted.settle();
     // The rows listed before the stop stay, in their places; a stopped walk lists no
@@ -170,7 +171,8 @@ TEST_F(SearchWindowsTest, FileSearchStoppedEndsWithTheAlertAndKeepsPartialResult
     EXPECT_EQ(rows.mid(0, shown.size()), shown);
     EXPECT_LE(rows.size(), 60 + 60 * 50);
     EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
-    EXPECT_FALSE(w.workerRunning());
+    // The end is the worker's last post: its thread returns just after it.
+    EXPECT_TRUE(testtime::spinUntil([&] { return !w.workerRunning(); }));
     EXPECT_FALSE(w.isSearching());
     w.close();
 }
@@ -195,7 +197,7 @@ TEST_F(SearchWindowsTest, FileSearchDoesNotEnterAnotherVolumeMountedInsideTheTic
         QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
         scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
         w.search();
-        ASSERT_TRUE(ended.wait(60000));
+        ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
         scripted.settle();
         QStringList expected{root + QStringLiteral("/inner"), root + QStringLiteral("/top.txt")};
         if (innerTicked)
@@ -267,7 +269,7 @@ TEST_F(SearchWindowsTest, FileSearchSortsTheListItselfByNameSizeOrPath)
     for (const auto& c : cases) {
         // The order is found on a worker: the window goes on meanwhile.
         w.results()->sort(c.column, c.order);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.results()->isSorting(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.results()->isSorting(); }, testtime::guardMs(30000)));
         EXPECT_EQ(w.results()->rows(), c.expected) << c.column;
     }
     EXPECT_EQ(w.results()->data(w.results()->index(0, 1)).toString(), QStringLiteral("700Byte"));
@@ -292,7 +294,7 @@ TEST_F(SearchWindowsTest, NamesThatAreNotUtf8KeepTheirBytesForSizeAndReveal)
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
     scripted.expectSheet(QStringLiteral("검색이 완료되었습니다."));
     w.search();
-    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
     scripted.settle();
     ASSERT_EQ(w.results()->rowCount(), 1);
     const QChar odd(QChar::ReplacementCharacter);
@@ -375,8 +377,11 @@ TEST_F(SearchWindowsTest, AppListListsBundlesOffTheGuiThreadAndCounts)
     QSignalSpy ended(&w, &PXAppScrutorController::listingEnded);
     scripted.expectAlert(QStringLiteral("검색이 완료되었습니다."));
     w.ScrutorStart();
-    EXPECT_TRUE(w.workerRunning() || ended.size() == 1);
-    ASSERT_TRUE(ended.wait(60000));
+    // Off the GUI thread: the rows and the end reach the window only through its event
+    // loop, which has not turned yet, whether or not the worker is already done.
+    EXPECT_EQ(ended.size(), 0);
+    EXPECT_EQ(w.results()->rowCount(), 0);
+    ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
     EXPECT_EQ(w.results()->rowCount(), 3); // Applications folder only
     EXPECT_EQ(w.countText(), QStringLiteral("Count : 3"));
     EXPECT_EQ(w.results()->data(w.results()->index(2, 0)).toString(), QStringLiteral("003"));
@@ -397,7 +402,7 @@ TEST_F(SearchWindowsTest, AppListStopThenRestartFillsTheListOnce)
     w.ScrutorStop();
     w.ScrutorStart();
     w.ScrutorStart();
-    ASSERT_TRUE(ended.wait(60000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(60000)));
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.size(), 1);
     EXPECT_EQ(w.results()->rowCount(), 12);

@@ -15,6 +15,7 @@
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "agent/FakeVolumes.h"
+#include "support/TestTime.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -138,7 +139,7 @@ TEST(WindowLayout, FileSearchWindow)
     QSignalSpy ended(&w, &PXFileSearchWindowController::searchEnded);
     dialogs.expectSheet(QStringLiteral("검색이 완료되었습니다."));
     w.search();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(30000)));
     dialogs.settle();
     EXPECT_EQ(w.results()->rowCount(), 2);
     showAndSave(&w, "file-search");
@@ -154,7 +155,7 @@ TEST(WindowLayout, AppListTestWindow)
     QSignalSpy ended(&w, &PXAppScrutorController::listingEnded);
     dialogs.expectAlert(QStringLiteral("검색이 완료되었습니다."));
     w.ScrutorStart();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(ended.wait(testtime::guardMs(30000)));
     EXPECT_EQ(w.results()->rowCount(), 1);
     showAndSave(&w, "app-list-test");
     w.close();

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "support/Fixtures.h"
 #include "support/SectionFixture.h"
+#include "support/TestTime.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -363,7 +364,7 @@ TEST(AccountStoreDemoTool, WritesOneAccountWithAFreshRandomPasswordIntoTheHomeIt
         QProcess tool;
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral(SCRUTOR_DEMO_ACCOUNT_TOOL), {QStringLiteral("--id"), QStringLiteral("데모")});
-        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_TRUE(tool.waitForFinished(testtime::guardMs(60000)));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         const QString out = QString::fromUtf8(tool.readAllStandardOutput());
         const QString password = out.section(QStringLiteral("password:"), 1).trimmed();

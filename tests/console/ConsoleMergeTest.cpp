@@ -7,6 +7,7 @@
 #include "data/MergeFixtures.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Log.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ public:
     bool waitReached()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_reached; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(20000)), [&] { return m_reached; });
     }
 
 private:
@@ -101,7 +102,7 @@ protected:
             return std::nullopt;
         QElapsedTimer clock;
         clock.start();
-        while (!result && clock.elapsed() < 30000)
+        while (!result && clock.elapsed() < testtime::guardMs(30000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         return result;
     }
@@ -204,7 +205,7 @@ TEST_F(ConsoleMergeRun, ACancelBeforeTheWorkerRanIsNotLost)
     gate.open();
     QElapsedTimer clock;
     clock.start();
-    while (!result && clock.elapsed() < 30000)
+    while (!result && clock.elapsed() < testtime::guardMs(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->outcome, Outcome::Cancelled);
@@ -240,7 +241,7 @@ TEST_F(ConsoleMergeRun, ASecondMergeIsRefusedWhileOneRuns)
     gate.open();
     QElapsedTimer clock;
     clock.start();
-    while (ends == 0 && clock.elapsed() < 30000)
+    while (ends == 0 && clock.elapsed() < testtime::guardMs(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(QFile::exists(savePath));

@@ -7,6 +7,7 @@
 #include "console/windows/PXExitSaveWindowController.h"
 #include "data/FileTLS.h"
 #include "support/DownloadFixtures.h"
+#include "support/TestTime.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -217,7 +218,7 @@ TEST_F(ConsoleQuit, WithoutSavingCountsForItsOwnAttemptOnly)
     expectSheet([&](PXExitSaveWindowController* sheet) {
         shell.app->merge().setBeforeMergeForTesting([&](const FileTLS&) {
             std::unique_lock lock(mutex);
-            released.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+            released.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(30000)), [&] { return open; });
         });
         shell.app->controllerReadyProgress(nullptr, 3);
         shell.app->merge().start(hrfs, tls("running.tls"), [](const ConsoleMerge::Result&) {});

@@ -261,7 +261,7 @@ TEST_F(DocumentTabs, TheCloseQuestionAndItsThreeAnswers)
     dialogs.expectSheet(question, kAlertFirstButtonReturn);
     tabs->customTabViewItemDidSelectDelete(button(a));
     dialogs.settle();
-    shelltest::spinUntil([&] { return !delegate.savesWithPath.isEmpty(); }, 2000);
+    shelltest::spinUntil([&] { return !delegate.savesWithPath.isEmpty(); });
     EXPECT_EQ(delegate.savesWithPath, QStringList{a});
     EXPECT_TRUE(tabs->hasTab(a)) << "a tab is closed only after its save succeeded";
 

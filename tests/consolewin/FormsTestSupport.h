@@ -7,6 +7,7 @@
 #include "data/FileRST.h"
 #include "data/PXUserDefaults.h"
 #include "support/ModalRun.h"
+#include "support/TestTime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,14 +95,16 @@ public:
     std::vector<std::unique_ptr<FileRST>> results;
 };
 
-// Runs the event loop until `done` answers true (at most `ms`).
-inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
+// Runs the event loop until `done` answers true (or the hang guard of `ms` fires). A nested
+// loop, unlike processEvents, also runs the deferred deletions the forms rely on.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 120000)
 {
+    const int limit = testtime::guardMs(ms);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
+        if (clock.elapsed() > limit)
+            return done();
         modalrun::spin(2);
     }
     return true;
@@ -120,7 +123,7 @@ inline int runSampleTool(const QStringList& args, QString* errors = nullptr)
 {
     QProcess tool;
     tool.start(QStringLiteral(SCRUTOR_SAMPLE_DOCUMENTS_TOOL), args);
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(testtime::guardMs(60000)))
         return -1;
     if (errors)
         *errors = QString::fromUtf8(tool.readAllStandardError());

@@ -10,6 +10,7 @@
 #include "support/SectionFixture.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -32,7 +33,7 @@ void attempt(PXLoginWindowController* w, const QString& id, const QString& passw
     QSignalSpy finished(w, &PXLoginWindowController::checkFinished);
     platform::ui::clickChild(w, QStringLiteral("okButton"));
     if (finished.isEmpty()) {
-        EXPECT_TRUE(finished.wait(60000));
+        EXPECT_TRUE(finished.wait(testtime::guardMs(60000)));
     }
 }
 
@@ -163,7 +164,7 @@ TEST_F(LoginWindowTest, TheEventLoopTurnsWhileThePasswordIsChecked)
     EXPECT_TRUE(w.isChecking());
     EXPECT_FALSE(w.okButton->isEnabled());
     w.loginWindowOK(); // a second press while checking starts nothing
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(finished.wait(testtime::guardMs(60000)));
     EXPECT_GT(turns, 0);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(w.okButton->isEnabled());

@@ -12,6 +12,7 @@
 #include "support/Fixtures.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -37,7 +38,7 @@ void waitForListings(FolderTreeModel& m)
 {
     QElapsedTimer t;
     t.start();
-    while (m.isListing() && t.elapsed() < 30000)
+    while (m.isListing() && t.elapsed() < testtime::guardMs(30000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_FALSE(m.isListing());
 }

@@ -7,6 +7,7 @@
 #include "data/PXUserDefaults.h"
 #include "data/ResultFiles.h"
 #include "support/ModalRun.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ inline bool waitIdle(PXPrintWindowController& window, int timeoutMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (window.isBusy() && clock.elapsed() < timeoutMs)
+    while (window.isBusy() && clock.elapsed() < testtime::guardMs(timeoutMs))
         modalrun::spin(5);
     modalrun::spin(5); // completions posted at the very end
     return !window.isBusy();
@@ -53,7 +54,7 @@ inline QString poppler(const QString& tool, const QStringList& arguments, const 
 {
     QProcess p;
     p.start(tool, arguments + QStringList{pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(testtime::guardMs(60000)))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -84,7 +85,7 @@ inline int pdfPages(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished(60000);
+    p.waitForFinished(testtime::guardMs(60000));
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
@@ -95,7 +96,7 @@ inline QString pdfFonts(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdffonts"), {pdf});
-    p.waitForFinished(60000);
+    p.waitForFinished(testtime::guardMs(60000));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -12,6 +12,7 @@
 #include "support/Fixtures.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -373,7 +374,7 @@ int redPixels(const QString& pdf, int page, const QString& folder)
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
                                          QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
                                          QStringLiteral("-l"), QString::number(page), pdf, prefix});
-    p.waitForFinished(60000);
+    p.waitForFinished(testtime::guardMs(60000));
     const QImage image(prefix + QStringLiteral(".png"));
     int red = 0;
     for (int y = 0; y < image.height(); ++y)

@@ -11,6 +11,7 @@
 #include "support/TestTime.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -84,7 +85,7 @@ TEST_F(ReportPickerTest, SoftwarePickerHandsBackTheProgramsLeftUntickedByTheirRe
 
     // Sorted by product with a click on its header: the rows move, each keeps its record.
     picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, testtime::guardMs(30000)));
     QHeaderView* header = picker.listView()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));

@@ -12,6 +12,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/Fixtures.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -61,7 +62,7 @@ TEST(RstFormEndToEnd, WrittenResultFilledSavedReopenedAndExported)
         ASSERT_TRUE(rstformtest::waitRead(form));
         form.resize(1100, 700);
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testtime::guardMs(30000)));
 
         // The base information, typed.
         rstformtest::fillBaseInformation(&form);

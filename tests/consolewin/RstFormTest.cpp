@@ -15,6 +15,7 @@
 #include "support/ModalRun.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
+#include "support/TestTime.h"
 
 #include <QAbstractItemModelTester>
 #include <QButtonGroup>
@@ -195,7 +196,7 @@ TEST_F(RstFormTest, ANewResultStartsFromTheSettingsAndTheSaveCheckNamesTheFirstG
     EXPECT_EQ(text(form, "leadAgencyComboBox"), QStringLiteral("검찰"));
     EXPECT_EQ(text(form, "scrutorField"), QStringLiteral("박단속"));
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testtime::guardMs(30000)));
     form.activateWindow();
     {
         ScriptedDialogService script;

@@ -5,6 +5,7 @@
 #include "FormsTestSupport.h"
 #include "console/windows/PXRSTFormViewController.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/TestTime.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -24,7 +25,7 @@ inline bool waitRead(PXRSTFormViewController& form)
     if (!form.isLoading())
         return form.rst() != nullptr;
     QSignalSpy spy(&form, &PXRSTFormViewController::documentLoaded);
-    if (!spy.wait(60000)) {
+    if (!spy.wait(testtime::guardMs(60000))) {
         ADD_FAILURE() << "the result was never read";
         return false;
     }

@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "support/ModalRun.h"
+#include "support/TestTime.h"
 
 #include <QLineEdit>
 #include <QScreen>
@@ -207,7 +208,7 @@ protected:
         QSignalSpy finished(w, &PXLoginWindowController::checkFinished);
         platform::ui::clickChild(w, QStringLiteral("okButton"));
         if (finished.isEmpty()) {
-            EXPECT_TRUE(finished.wait(60000));
+            EXPECT_TRUE(finished.wait(testtime::guardMs(60000)));
         }
     }
 

@@ -14,6 +14,7 @@
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/TestTime.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <QAction>
@@ -133,15 +134,8 @@ inline platform::ui::ExpectedAlert consoleAlert(const QString& text, int answer 
     return a;
 }
 
-// Runs the event loop until `done` answers true (at most `ms`); answers `done()`.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+// Runs the event loop until `done` answers true (or the hang guard fires); answers `done()`.
+using testtime::spinUntil;
 
 inline QByteArray readBytes(const QString& path)
 {

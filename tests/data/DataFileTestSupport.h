@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "platform/Log.h"
 #include "support/SectionFixture.h"
+#include "support/TestTime.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -69,7 +70,7 @@ inline QByteArray runGoldenTool(const QString& mode, const QByteArray& input)
     py.start(QStringLiteral("python3"), {QStringLiteral(SCRUTOR_SOURCE_DIR "/tools/golden_section_file.py"), mode});
     py.write(input);
     py.closeWriteChannel();
-    EXPECT_TRUE(py.waitForFinished(30000));
+    EXPECT_TRUE(py.waitForFinished(testtime::guardMs(30000)));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     return py.readAllStandardOutput();
 }

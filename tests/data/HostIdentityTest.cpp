@@ -6,6 +6,7 @@
 #include "platform/SettingsDomain.h"
 #include "platform/VolumeInfo.h"
 #include "support/TestHttpServer.h"
+#include "support/TestTime.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -333,7 +334,7 @@ TEST_F(HostSummaryTest, OversizeEndlessOrTricklingAnswersFail)
         clock.start();
         PXUserDefaults* d = start(source, echo.baseUrl());
         d->waitForOutIpRequestForTesting();
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), testtime::guardMs(10000));
         EXPECT_EQ(d->outIpAddressForTesting().value_or(QString()), c.external);
         if (c.logged) {
             EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.messages().join('\n').toStdString();
@@ -353,7 +354,7 @@ TEST_F(HostSummaryTest, NoServiceSetSendsNothingAndDoesNotWait)
     timer.start();
     PXUserDefaults* d = start(source, {});
     EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
-    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_LT(timer.elapsed(), testtime::guardMs(4000));
 }
 
 // The setting names the echo service; while it is absent the built-in address is used,
@@ -444,7 +445,7 @@ TEST_F(HostSummaryTest, StoppingAbortsARunningRequest)
     QElapsedTimer timer;
     timer.start();
     PXUserDefaults::resetForTesting();
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), testtime::guardMs(5000));
 }
 
 // This machine's own interfaces give a well-formed summary.

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a python3 script of the test tree as an independent oracle: feeds it stdin,
 // answers its stdout, fails the test when it does not end cleanly.
+#include "support/TestTime.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,13 +15,13 @@ inline QByteArray run(const QString& script, const QStringList& args = {}, const
     QProcess p;
     p.start(QStringLiteral("python3"),
             QStringList{QStringLiteral(SCRUTOR_SOURCE_DIR "/tests/data/") + script} + args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(testtime::guardMs(10000))) {
         ADD_FAILURE() << "python3 did not start";
         return {};
     }
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(testtime::guardMs(60000)) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << script.toStdString() << " failed: " << p.readAllStandardError().toStdString();
         return {};
     }

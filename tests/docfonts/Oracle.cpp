@@ -1,4 +1,5 @@
 #include "Oracle.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,11 @@ Run run(const QString& program, const QStringList& args, const QByteArray& input
     Run r;
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(20000))
+    if (!p.waitForStarted(testtime::guardMs(20000)))
         return r;
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(120000);
+    p.waitForFinished(testtime::guardMs(120000));
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();

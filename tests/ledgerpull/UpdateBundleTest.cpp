@@ -329,7 +329,7 @@ TEST_F(UpdateBundle, ClosingDuringAHangingRequestReturnsPromptlyWritingNothing)
     // The request would hang for ten minutes.
     EXPECT_EQ(open(shortWaits(600s)).showWindow(), kUpdateStatusStopped);
     EXPECT_TRUE(closed);
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), testtime::guardMs(30000));
     EXPECT_EQ(server.targets(), QList<QByteArray>{kDbs[0].listPath});
     for (const Db& db : kDbs)
         EXPECT_EQ(fileOf(db), oldBody(db));

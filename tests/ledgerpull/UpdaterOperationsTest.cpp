@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "support/DownloadFixtures.h"
 #include "support/TestHttpServer.h"
+#include "support/TestTime.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST_F(UpdaterOperations, WindowsPackageListGivesUpOnAHangAfterItsShortTimeOut)
     const std::optional<QString> error = updater.downloadWindowsKeyFiles();
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->startsWith(QStringLiteral("Error(-1001)"))) << error->toStdString();
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), testtime::guardMs(30000));
     EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldPackage());
 }
 

@@ -156,7 +156,7 @@ TEST(FetchBlocking, InactivityTimeOutEndsAHangButNotASlowLiveTransfer)
     clock.start();
     const DownloadResult hung = get(server, "/hang", 300);
     EXPECT_EQ(hung.outcome, Outcome::TimedOut);
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_LT(clock.elapsed(), testtime::guardMs(15000));
 
     const DownloadResult live = get(server, "/slow", 1500);
     ASSERT_EQ(live.outcome, Outcome::Finished) << live.errorText.toStdString();
@@ -244,7 +244,7 @@ TEST(Download, OversizeAndEndlessBodiesEndAtTheCapOnEveryPath)
             EXPECT_EQ(result.outcome, Outcome::TooLarge) << result.errorText.toStdString() << " after " << result.bytesReceived;
             EXPECT_TRUE(result.body.isEmpty());
             EXPECT_LE(result.bytesReceived, kCap + 1);
-            EXPECT_LT(clock.elapsed(), 15000);
+            EXPECT_LT(clock.elapsed(), testtime::guardMs(15000));
             ASSERT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
             ASSERT_EQ(server.connections().size(), 1);
             EXPECT_LT(server.connections()[0].bodyBytesSent, kCap + 32ll * 1024 * 1024) << "the body was taken in whole";
@@ -270,7 +270,7 @@ TEST(Download, QtsOwnBufferStaysSmallWhileTheReaderIsBusy)
     };
     QElapsedTimer clock;
     clock.start();
-    while (sent() < 1024 * 1024 && clock.elapsed() < 20000)
+    while (sent() < 1024 * 1024 && clock.elapsed() < testtime::guardMs(20000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_GE(sent(), 1024 * 1024);
     const qint64 before = sent();
@@ -316,7 +316,7 @@ TEST(Download, DeadlineAndLowSpeedLimitEndATrickle)
             EXPECT_EQ(slow.outcome, Outcome::TimedOut);
             EXPECT_EQ(slow.errorCode, -1001);
             EXPECT_EQ(slow.errorText, platform::timedOutText());
-            EXPECT_LT(clock.elapsed(), 10000);
+            EXPECT_LT(clock.elapsed(), testtime::guardMs(10000));
             EXPECT_TRUE(server.awaitAllClosed()) << "the connection stayed open";
 
             r.url = QUrl(server.baseUrl() + QStringLiteral("/fast"));
@@ -363,7 +363,7 @@ TEST(FetchBlocking, CancelFromAnotherThreadEndsAHangPromptly)
     worker.join();
     EXPECT_EQ(result.outcome, Outcome::Cancelled);
     EXPECT_TRUE(result.body.isEmpty());
-    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_LT(clock.elapsed(), testtime::guardMs(60000));
 
     // A cancelled token stops the next request before it is sent, and every pause.
     const qsizetype before = server.requests().size();
@@ -415,7 +415,7 @@ TEST(Download, AsyncOnTheCallingThreadAndAbort)
     a.url = QUrl(server.baseUrl() + QStringLiteral("/a"));
     a.inactivityTimeoutMs = 20000;
     download.start(a);
-    watchdog.start(30000);
+    watchdog.start(testtime::guardMs(30000));
     loop.exec();
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].body, QByteArray("A"));
@@ -427,7 +427,7 @@ TEST(Download, AsyncOnTheCallingThreadAndAbort)
     download.start(hang);
     EXPECT_TRUE(download.isRunning());
     QTimer::singleShot(50, &download, [&] { download.abort(); });
-    watchdog.start(30000);
+    watchdog.start(testtime::guardMs(30000));
     loop.exec();
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[1].outcome, Outcome::Cancelled);

@@ -1,6 +1,7 @@
 #include "platform/FileDigest.h"
 
 #include "support/Fixtures.h"
+#include "support/TestTime.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ TEST(FileDigest, ReadsOnlyRegularFilesNeverThroughALink)
         timer.start();
         EXPECT_FALSE(platform::sha1OfFile(dir.filePath(QString::fromLatin1(name))));
         EXPECT_FALSE(platform::md5OfFile(dir.filePath(QString::fromLatin1(name))));
-        EXPECT_LT(timer.elapsed(), 5000) << "a FIFO without a writer must not block";
+        EXPECT_LT(timer.elapsed(), testtime::guardMs(5000)) << "a FIFO without a writer must not block";
     }
     EXPECT_FALSE(platform::sha1OfFile(QString()));
 }

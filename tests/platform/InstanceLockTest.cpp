@@ -109,7 +109,7 @@ public:
                                         "print('held', flush=True)\n"
                                         "time.sleep(600)\n"),
                          path});
-        m_started = m_process.waitForReadyRead(30000) && m_process.readAll().startsWith("held");
+        m_started = m_process.waitForReadyRead(testtime::guardMs(30000)) && m_process.readAll().startsWith("held");
     }
     ~Holder() { kill(); }
     bool started() const { return m_started; }
@@ -117,7 +117,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill(); // SIGKILL: no clean-up of its own runs
-            m_process.waitForFinished(30000);
+            m_process.waitForFinished(testtime::guardMs(30000));
         }
     }
 
@@ -550,7 +550,7 @@ TEST(InstanceLock, RelaunchReleasesTheLockBeforeTheNewInstanceStarts)
     EXPECT_FALSE(own.isLocked());
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(report) && timer.elapsed() < 30000)
+    while (!QFile::exists(report) && timer.elapsed() < testtime::guardMs(30000))
         QThread::msleep(20);
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
+#include "support/TestTime.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ QByteArray pythonEucKr(const QString& text)
     py.start("python3", {"-c", "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8').encode('euc_kr'))"});
     py.write(text.toUtf8());
     py.closeWriteChannel();
-    py.waitForFinished(20000);
+    py.waitForFinished(testtime::guardMs(20000));
     return py.readAllStandardOutput();
 }
 

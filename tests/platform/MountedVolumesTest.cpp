@@ -1,4 +1,5 @@
 #include "platform/MountedVolumes.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,7 +113,7 @@ TEST(VolumeWatcher, TimerReportsOnTheThreadTheWatcherLivesOn)
     other.join();
     QElapsedTimer timer;
     timer.start();
-    while (reports.events.isEmpty() && timer.elapsed() < 20000)
+    while (reports.events.isEmpty() && timer.elapsed() < testtime::guardMs(20000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(reports.events, QStringList{QStringLiteral("+/media/usb")});
     EXPECT_TRUE(reports.allOnMainThread);

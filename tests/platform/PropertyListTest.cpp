@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "support/Fixtures.h"
+#include "support/TestTime.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -100,7 +101,7 @@ TEST(PropertyList, AnythingButADictionaryFileIsUnreadable)
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(PropertyList::readFile(dir.filePath(QString::fromLatin1(name) + ".plist"))) << name;
-        EXPECT_LT(timer.elapsed(), 5000) << name;
+        EXPECT_LT(timer.elapsed(), testtime::guardMs(5000)) << name;
     }
 }
 

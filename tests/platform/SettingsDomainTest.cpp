@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 #include "platform/SettingsDomain.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -92,7 +93,7 @@ TEST(SettingsDomain, FileIsReadableByAnIndependentJsonReader)
               QStringLiteral("import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8'));"
                              "print(d['userName'], d['searchFont'], d['selectedVolumes'])"),
               d.filePath()});
-    ASSERT_TRUE(py.waitForFinished(20000));
+    ASSERT_TRUE(py.waitForFinished(testtime::guardMs(20000)));
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), QStringLiteral("홍길동 True ['/']"));
 }
 
@@ -141,7 +142,7 @@ TEST(SettingsDomain, TwoProcessesKeepEveryChange)
         children.append(p);
     }
     for (QProcess* p : children) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(testtime::guardMs(120000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
         delete p;
     }
@@ -240,7 +241,7 @@ TEST(SettingsDomain, TwoProcessesNeverUndoEachOther)
         children.append(p);
     }
     for (QProcess* p : children) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(testtime::guardMs(120000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
         delete p;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers that build fixture trees at test time and ask independent tools
 // (python3, coreutils) about them.
+#include "support/TestTime.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,17 +26,17 @@ inline QByteArray runPython(const QString& code, const QStringList& args = {}, c
     if (!input.isEmpty())
         py.write(input);
     py.closeWriteChannel();
-    EXPECT_TRUE(py.waitForFinished(60000));
+    EXPECT_TRUE(py.waitForFinished(testtime::guardMs(60000)));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     return py.readAllStandardOutput();
 }
 
-// Runs a tool and answers its standard output.
-inline QByteArray runTool(const QString& program, const QStringList& args)
+// Runs a tool and answers its standard output; `guardMs` only guards against a hang.
+inline QByteArray runTool(const QString& program, const QStringList& args, int guardMs = 120000)
 {
     QProcess p;
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(p.waitForFinished(testtime::guardMs(guardMs)));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }

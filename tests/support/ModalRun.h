@@ -2,13 +2,15 @@
 // Drives a window that a controller runs modally through the scripted dialog service:
 // the scripted service shows the window and calls the expectation's action, which
 // runs the event loop here until the window has gone (closed, hidden), calling `tick`
-// on the way. A watchdog fails the test and hides the window if it never goes.
+// on the way. A hang guard fails the test and hides the window if it never goes.
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include "support/TestTime.h"
 
 #include <functional>
 
@@ -17,6 +19,7 @@ namespace modalrun {
 inline void untilGone(QWidget* window, const std::function<void(QWidget*)>& tick = {}, int watchdogMs = 60000)
 {
     QPointer<QWidget> guard(window);
+    watchdogMs = testtime::guardMs(watchdogMs);
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;

@@ -11,6 +11,8 @@
 //
 // HTTPS uses the throw-away certificates of tests/fixtures/tls (tools/make-test-certs.sh):
 // "server" is signed by the test authority "ca.pem", "untrusted" by nobody a test trusts.
+#include "support/TestTime.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -229,7 +231,7 @@ public:
                 open = open || !c.closed;
             if (!open)
                 return true;
-            if (clock.elapsed() > ms)
+            if (clock.elapsed() > testtime::guardMs(ms))
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -260,7 +262,7 @@ public:
         };
         QElapsedTimer clock;
         clock.start();
-        while (anyLeft() && clock.elapsed() < 10000)
+        while (anyLeft() && clock.elapsed() < testtime::guardMs(10000))
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 

@@ -2,6 +2,8 @@
 // Layout checks of windows with Korean text: a window is shown, every label
 // and button must get the room its text needs, and with SCRUTOR_SCREENSHOT_DIR set
 // (tools/agent-window-shots and tools/console-window-shots run the layout tests under Xvfb) it is saved there as a PNG.
+#include "support/TestTime.h"
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFontMetrics>
@@ -53,7 +55,7 @@ inline QStringList clippedTexts(QWidget* root)
 inline void showAndSave(QWidget* w, const char* name)
 {
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testtime::guardMs(30000))) << name;
     const QString folder = qEnvironmentVariable("SCRUTOR_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);

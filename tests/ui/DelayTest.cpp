@@ -1,5 +1,6 @@
 // The injectable delay hook: tests shrink the product's waits and time-outs.
 #include "platform/Delay.h"
+#include "support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(DelayTest, PauseEndsEarlyWhenStopped)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(platform::pauseUnlessStopped(std::chrono::hours(1), stop));
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testtime::guardMs(60000)));
     EXPECT_FALSE(platform::pauseUnlessStopped(1s, stop)) << "already stopped: no wait at all";
 }
 

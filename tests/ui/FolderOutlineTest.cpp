@@ -5,6 +5,7 @@
 
 #include "data/PXUserDefaults.h"
 #include "support/Fixtures.h"
+#include "support/TestTime.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (model->isListing() && t.elapsed() < 30000)
+        while (model->isListing() && t.elapsed() < testtime::guardMs(30000))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         ASSERT_FALSE(model->isListing());
     }

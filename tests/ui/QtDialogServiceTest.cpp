@@ -20,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include "support/Fixtures.h"
+#include "support/TestTime.h"
 
 using namespace platform::ui;
 using uitest::soon;
@@ -124,7 +125,7 @@ TEST_F(QtDialogServiceTest, SheetIsWindowModalOnItsParentAndCompletesLaterOnTheG
     EXPECT_TRUE(box->isVisible());
     QPointer<QMessageBox> guard(box);
     soon([box] { buttonLabelled(box, QStringLiteral("확인"))->click(); });
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, testtime::guardMs(10000));
     EXPECT_EQ(answer, kAlertFirstButtonReturn);
     EXPECT_EQ(thread, qApp->thread());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -287,7 +288,7 @@ TEST_F(QtPanelTest, SheetPanelCompletesOnTheGuiThreadAfterReturning)
         dlg->selectFile(chosen);
         static_cast<QDialog*>(dlg)->accept(); // the panel's own accept
     });
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, testtime::guardMs(10000));
     EXPECT_EQ(got, QStringList{chosen});
     parent.hide();
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/UpdateWindow.h"
 #include "support/QtKorean.h"
 #include "support/WindowShots.h"
+#include "support/TestTime.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -46,7 +47,7 @@ TEST_F(QtKoreanTest, OpenPanelShowsQtsOwnTextsInKorean)
         dialog->reject();
     });
     service.beginOpenPanel(panel, nullptr, [&](const QStringList&) { answered = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, testtime::guardMs(15000));
     EXPECT_TRUE(holdsHangul(lookIn)) << lookIn.toStdString();
     EXPECT_FALSE(lookIn.contains(QStringLiteral("Look in"))) << lookIn.toStdString();
     EXPECT_TRUE(holdsHangul(fileName)) << fileName.toStdString();

@@ -5,6 +5,7 @@
 #include "platform/ui/CheckListModel.h"
 #include "platform/ui/ListTableModel.h"
 #include "platform/ui/TableViews.h"
+#include "support/TestTime.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -109,7 +110,7 @@ TEST(ListTableModelTest, OnAWorkerTheSameOrderArrivesInOneLayoutChange)
         m.model.sort(c.column, c.order);
         EXPECT_EQ(namesOf(m.model), (QStringList{"b.txt", "B.txt", "가.txt", "a10", "a9"}));
         EXPECT_TRUE(m.model.isSorting());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.model.isSorting(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.model.isSorting(); }, testtime::guardMs(30000)));
         EXPECT_EQ(namesOf(m.model), c.names);
         EXPECT_EQ(layouts.size(), 1);
         EXPECT_EQ(sorted, 1);
@@ -123,7 +124,7 @@ TEST(ListTableModelTest, AWorkerOrderKeepsLaterRowsAndIsDroppedWhenStale)
     int reads = 0;
     FoundModel m(&reads);
     m.model.setSortsOnWorker(true);
-    const auto settle = [&] { return QTest::qWaitFor([&] { return !m.model.isSorting(); }, 30000); };
+    const auto settle = [&] { return QTest::qWaitFor([&] { return !m.model.isSorting(); }, testtime::guardMs(30000)); };
 
     m.model.setRows(kFound);
     m.model.sort(0, Qt::AscendingOrder);
@@ -207,7 +208,7 @@ TEST(ListTableModelTest, HeaderClickInAViewSortsTheListAndTheSelectionFollowsIts
     view.selectionModel()->select(m.model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testtime::guardMs(30000)));
     QHeaderView* header = view.horizontalHeader();
     auto clickHeader = [header](int section) {
         const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,

@@ -2,6 +2,7 @@
 // join, all under AddressSanitizer.
 #include "platform/Delay.h"
 #include "platform/Worker.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,7 +19,7 @@ namespace {
 
 void waitFor(const std::function<bool()>& condition)
 {
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(testtime::guardMs(30000));
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(condition()) << "timed out";
