@@ -2,6 +2,7 @@
 // What the print window's tests share: the investigation result written as a file, the
 // result folder emptied of pages, waiting for the window's workers, and reading PDF
 // files back through poppler's tools.
+#include "support/PrivateHome.h"
 #include "console/ReportFixture.h"
 #include "console/windows/PXPrintWindowController.h"
 #include "data/PXUserDefaults.h"
@@ -31,6 +32,7 @@ inline QString hrfFolder()
 // Removes every page and PDF an earlier test left in a folder.
 inline void emptyFolder(const QString& folder)
 {
+    testsupport::requireInsidePrivateHome(folder);
     QDir dir(folder);
     if (!dir.exists())
         QDir().mkpath(folder);

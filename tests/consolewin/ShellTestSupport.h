@@ -2,6 +2,7 @@
 // The console's application delegate started as the program starts it, offscreen, with
 // a scripted dialog service, one-millisecond pauses and a recorded exit; and the
 // checkout folders emptied for each test.
+#include "support/PrivateHome.h"
 #include "console/windows/PXAppDelegate.h"
 #include "console/windows/PXCheckListWindowController.h"
 #include "console/windows/PXHRFFormViewController.h"
@@ -145,6 +146,7 @@ inline QByteArray readBytes(const QString& path)
 
 inline void emptyFolder(const QString& folder)
 {
+    testsupport::requireInsidePrivateHome(folder);
     QDir dir(folder);
     if (dir.exists()) {
         for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
