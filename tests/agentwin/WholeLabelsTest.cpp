@@ -27,6 +27,9 @@
 
 namespace {
 
+using labelfit::Made;
+using labelfit::own;
+
 using namespace agentwintest;
 
 struct NoDelegates : PXinputUserInfoWindowControllerDelegate, PXFontSearchWindowControllerDelegate {
@@ -39,19 +42,6 @@ struct NoDelegates : PXinputUserInfoWindowControllerDelegate, PXFontSearchWindow
 std::unique_ptr<PXInputUserInfoController> info()
 {
     return std::make_unique<PXInputUserInfoController>(QStringLiteral("디자인팀-맥북"));
-}
-
-// A window made for the check, with whatever must live as long as it.
-struct Made {
-    std::shared_ptr<void> owner;
-    QWidget* window = nullptr;
-};
-
-template <typename T>
-Made own(std::shared_ptr<T> w)
-{
-    QWidget* window = w.get();
-    return {std::move(w), window};
 }
 
 template <typename T>

@@ -29,6 +29,9 @@
 
 namespace {
 
+using labelfit::Made;
+using labelfit::own;
+
 using shelltest::Shell;
 
 class WholeLabels : public uitest::WidgetTest {
@@ -39,19 +42,6 @@ protected:
         ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), labelfit::kScreen);
     }
 };
-
-// A window made for the check, with whatever must live as long as it.
-struct Made {
-    std::shared_ptr<void> owner;
-    QWidget* window = nullptr;
-};
-
-template <typename T>
-Made own(std::shared_ptr<T> w)
-{
-    QWidget* window = w.get();
-    return {std::move(w), window};
-}
 
 struct WindowCase {
     const char* name;

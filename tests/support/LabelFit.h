@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <memory>
+
 namespace labelfit {
 
 inline constexpr QSize kScreen{1366, 768};
@@ -199,6 +201,19 @@ inline QStringList cutAtDefaultAndMinimum(QWidget* window, const QString& shotNa
     if (window->width() > screen.width() || window->height() > screen.height())
         out << QStringLiteral("minimum size %1x%2 beyond the screen").arg(window->width()).arg(window->height());
     return out;
+}
+
+// A window made for the check, with whatever must live as long as it.
+struct Made {
+    std::shared_ptr<void> owner;
+    QWidget* window = nullptr;
+};
+
+template <typename T>
+Made own(std::shared_ptr<T> w)
+{
+    QWidget* window = w.get();
+    return {std::move(w), window};
 }
 
 } // namespace labelfit
