@@ -119,6 +119,8 @@ struct SheetRenderer::Shared {
     QSizeF sheet;
     int parts = 0;
     std::optional<std::pair<int, int>> request;
+    // Counting waits for the first sheet asked for, so that sheet never waits behind it.
+    bool firstAsked = false;
     QList<bool> partCounted;
     int countNext = 0;
     std::atomic<int> laidOut{0};
@@ -240,7 +242,7 @@ void SheetRenderer::Shared::run()
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] {
-                return stop || request || (aheadLeft > 0 && gen == generation) || countNext < parts;
+                return stop || request || (aheadLeft > 0 && gen == generation) || (firstAsked && countNext < parts);
             });
             if (stop)
                 break;
@@ -267,7 +269,7 @@ void SheetRenderer::Shared::run()
             if (request) {
                 asked = request;
                 request.reset();
-            } else if (aheadLeft == 0) {
+            } else if (aheadLeft == 0 && firstAsked) {
                 while (countNext < parts && partCounted.at(countNext))
                     ++countNext;
                 if (countNext >= parts)
@@ -368,6 +370,7 @@ quint64 SheetRenderer::setPage(std::shared_ptr<const reportpages::Page> page, co
         m_shared->base = base;
         m_shared->sheet = sheet;
         m_shared->request.reset();
+        m_shared->firstAsked = false;
         m_shared->partCounted = QList<bool>(m_shared->parts, false);
         m_shared->countNext = 0;
         m_shared->laidOut = 0;
@@ -417,6 +420,7 @@ void SheetRenderer::request(int part, int index)
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->request = std::make_pair(part, index);
+        m_shared->firstAsked = true;
     }
     m_shared->wake.notify_all();
 }
