@@ -499,6 +499,21 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
     if (!m_rst)
         return;
     m_pageBuilt = false;
+    const bool queued = m_pendingBuild.has_value();
+    m_pendingBuild = PendingBuild{std::move(builder), folder, write};
+    if (!queued)
+        QMetaObject::invokeMethod(this, &PXPrintWindowController::startBuild, Qt::QueuedConnection);
+    updateBusy();
+}
+
+void PXPrintWindowController::startBuild()
+{
+    if (!m_pendingBuild || !m_rst)
+        return;
+    Builder builder = std::move(m_pendingBuild->builder);
+    const QString folder = m_pendingBuild->folder;
+    const bool write = m_pendingBuild->write;
+    m_pendingBuild.reset();
     std::shared_ptr<const FileRST> rst = m_rst;
     m_pageWorker.start([this, builder = std::move(builder), rst, folder, write](const platform::Worker::Run& run) {
         // A page built part by part is shown from its first part on: the first part goes
@@ -871,6 +886,7 @@ void PXPrintWindowController::closeEvent(QCloseEvent* event)
     m_printDelay->stop();
     m_printingAll = false;
     m_afterBuild = nullptr;
+    startBuild(); // a page asked for is still written, as one already being built is
     m_printWorker.requestStop();
     m_pageWorker.requestStop();
     m_renderer.setPage(nullptr, {}, {});

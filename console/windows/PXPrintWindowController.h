@@ -154,6 +154,9 @@ private:
     // Builds the page on the page worker, writes it into `folder` (unless it was written
     // already) and shows it part by part.
     void buildPage(Builder builder, const QString& folder, bool write = true);
+    // Starts the page asked for last: pages asked for within one turn of the event loop
+    // (a type chosen, then its boxes set) are built once, the last one.
+    void startBuild();
     void previewPage(const reportpages::Page& page, const QString& path);
     // The first parts of a page still being built, then the next ones as they come.
     void previewParts(qsizetype headLength, const QStringList& parts, const QString& path);
@@ -193,6 +196,12 @@ private:
     std::optional<reportpages::Page> m_page;
     QString m_pagePath;
     bool m_pageBuilt = false;
+    struct PendingBuild {
+        Builder builder;
+        QString folder;
+        bool write = true;
+    };
+    std::optional<PendingBuild> m_pendingBuild;
     std::function<void()> m_afterBuild;
     QSizeF m_sheetSize;
     reportview::SheetIndex m_sheets;
