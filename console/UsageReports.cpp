@@ -153,7 +153,12 @@ void appendCentred(QString& out, const QString& value)
 
 } // namespace
 
-Page usageByPc(const Tables& tables, const CheckStates& box)
+Page usageByPc(const Tables& tables, const CheckStates& boxes)
+{
+    return usageByPc(tables, boxes, {});
+}
+
+Page usageByPc(const Tables& tables, const CheckStates& box, const std::function<bool(const Page&)>& partDone)
 {
     Page page;
     page.fileName = QStringLiteral("PC별 사용현황.html");
@@ -295,6 +300,8 @@ Page usageByPc(const Tables& tables, const CheckStates& box)
             out += kPageBreak;
             appendHeading(out, u"PC별 사용현황");
             out += u"<br>";
+            if (partDone && !partDone(page))
+                return page;
         }
         grandSum += sum;
         grandCount += n;

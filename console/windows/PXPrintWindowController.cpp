@@ -392,26 +392,28 @@ void PXPrintWindowController::rebuildSelected(int box)
 void PXPrintWindowController::createHtmlType_1()
 {
     const reportpages::CheckStates boxes = boxStates();
-    buildPage([boxes](const FileRST& rst) { return reportpages::usageBySoftware(tablesOf(rst), boxes); }, rstFolder());
+    buildPage([boxes](const FileRST& rst, const PartDone&) { return reportpages::usageBySoftware(tablesOf(rst), boxes); }, rstFolder());
 }
 
 void PXPrintWindowController::createHtmlType_4()
 {
     const reportpages::CheckStates boxes = boxStates();
-    buildPage([boxes](const FileRST& rst) { return reportpages::usageByPc(tablesOf(rst), boxes); }, rstFolder());
+    buildPage([boxes](const FileRST& rst, const PartDone& partDone) {
+        return reportpages::usageByPc(tablesOf(rst), boxes, partDone);
+    }, rstFolder());
 }
 
 void PXPrintWindowController::createHtmlType_0()
 {
     const reportpages::CheckStates boxes = boxStates();
-    buildPage([boxes](const FileRST& rst) { return reportpages::confirmationSheet(tablesOf(rst), boxes); },
+    buildPage([boxes](const FileRST& rst, const PartDone&) { return reportpages::confirmationSheet(tablesOf(rst), boxes); },
               rstFolder());
 }
 
 void PXPrintWindowController::createHtmlType_2()
 {
     const reportpages::CheckStates boxes = boxStates();
-    buildPage([boxes](const FileRST& rst) { return reportpages::usersBySoftware(tablesOf(rst), boxes); },
+    buildPage([boxes](const FileRST& rst, const PartDone&) { return reportpages::usersBySoftware(tablesOf(rst), boxes); },
               rstFolder());
 }
 
@@ -419,7 +421,7 @@ void PXPrintWindowController::createHtmlType_5(bool withPcCount)
 {
     const reportpages::CheckStates boxes = boxStates();
     buildPage([boxes, withPcCount](
-                  const FileRST& rst) { return reportpages::statement(tablesOf(rst), boxes, withPcCount); },
+                  const FileRST& rst, const PartDone&) { return reportpages::statement(tablesOf(rst), boxes, withPcCount); },
               rstFolder());
 }
 
@@ -435,7 +437,7 @@ void PXPrintWindowController::selectSW(const QList<int>& unticked)
             qCWarning(lcConsole).noquote() << QStringLiteral("SWtable Remove Error :%1").arg(row);
     }
     buildPage(
-        [chosen](const FileRST& rst) {
+        [chosen](const FileRST& rst, const PartDone&) {
             return reportpages::usersOfSelectedSoftware(
                 reportpages::Tables{rst.m_pUserInfo, *chosen, rst.m_pBaseInfo, rst.m_pPCHistory});
         },
@@ -468,7 +470,7 @@ void PXPrintWindowController::htmlReportWindowClose(const std::optional<reportpa
 void PXPrintWindowController::MakeHtmlInvestigationReport()
 {
     buildPage(
-        [folder = hrfFolder()](const FileRST& rst) {
+        [folder = hrfFolder()](const FileRST& rst, const PartDone&) {
             return reportpages::scaledInvestigationReport(tablesOf(rst), evidence::jpegFiles(folder),
                                                           [&folder](const QString& image) {
                                                               return QImageReader(folder + u'/' + image).size();
@@ -477,17 +479,82 @@ void PXPrintWindowController::MakeHtmlInvestigationReport()
         hrfFolder());
 }
 
+namespace {
+
+std::function<void(int)>& partHandedHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+} // namespace
+
+void PXPrintWindowController::setPartHandedHook(std::function<void(int)> hook)
+{
+    partHandedHook() = std::move(hook);
+}
+
 void PXPrintWindowController::buildPage(Builder builder, const QString& folder, bool write)
 {
     if (!m_rst)
         return;
     m_pageBuilt = false;
+    const bool queued = m_pendingBuild.has_value();
+    m_pendingBuild = PendingBuild{std::move(builder), folder, write};
+    if (!queued)
+        QMetaObject::invokeMethod(this, &PXPrintWindowController::startBuild, Qt::QueuedConnection);
+    updateBusy();
+}
+
+void PXPrintWindowController::startBuild()
+{
+    if (!m_pendingBuild || !m_rst)
+        return;
+    Builder builder = std::move(m_pendingBuild->builder);
+    const QString folder = m_pendingBuild->folder;
+    const bool write = m_pendingBuild->write;
+    m_pendingBuild.reset();
     std::shared_ptr<const FileRST> rst = m_rst;
     m_pageWorker.start([this, builder = std::move(builder), rst, folder, write](const platform::Worker::Run& run) {
-        reportpages::Page page = builder(*rst);
-        const QString path = folder + u'/' + page.fileName;
-        // The preview starts while a long page is still being written.
-        run.post([this, page, path] { previewPage(page, path); });
+        // A page built part by part is shown from its first part on: the first part goes
+        // alone, later ones in batches so the GUI thread takes a few posts, not one a part.
+        qsizetype handed = 0;
+        QStringList pending;
+        QString path;
+        const std::function<void(int)> hook = partHandedHook();
+        // A newer page was asked for: this one's build stops at its next part.
+        const auto superseded = [this, &run] { return m_pageWorker.generation() != run.generation(); };
+        const PartDone partDone = [&](const reportpages::Page& soFar) {
+            if (superseded())
+                return false;
+            const qsizetype complete = soFar.pageBreaks.size();
+            while (handed + pending.size() < complete)
+                pending << reportpages::part(soFar, handed + pending.size());
+            if (handed > 0 && pending.size() < 16)
+                return true;
+            if (handed == 0) {
+                path = folder + u'/' + soFar.fileName;
+                run.post([this, head = soFar.headLength, parts = pending, path] { previewParts(head, parts, path); });
+            } else {
+                run.post([this, parts = pending] { morePartsBuilt(parts); });
+            }
+            const qsizetype from = handed;
+            handed += pending.size();
+            pending.clear();
+            if (hook)
+                for (qsizetype i = from; i < handed; ++i)
+                    hook(int(i));
+            return true;
+        };
+        reportpages::Page page = builder(*rst, partDone);
+        if (superseded())
+            return; // neither shown nor written over the newer page
+        path = folder + u'/' + page.fileName;
+        // The preview starts (or is completed) while a long page is still being written.
+        if (handed > 0)
+            run.post([this, page] { partsComplete(page); });
+        else
+            run.post([this, page, path] { previewPage(page, path); });
         bool saved = true;
         if (write) {
             HtmlExport file;
@@ -501,8 +568,21 @@ void PXPrintWindowController::buildPage(Builder builder, const QString& folder, 
 
 void PXPrintWindowController::showPage(const reportpages::Page& page, const QString& folder)
 {
-    buildPage([page](const FileRST&) { return page; }, folder, false);
+    buildPage([page](const FileRST&, const PartDone&) { return page; }, folder, false);
 }
+
+namespace {
+
+QList<qsizetype> partLengths(const QStringList& parts)
+{
+    QList<qsizetype> lengths;
+    lengths.reserve(parts.size());
+    for (const QString& part : parts)
+        lengths << part.size();
+    return lengths;
+}
+
+} // namespace
 
 void PXPrintWindowController::previewPage(const reportpages::Page& page, const QString& path)
 {
@@ -521,6 +601,38 @@ void PXPrintWindowController::previewPage(const reportpages::Page& page, const Q
     m_firstSheet = true;
     m_previewing = true;
     askSheet(0, 0);
+}
+
+void PXPrintWindowController::previewParts(qsizetype headLength, const QStringList& parts, const QString& path)
+{
+    m_sheetGeneration = m_renderer.startPage(headLength, folderUrl(QFileInfo(path).path()), m_sheetSize);
+    m_renderer.addParts(parts);
+    m_sheets.reset(partLengths(parts), true);
+    m_firstSheet = true;
+    m_previewing = true;
+    askSheet(0, 0);
+}
+
+void PXPrintWindowController::morePartsBuilt(const QStringList& parts)
+{
+    m_renderer.addParts(parts);
+    m_sheets.append(partLengths(parts), true);
+    updatePageControl();
+}
+
+void PXPrintWindowController::partsComplete(const reportpages::Page& page)
+{
+    const int known = m_sheets.parts();
+    const qsizetype parts = reportpages::partCount(page);
+    QList<qsizetype> rest;
+    for (qsizetype i = known; i < parts; ++i) {
+        const qsizetype from = i == 0 ? 0 : page.pageBreaks.at(i - 1) + reportpages::kPageBreak.size() - page.headLength;
+        const qsizetype to = i < page.pageBreaks.size() ? page.pageBreaks.at(i) : page.text.size();
+        rest << to - from;
+    }
+    m_renderer.finishPage(std::make_shared<const reportpages::Page>(page));
+    m_sheets.append(rest, false);
+    updatePageControl();
 }
 
 void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, const QString& path)
@@ -774,6 +886,7 @@ void PXPrintWindowController::closeEvent(QCloseEvent* event)
     m_printDelay->stop();
     m_printingAll = false;
     m_afterBuild = nullptr;
+    startBuild(); // a page asked for is still written, as one already being built is
     m_printWorker.requestStop();
     m_pageWorker.requestStop();
     m_renderer.setPage(nullptr, {}, {});

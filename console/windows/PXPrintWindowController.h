@@ -82,6 +82,10 @@ public:
     // The software picker's answer: the programs left unticked.
     void selectSW(const QList<int>& unticked) override;
 
+    // For tests: called on the page worker each time a part of a page built part by
+    // part has been handed to the preview (its index), before the build goes on.
+    static void setPartHandedHook(std::function<void(int)> hook);
+
     // The page control: sheets numbered from 1.
     void goToPage(int number);
     void nextPage();
@@ -132,7 +136,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using Builder = std::function<reportpages::Page(const FileRST&)>;
+    // A builder may hand over the page so far each time a part of it is complete; false
+    // back: stop, the page is no longer wanted.
+    using PartDone = std::function<bool(const reportpages::Page&)>;
+    using Builder = std::function<reportpages::Page(const FileRST&, const PartDone&)>;
 
     reportpages::CheckStates boxStates() const;
     void setBoxStates(int type, int count);
@@ -147,7 +154,15 @@ private:
     // Builds the page on the page worker, writes it into `folder` (unless it was written
     // already) and shows it part by part.
     void buildPage(Builder builder, const QString& folder, bool write = true);
+    // Starts the page asked for last: pages asked for within one turn of the event loop
+    // (a type chosen, then its boxes set) are built once, the last one.
+    void startBuild();
     void previewPage(const reportpages::Page& page, const QString& path);
+    // The first parts of a page still being built, then the next ones as they come.
+    void previewParts(qsizetype headLength, const QStringList& parts, const QString& path);
+    void morePartsBuilt(const QStringList& parts);
+    // The page being shown part by part is built whole.
+    void partsComplete(const reportpages::Page& page);
     void pageBuilt(reportpages::Page page, bool saved, const QString& path);
     void showPage(const reportpages::Page& page, const QString& folder);
     void askSheet(int part, int index);
@@ -181,6 +196,12 @@ private:
     std::optional<reportpages::Page> m_page;
     QString m_pagePath;
     bool m_pageBuilt = false;
+    struct PendingBuild {
+        Builder builder;
+        QString folder;
+        bool write = true;
+    };
+    std::optional<PendingBuild> m_pendingBuild;
     std::function<void()> m_afterBuild;
     QSizeF m_sheetSize;
     reportview::SheetIndex m_sheets;

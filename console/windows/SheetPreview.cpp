@@ -17,15 +17,25 @@
 
 namespace reportview {
 
-void SheetIndex::reset(const QList<qsizetype>& partLengths)
+void SheetIndex::reset(const QList<qsizetype>& partLengths, bool open)
 {
-    m_lengths = partLengths;
-    m_sheets = QList<int>(partLengths.size(), 1);
-    m_final = QList<bool>(partLengths.size(), false);
-    m_estimates = QList<int>(partLengths.size(), 0);
+    m_lengths.clear();
+    m_sheets.clear();
+    m_final.clear();
+    m_estimates.clear();
     m_known = 0;
     m_countedLength = 0;
     m_countedSheets = 0;
+    append(partLengths, open);
+}
+
+void SheetIndex::append(const QList<qsizetype>& partLengths, bool open)
+{
+    m_lengths << partLengths;
+    m_sheets << QList<int>(partLengths.size(), 1);
+    m_final << QList<bool>(partLengths.size(), false);
+    m_estimates << QList<int>(partLengths.size(), 0);
+    m_open = open;
 }
 
 void SheetIndex::setSheets(int part, int sheets, bool final, int estimate)
@@ -101,10 +111,16 @@ struct SheetRenderer::Shared {
 
     quint64 generation = 0;
     std::shared_ptr<const reportpages::Page> page;
+    // A page shown while it is built: its parts so far, until the whole page comes.
+    QStringList streamed;
+    qsizetype streamedHead = 0;
+    quint64 version = 0; // parts added or the whole page given within a generation
     QUrl base;
     QSizeF sheet;
     int parts = 0;
     std::optional<std::pair<int, int>> request;
+    // Counting waits for the first sheet asked for, so that sheet never waits behind it.
+    bool firstAsked = false;
     QList<bool> partCounted;
     int countNext = 0;
     std::atomic<int> laidOut{0};
@@ -146,8 +162,10 @@ constexpr int kCutsPerStep = 8;
 
 void SheetRenderer::Shared::run()
 {
-    quint64 gen = 0;
+    quint64 gen = 0, seen = 0;
     std::shared_ptr<const reportpages::Page> current;
+    QStringList currentStreamed;
+    qsizetype currentHead = 0;
     QUrl currentBase;
     QSizeF currentSheet;
     int currentParts = 0;
@@ -162,8 +180,8 @@ void SheetRenderer::Shared::run()
     const auto layOut = [&](int part) {
         auto slot = std::make_shared<LaidOut>();
         slot->part = part;
-        const QString text = reportpages::part(*current, part);
-        slot->paged = PagedPart::make(text, current->headLength, currentBase, currentSheet, kPagedRows);
+        const QString text = current ? reportpages::part(*current, part) : currentStreamed.at(part);
+        slot->paged = PagedPart::make(text, currentHead, currentBase, currentSheet, kPagedRows);
         if (!slot->paged)
             slot->doc = layoutPart(text, currentBase, currentSheet);
         laidOut.fetch_add(1);
@@ -224,7 +242,7 @@ void SheetRenderer::Shared::run()
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] {
-                return stop || request || (aheadLeft > 0 && gen == generation) || countNext < parts;
+                return stop || request || (aheadLeft > 0 && gen == generation) || (firstAsked && countNext < parts);
             });
             if (stop)
                 break;
@@ -239,11 +257,19 @@ void SheetRenderer::Shared::run()
                 counting.reset();
                 ahead.clear();
                 aheadLeft = 0;
+                seen = ~version;
+            }
+            if (seen != version) {
+                seen = version;
+                current = page;
+                currentStreamed = current ? QStringList() : streamed;
+                currentHead = current ? current->headLength : streamedHead;
+                currentParts = parts;
             }
             if (request) {
                 asked = request;
                 request.reset();
-            } else if (aheadLeft == 0) {
+            } else if (aheadLeft == 0 && firstAsked) {
                 while (countNext < parts && partCounted.at(countNext))
                     ++countNext;
                 if (countNext >= parts)
@@ -251,7 +277,7 @@ void SheetRenderer::Shared::run()
                 toCount = countNext;
             }
         }
-        if (!current)
+        if (!current && currentStreamed.isEmpty())
             continue;
 
         if (asked) {
@@ -340,9 +366,11 @@ quint64 SheetRenderer::setPage(std::shared_ptr<const reportpages::Page> page, co
         generation = ++m_shared->generation;
         m_shared->parts = page ? int(reportpages::partCount(*page)) : 0;
         m_shared->page = std::move(page);
+        m_shared->streamed.clear();
         m_shared->base = base;
         m_shared->sheet = sheet;
         m_shared->request.reset();
+        m_shared->firstAsked = false;
         m_shared->partCounted = QList<bool>(m_shared->parts, false);
         m_shared->countNext = 0;
         m_shared->laidOut = 0;
@@ -351,11 +379,48 @@ quint64 SheetRenderer::setPage(std::shared_ptr<const reportpages::Page> page, co
     return generation;
 }
 
+quint64 SheetRenderer::startPage(qsizetype headLength, const QUrl& base, const QSizeF& sheet)
+{
+    const quint64 generation = setPage(nullptr, base, sheet);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->streamedHead = headLength;
+    return generation;
+}
+
+void SheetRenderer::addParts(const QStringList& parts)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->page)
+            return;
+        m_shared->streamed << parts;
+        m_shared->parts = int(m_shared->streamed.size());
+        m_shared->partCounted.resize(m_shared->parts, false);
+        ++m_shared->version;
+    }
+    m_shared->wake.notify_all();
+}
+
+void SheetRenderer::finishPage(std::shared_ptr<const reportpages::Page> page)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        // The parts' texts now come from the page: the copies are let go.
+        m_shared->streamed.clear();
+        m_shared->parts = page ? int(reportpages::partCount(*page)) : 0;
+        m_shared->page = std::move(page);
+        m_shared->partCounted.resize(m_shared->parts, false);
+        ++m_shared->version;
+    }
+    m_shared->wake.notify_all();
+}
+
 void SheetRenderer::request(int part, int index)
 {
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->request = std::make_pair(part, index);
+        m_shared->firstAsked = true;
     }
     m_shared->wake.notify_all();
 }

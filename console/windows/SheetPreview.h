@@ -25,7 +25,11 @@ namespace reportview {
 // it), so numbers may shift a little while counting goes on.
 class SheetIndex {
 public:
-    void reset(const QList<qsizetype>& partLengths);
+    // `open`: more parts are still to come (a page shown while it is built).
+    void reset(const QList<qsizetype>& partLengths, bool open = false);
+    // Parts that came since; `open` as for reset.
+    void append(const QList<qsizetype>& partLengths, bool open);
+    bool open() const { return m_open; }
     int parts() const { return int(m_sheets.size()); }
     // `sheets` of `part`; not final: at least that many, counting goes on, and about
     // `estimate` in all when one is given.
@@ -34,8 +38,8 @@ public:
     int counted(int part) const { return part >= 0 && part < parts() ? m_sheets.at(part) : 0; }
     bool known(int part) const;
     int sheets(int part) const;
-    // Every part counted: total() is final.
-    bool complete() const { return m_known == parts(); }
+    // Every part there and counted: total() is final.
+    bool complete() const { return !m_open && m_known == parts(); }
     int total() const;
     // The page (from 0) of a part's sheet.
     int pageOf(int part, int sheet) const;
@@ -48,6 +52,7 @@ private:
     QList<bool> m_final;
     QList<int> m_estimates;
     int m_known = 0;
+    bool m_open = false;
     qint64 m_countedLength = 0, m_countedSheets = 0;
 };
 
@@ -80,6 +85,14 @@ public:
     // A new page to show: earlier requests and counts are dropped; the worker starts
     // counting its sheets. Answers the page's generation.
     quint64 setPage(std::shared_ptr<const reportpages::Page> page, const QUrl& base, const QSizeF& sheet);
+    // A new page that comes part by part while it is built (parts as reportpages::part
+    // cuts them; `headLength` as the page's): like setPage with no parts yet.
+    quint64 startPage(qsizetype headLength, const QUrl& base, const QSizeF& sheet);
+    // The next parts of the page started last; they are counted and shown as they come.
+    void addParts(const QStringList& parts);
+    // The whole page started last, built: the parts added so far are its first ones and
+    // what is laid out of them is kept.
+    void finishPage(std::shared_ptr<const reportpages::Page> page);
     // Draw sheet `index` of `part` (-1: its last sheet); a newer request replaces an
     // older one not yet taken. A few sheets after it are drawn ahead.
     void request(int part, int index);

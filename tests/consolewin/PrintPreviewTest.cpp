@@ -24,6 +24,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+
 using namespace platform::ui;
 using printwindow::rstFolder;
 using printwindow::viewText;
@@ -121,6 +125,33 @@ TEST(SheetIndexTest, NumbersSheetsAcrossPartsEstimatingThoseNotCountedYet)
         EXPECT_EQ(index.at(c.page), c.at) << c.page;
         EXPECT_EQ(index.pageOf(c.at.first, c.at.second), std::clamp(c.page, 0, 8));
     }
+}
+
+TEST(SheetIndexTest, APageStillComingIsNeverCompleteUntilItsLastPartsCameAndWereCounted)
+{
+    reportview::SheetIndex index;
+    index.reset({100}, true);
+    index.setSheets(0, 2);
+    EXPECT_FALSE(index.complete()) << "more parts to come";
+    EXPECT_EQ(index.total(), 2);
+    index.append({100, 50}, true);
+    EXPECT_EQ(index.parts(), 3);
+    EXPECT_EQ(index.sheets(1), 2) << "estimated from the part counted";
+    EXPECT_EQ(index.total(), 5);
+    EXPECT_EQ(index.at(3), std::make_pair(1, 1));
+    EXPECT_EQ(index.at(4), std::make_pair(2, 0));
+    index.setSheets(1, 3);
+    index.setSheets(2, 1);
+    EXPECT_FALSE(index.complete());
+    index.append({}, false);
+    EXPECT_TRUE(index.complete());
+    EXPECT_EQ(index.total(), 6);
+    index.reset({100}, true);
+    index.append({100}, false);
+    index.setSheets(0, 1);
+    EXPECT_FALSE(index.complete()) << "the last part not counted";
+    index.setSheets(1, 1);
+    EXPECT_TRUE(index.complete());
 }
 
 TEST(PagedPartTest, EveryRowLandsOnExactlyOneSheetThatHoldsNoMoreThanASheet)
@@ -278,6 +309,111 @@ TEST_F(PrintPreviewTest, APcOfSeventyFiveThousandRowsIsCutASheetAtATimeWhileTheW
     EXPECT_TRUE(viewText(window).contains(u"사용자1"));
     EXPECT_FALSE(viewText(window).contains(u"SN-0\n"));
     window.close();
+}
+
+TEST_F(PrintPreviewTest, TheFirstSheetOfTheUsageByPcIsShownWhileTheRestOfThePageIsStillBeingBuilt)
+{
+    // 40 PCs; PC 7 takes several sheets. The build is held once PC 0's part was handed
+    // to the preview, until the first sheet is on screen (or a hang guard runs out).
+    QList<int> rows(40, 3);
+    rows[7] = 120;
+    PXPrintWindowController window;
+    load(window, write(resultOf(rows)));
+    window.printTypeComboBox()->setCurrentIndex(1);
+    for (int b = 1; b <= 7; ++b)
+        window.checkButton(b)->setChecked(true);
+
+    // The gate outlives the test's frame: the page worker holds its own reference.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool held = false, release = false;
+        QList<int> handed;
+        void open()
+        {
+            {
+                std::lock_guard lock(mutex);
+                release = true;
+            }
+            cv.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    PXPrintWindowController::setPartHandedHook([gate](int part) {
+        std::unique_lock lock(gate->mutex);
+        gate->handed << part;
+        if (part != 0)
+            return;
+        gate->held = true;
+        gate->cv.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(60000)), [&] { return gate->release; });
+        gate->held = false;
+    });
+    struct Cleanup {
+        std::shared_ptr<Gate> gate;
+        ~Cleanup()
+        {
+            gate->open();
+            PXPrintWindowController::setPartHandedHook({});
+        }
+    } cleanup{gate};
+
+    bool shown = false, shownWhileHeld = false, builtWhenShown = true;
+    QObject::connect(&window, &PXPrintWindowController::pageShown, &window, [&] {
+        std::lock_guard lock(gate->mutex);
+        shown = true;
+        shownWhileHeld = gate->held;
+        builtWhenShown = window.currentPage() && window.currentPage()->fileName == u"PC별 사용현황.html";
+    });
+    window.selectPrintType(1);
+    ASSERT_TRUE(testtime::spinUntil([&] { return shown; }, 60000));
+    EXPECT_TRUE(shownWhileHeld) << "the first sheet waited for the whole page";
+    EXPECT_FALSE(builtWhenShown);
+    EXPECT_TRUE(viewText(window).contains(u"사용자0"));
+    EXPECT_TRUE(window.isBusy());
+    EXPECT_FALSE(window.pageCountFinal());
+    EXPECT_TRUE(window.pageCountLabel()->text().endsWith(u"쪽 이상")) << window.pageCountLabel()->text().toStdString();
+
+    gate->open();
+    ASSERT_TRUE(waitCounted(window));
+    {
+        std::lock_guard lock(gate->mutex);
+        // Parts go to the preview as they are built (the first alone, then in batches),
+        // in order; those left when the build ends come with the whole page.
+        QList<int> inOrder(gate->handed.size());
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        EXPECT_EQ(gate->handed, inOrder);
+        EXPECT_GT(gate->handed.size(), 2);
+        EXPECT_LT(gate->handed.size(), 40);
+    }
+    // The page built is the page as written without the preview, and its sheets are
+    // counted as each part alone lays out.
+    reportpages::CheckStates seven{};
+    std::fill(seven.begin(), seven.begin() + 7, true);
+    FileRST rst;
+    reportfixture::fill(rst, resultOf(rows));
+    const reportpages::Page page = reportpages::usageByPc(reportfixture::tablesOf(rst), seven);
+    ASSERT_TRUE(window.currentPage());
+    EXPECT_EQ(window.currentPage()->text, page.text);
+    EXPECT_EQ(window.currentPage()->pageBreaks, page.pageBreaks);
+    int sheets = 0;
+    const QSizeF size = reportview::sheetSize(QPrinter(QPrinter::HighResolution));
+    reportview::runInQtThread([&] {
+        for (const QString& part : reportpages::parts(page))
+            sheets += reportview::layoutPart(part, {}, size)->pageCount();
+    });
+    EXPECT_EQ(window.pageCount(), sheets);
+    EXPECT_EQ(window.pageCountLabel()->text(), QStringLiteral("/ %1쪽").arg(sheets));
+
+    // The last sheet: PC 39 and the grand total; back to PC 7's first sheet by number.
+    window.lastPage();
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(window.currentPageNumber(), sheets);
+    EXPECT_TRUE(viewText(window).contains(u"사용자39"));
+    EXPECT_TRUE(viewText(window).contains(u"총 합계"));
+    window.goToPage(8);
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_TRUE(viewText(window).contains(u"사용자7"));
+    EXPECT_FALSE(viewText(window).contains(u"사용자6"));
 }
 
 TEST_F(PrintPreviewTest, ThePageControlKeepsItsTextsWholeAtTheDefaultAndMinimumSizes)
