@@ -27,11 +27,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/QtPrinters.h"
 
 namespace inspecttest {
 

@@ -17,7 +17,7 @@ using namespace inspecttest;
 
 namespace {
 
-const QString kFileName = QStringLiteral("oracle_mac.hrf");
+const QString kOracleFileName = QStringLiteral("oracle_mac.hrf");
 
 struct App {
     QString name;                       // "App017.app"
@@ -321,7 +321,7 @@ TEST(InspectMatchingOracle, IndexedMatchingEqualsAStraightScan)
         writeDatabases(db);
         QDir(settings()->HRFFolderPath()).removeRecursively();
         QDir().mkpath(settings()->HRFFolderPath());
-        QVariantMap run{{"fileName", kFileName},
+        QVariantMap run{{"fileName", kOracleFileName},
                         {"selectedVolumes", QStringList{volume.path()}},
                         {"onlyFontSearch", "0"},
                         {"fontSearch", "1"},
@@ -343,7 +343,7 @@ TEST(InspectMatchingOracle, IndexedMatchingEqualsAStraightScan)
 
         const Expected expected = scan(apps, fontFiles, db, sc, digests);
         QStringList rows;
-        for (const QString& line : readSections(settings()->HRFFolderPath() + QLatin1Char('/') + kFileName).value("#SWLIST")) {
+        for (const QString& line : readSections(settings()->HRFFolderPath() + QLatin1Char('/') + kOracleFileName).value("#SWLIST")) {
             const QStringList v = line.split(QLatin1Char('\t'));
             rows << QStringList{v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(10)}.join(QLatin1Char('|'));
         }
@@ -405,7 +405,7 @@ TEST(InspectMatchingOracle, DuplicateDetectionComparesFoldedTexts)
 
     for (bool overlap : {false, true}) {
         SCOPED_TRACE(overlap);
-        QVariantMap run{{"fileName", kFileName}, {"selectedVolumes", QStringList{volume.path()}}, {"onlyFontSearch", "0"}};
+        QVariantMap run{{"fileName", kOracleFileName}, {"selectedVolumes", QStringList{volume.path()}}, {"onlyFontSearch", "0"}};
         if (overlap)
             run.insert("overlapSearch", "1");
         setRunSettings(run);
@@ -414,7 +414,7 @@ TEST(InspectMatchingOracle, DuplicateDetectionComparesFoldedTexts)
         engine.setDelegate(&delegate);
         runInspection(engine, delegate);
         QStringList rows;
-        for (const QString& line : readSections(s->HRFFolderPath() + QLatin1Char('/') + kFileName).value("#SWLIST"))
+        for (const QString& line : readSections(s->HRFFolderPath() + QLatin1Char('/') + kOracleFileName).value("#SWLIST"))
             rows << line.section(QLatin1Char('\t'), 2, 3) + QLatin1Char('|') + QFileInfo(line.section(QLatin1Char('\t'), 10, 10)).fileName();
         if (overlap)
             EXPECT_EQ(rows, (QStringList{"Ore\tOMEGA|Omega1.app", "Olab\t(OSX) Otool|Tool1.app"}));

@@ -24,7 +24,7 @@ using namespace inspecttest;
 namespace {
 
 const QString kLastUsed = QStringLiteral("2023-06-15");
-const QString kFileName = QStringLiteral("개발팀_홍길동_20240305_mac.hrf");
+const QString kRunFileName = QStringLiteral("개발팀_홍길동_20240305_mac.hrf");
 const QString kSummary = QStringLiteral("요약<br>10.0.0.9<br>");
 const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 20, 30));
 
@@ -216,7 +216,7 @@ protected:
             {QStringLiteral("companyName"), QStringLiteral("개발팀%41")},
             {QStringLiteral("computerName"), QStringLiteral("MAC-01")},
             {QStringLiteral("pcType"), QStringLiteral("0")},
-            {QStringLiteral("fileName"), kFileName},
+            {QStringLiteral("fileName"), kRunFileName},
             {QStringLiteral("selectedVolumes"), QStringList{g_volume}},
             {QStringLiteral("detailSearch"), QStringLiteral("0")},
             {QStringLiteral("onlyFontSearch"), QStringLiteral("0")},
@@ -227,12 +227,12 @@ protected:
         log->setUserName(QStringLiteral("홍길동"));
         log->setCompany(QStringLiteral("개발팀"));
         log->setPcName(QStringLiteral("MAC-01"));
-        log->setHRFFileName(kFileName);
+        log->setHRFFileName(kRunFileName);
     }
 
     void TearDown() override { PXUserDefaults::resetAddressTimingsForTesting(); }
 
-    QString hrfPath() const { return settings()->HRFFolderPath() + QLatin1Char('/') + kFileName; }
+    QString hrfPath() const { return settings()->HRFFolderPath() + QLatin1Char('/') + kRunFileName; }
     QString tempDat() const { return settings()->HRFFolderPath() + QStringLiteral("/temp.dat"); }
 
     // Runs once with the current settings; answers the records reported at the end.
@@ -372,7 +372,7 @@ TEST_F(InspectRunTest, GoldenRunOverTheFixtureVolume)
     // The hand-over suite names the new file.
     const QVariantMap handOver = platform::SettingsDomain(PXInspectController::kHandOverSuite).readAll();
     EXPECT_EQ(handOver.value(QStringLiteral("HRFFolderPath")).toString(), settings()->HRFFolderPath());
-    EXPECT_EQ(handOver.value(QStringLiteral("HRFFileName")).toString(), kFileName);
+    EXPECT_EQ(handOver.value(QStringLiteral("HRFFileName")).toString(), kRunFileName);
 
     // The delegate: started on the main thread, told of every record, told the end there.
     EXPECT_EQ(delegate.started, 1);
@@ -402,7 +402,7 @@ TEST_F(InspectRunTest, GoldenRunOverTheFixtureVolume)
     const QJsonObject logged = QJsonDocument::fromJson(json).object();
     const QJsonObject header = logged.value(QStringLiteral("header")).toObject();
     EXPECT_EQ(header.value(QStringLiteral("USER_NAME")).toString(), QStringLiteral("홍길동"));
-    EXPECT_EQ(header.value(QStringLiteral("HRF_FILE")).toString(), kFileName);
+    EXPECT_EQ(header.value(QStringLiteral("HRF_FILE")).toString(), kRunFileName);
     EXPECT_EQ(header.value(QStringLiteral("START_TIME")).toString(), QStringLiteral("2024-03-05 10:20:30"));
     EXPECT_EQ(header.value(QStringLiteral("END_TIME")).toString(), QStringLiteral("2024-03-05 10:20:30"));
     QStringList loggedPaths;

@@ -33,9 +33,9 @@ namespace {
 
 const QByteArray kBase = "/cmmn/download.nis?type=file&filename=";
 
-using Entry = Database;
+using DbEntry = Database;
 // The five entries, in download order.
-const Entry kEntries[] = {kCheckListDb, kUserCheckListDb, kFontListDb, kFilterDb, kPackageDb};
+const DbEntry kEntries[] = {kCheckListDb, kUserCheckListDb, kFontListDb, kFilterDb, kPackageDb};
 
 QByteArray oldBody(DataFileKind kind) { return validBody(kind, QStringLiteral("20200101000000")); }
 QByteArray newBody(DataFileKind kind) { return validBody(kind, QStringLiteral("20250101000000")); }
@@ -53,7 +53,7 @@ protected:
         settings = PXUserDefaults::standardUserDefaultsWithisKivoVer(true);
         settings->setObject(server.hostPort(), serverAddresses::checklistServerHostKey());
         settings->removeObjectForKey(QStringLiteral("lastUpdateDate"));
-        for (const Entry& e : kEntries)
+        for (const DbEntry& e : kEntries)
             ASSERT_TRUE(fixture::writeFile((settings->*e.path)(), oldBody(e.kind)));
         ASSERT_TRUE(fixture::writeFile(settings->windowPackageFilePath(), oldBody(DataFileKind::Package)));
     }
@@ -105,7 +105,7 @@ protected:
         return status;
     }
 
-    QByteArray fileOf(const Entry& e) const { return readAll((settings->*e.path)()); }
+    QByteArray fileOf(const DbEntry& e) const { return readAll((settings->*e.path)()); }
 
     TestHttpServer server{TestHttpServer::Scheme::Https};
     PXUserDefaults* settings = nullptr;
@@ -127,7 +127,7 @@ TEST_F(AgentDownloader, CompleteRunStoresEverythingAndClosesItself)
     EXPECT_EQ(run(c, {}, false), kUpdateStatusStopped);
 
     EXPECT_EQ(readAll(settings->windowPackageFilePath()), windowsPackage());
-    for (const Entry& e : kEntries)
+    for (const DbEntry& e : kEntries)
         EXPECT_EQ(fileOf(e), newBody(e.kind)) << e.fileName;
     EXPECT_EQ(server.targets(), (QList<QByteArray>{targetOf("macpcklist.dat"), targetOf("macchecklist.dat"),
                                                    targetOf("userchecklist.dat"), targetOf("fontchecklist.dat"),
@@ -221,7 +221,7 @@ TEST_F(AgentDownloader, UnusableFirstBodyKeepsPackageDatAndTheRunGoesOn)
         EXPECT_EQ(run(c, {}, false), kUpdateStatusStopped);
         EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldBody(DataFileKind::Package));
         EXPECT_TRUE(log.contains(QStringLiteral("package.dat kept: %1 bytes received").arg(body.size())));
-        for (const Entry& e : kEntries)
+        for (const DbEntry& e : kEntries)
             EXPECT_EQ(fileOf(e), newBody(e.kind)) << e.fileName;
     }
 }
@@ -364,7 +364,7 @@ TEST_F(AgentDownloader, ReadOnlyDataFolderIsAFileError)
     EXPECT_EQ(run(c), kUpdateStatusStopped);
     EXPECT_EQ(finalStatus, QStringLiteral("파일 오류!"));
     EXPECT_EQ(readAll(settings->windowPackageFilePath()), oldBody(DataFileKind::Package));
-    for (const Entry& e : kEntries)
+    for (const DbEntry& e : kEntries)
         EXPECT_EQ(fileOf(e), oldBody(e.kind));
 }
 

@@ -32,7 +32,7 @@ const QString kRowEditor = QStringLiteral(
     "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 const QString kRowViewer = QStringLiteral("18\tZeta\tViewer\t2.0\tViewer.app\tViewer.app\tzeta\tViewer Pro\t-\t1\tG1\tg\t1\t-\t77\tabc");
 
-QString checklistText(const QStringList& rows)
+QString editorChecklistText(const QStringList& rows)
 {
     return QStringLiteral("#HEADER_START\n20240101\n#HEADER_END\n#CHECKLIST_START\n") + rows.join(QLatin1Char('\n'))
         + QStringLiteral("\n#CHECKLIST_END\n");
@@ -100,7 +100,7 @@ protected:
 
 TEST_F(UserCheckListEditorTest, OpenEditSortSaveAndReopen)
 {
-    datafile::writeSectionText(path, checklistText({kRowEditor, kRowViewer}));
+    datafile::writeSectionText(path, editorChecklistText({kRowEditor, kRowViewer}));
     Editor editor;
     QAbstractItemModelTester tester(editor.resultArray(), QAbstractItemModelTester::FailureReportingMode::Warning);
     ASSERT_EQ(editor.resultArray()->rowCount(), 2);

@@ -39,7 +39,7 @@ QStringList swRecord(int i)
             QStringLiteral("0"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("2")};
 }
 
-QStringList rows(const TableMulti& t)
+QStringList rowTexts(const TableMulti& t)
 {
     QStringList out;
     for (qsizetype r = 0; r < t.size(); ++r)
@@ -58,7 +58,7 @@ TEST_F(SnapshotSave, TheCopyIsWrittenOnAWorkerWhileTheOriginalChanges)
     FileRST rst;
     for (int i = 1; i <= 2000; ++i)
         ASSERT_GE(rst.m_pSWList.add(swRecord(i)), 0);
-    const QStringList before = rows(rst.m_pSWList);
+    const QStringList before = rowTexts(rst.m_pSWList);
     const QString path = dir.filePath(QStringLiteral("a.rst"));
 
     // The worker waits until the window's thread has changed the original in every way
@@ -92,8 +92,8 @@ TEST_F(SnapshotSave, TheCopyIsWrittenOnAWorkerWhileTheOriginalChanges)
     EXPECT_NE(writer, QCoreApplication::instance()->thread()) << "the GUI thread wrote the file";
     FileRST saved;
     ASSERT_TRUE(saved.openWithFileName(path, true));
-    EXPECT_EQ(rows(saved.m_pSWList), before) << "the file holds the document as it was when saved";
-    EXPECT_NE(rows(rst.m_pSWList), before);
+    EXPECT_EQ(rowTexts(saved.m_pSWList), before) << "the file holds the document as it was when saved";
+    EXPECT_NE(rowTexts(rst.m_pSWList), before);
 }
 
 TEST_F(SnapshotSave, TwoSavesOfOnePathNeverOverlap)
@@ -128,7 +128,8 @@ TEST_F(SnapshotSave, TwoSavesOfOnePathNeverOverlap)
     });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (release || snapshotsave::waitingFor(path) == 0)
+        // The first write must be under way too: its worker may start after the second waits.
+        if (release || snapshotsave::waitingFor(path) == 0 || inside.load() == 0)
             return;
         watch.stop();
         // Another path is not held up by the first one.

@@ -30,7 +30,7 @@ std::string tagOf(StlObject* o)
     return o ? static_cast<Tracked*>(o)->m_tag : "null";
 }
 
-std::string text(const KString& s)
+std::string shown(const KString& s)
 {
     const char* p = s;
     return p ? std::string(p, s.m_fnGetLength()) : "<null>";
@@ -193,22 +193,22 @@ TEST(KString, ConstructionAndAssignment)
         {"null text", KString(static_cast<const char*>(nullptr)), "<null>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(c.value), c.expected) << c.what;
+        EXPECT_EQ(shown(c.value), c.expected) << c.what;
 
     KString s("abc");
     s = 42;
-    EXPECT_EQ(text(s), "42");
+    EXPECT_EQ(shown(s), "42");
     s << 'x' << 7u << "yz" << KString("!") << -1L << 2.25;
-    EXPECT_EQ(text(s), "42x7yz!-12.250000");
+    EXPECT_EQ(shown(s), "42x7yz!-12.250000");
     KString copy(s);
-    EXPECT_EQ(text(copy), text(s));
+    EXPECT_EQ(shown(copy), shown(s));
     const KString& alias = s;
     s = alias;   // self-assignment keeps the text
-    EXPECT_EQ(text(s), "42x7yz!-12.250000");
+    EXPECT_EQ(shown(s), "42x7yz!-12.250000");
     s = static_cast<const char*>(s) + 3;   // from its own buffer
-    EXPECT_EQ(text(s), "7yz!-12.250000");
+    EXPECT_EQ(shown(s), "7yz!-12.250000");
     s << s;
-    EXPECT_EQ(text(s), "7yz!-12.2500007yz!-12.250000");
+    EXPECT_EQ(shown(s), "7yz!-12.2500007yz!-12.250000");
     s = "";
     EXPECT_EQ(static_cast<const char*>(s), nullptr);
 }
@@ -279,10 +279,10 @@ TEST(KString, GrowthSteps)
     EXPECT_EQ(t.m_fnGetCapacity(), 6);   // an exact copy
     t.m_fnCat("!!");
     EXPECT_EQ(t.m_fnGetCapacity(), 6 + 2 + 10240);
-    EXPECT_EQ(text(t), "hello!!");
+    EXPECT_EQ(shown(t), "hello!!");
     t.m_fnCat("");
     t.m_fnCat(static_cast<const char*>(nullptr));
-    EXPECT_EQ(text(t), "hello!!");
+    EXPECT_EQ(shown(t), "hello!!");
 
     KString b;
     b.m_fnByteCat("a\0b", 3);
@@ -292,7 +292,7 @@ TEST(KString, GrowthSteps)
     KString z;
     z.m_fnCreateString(10u);
     EXPECT_EQ(z.m_fnGetCapacity(), 11);
-    EXPECT_EQ(text(z), "");
+    EXPECT_EQ(shown(z), "");
     z.m_fnCreateString("xy");
     EXPECT_EQ(z.m_fnGetCapacity(), 3);
     z.m_fnCreateString("");
@@ -327,7 +327,7 @@ TEST(KString, HexListings)
 
     KString h;
     h.m_fnHexCat(0xAB).m_fnHexCat(0x0C);
-    EXPECT_EQ(text(h), "AB0C");
+    EXPECT_EQ(shown(h), "AB0C");
 }
 
 TEST(KString, Sprintf)
@@ -336,32 +336,32 @@ TEST(KString, Sprintf)
         std::string got;
         std::string expected;
     } cases[] = {
-        {text(KString().m_fnSprintf("%c-%d-%s", 'x', -3, "t")), "x--3-t"},
-        {text(KString().m_fnSprintf("%f|%lf", 1.5, 0.25)), "1.500000|0.250000"},
-        {text(KString().m_fnSprintf("%u items", 7u)), "7 items"},   // the space after %u stays
-        {text(KString().m_fnSprintf("%ul|%lu", 8UL, 9UL)), "8|9"},
-        {text(KString().m_fnSprintf("100%% %x %")), "100%% %x %"},
-        {text(KString().m_fnSprintf("%u", 5u)), "5"},                // %u at the very end
-        {text(KString().m_fnSprintf("[%s]", static_cast<const char*>(nullptr))), "[]"},
+        {shown(KString().m_fnSprintf("%c-%d-%s", 'x', -3, "t")), "x--3-t"},
+        {shown(KString().m_fnSprintf("%f|%lf", 1.5, 0.25)), "1.500000|0.250000"},
+        {shown(KString().m_fnSprintf("%u items", 7u)), "7 items"},   // the space after %u stays
+        {shown(KString().m_fnSprintf("%ul|%lu", 8UL, 9UL)), "8|9"},
+        {shown(KString().m_fnSprintf("100%% %x %")), "100%% %x %"},
+        {shown(KString().m_fnSprintf("%u", 5u)), "5"},                // %u at the very end
+        {shown(KString().m_fnSprintf("[%s]", static_cast<const char*>(nullptr))), "[]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);
     KString s("a");
     s.m_fnSprintf("%d", 1).m_fnSprintf("%s", "b");
-    EXPECT_EQ(text(s), "a1b");
+    EXPECT_EQ(shown(s), "a1b");
 }
 
 TEST(KString, PaddingSkipAndTrim)
 {
-    EXPECT_EQ(text(KString("x").m_fnCat(5, "ab")), "x   ab");
-    EXPECT_EQ(text(KString("x").m_fnFixedStrCat(-5, "ab")), "xab   ");
-    EXPECT_EQ(text(KString("x").m_fnCat(2, "abcd")), "xabcd");
+    EXPECT_EQ(shown(KString("x").m_fnCat(5, "ab")), "x   ab");
+    EXPECT_EQ(shown(KString("x").m_fnFixedStrCat(-5, "ab")), "xab   ");
+    EXPECT_EQ(shown(KString("x").m_fnCat(2, "abcd")), "xabcd");
 
     KString s("  \t hi there \t ");
     s.m_fnSkip(" \t");
-    EXPECT_EQ(text(s), "hi there \t ");
+    EXPECT_EQ(shown(s), "hi there \t ");
     s.m_fnTrim(" \t");
-    EXPECT_EQ(text(s), "hi there");
+    EXPECT_EQ(shown(s), "hi there");
 
     char buf[] = "--abc--";
     EXPECT_STREQ(KString::m_fnSkipString(buf, "-"), "abc--");
@@ -415,10 +415,10 @@ TEST(KString, Escapes)
 {
     KString e;
     KString::m_fnEscapeToString("a b%41%zz:", " %:", e);
-    EXPECT_EQ(text(e), "a%20b%41%25zz%3A");
+    EXPECT_EQ(shown(e), "a%20b%41%25zz%3A");
     KString u;
     KString::m_fnUnEscapeToString("a%20b%41%0A%3a%7F%7e%G1%", u);
-    EXPECT_EQ(text(u), "a bA%0A%3a%7F~%G1%");
+    EXPECT_EQ(shown(u), "a bA%0A%3a%7F~%G1%");
     EXPECT_EQ(KString::s_arrHexToByte['f'], 15);
     EXPECT_EQ(KString::s_arrIsCharHex['g'], 0);
     EXPECT_EQ(KString::s_arrIsCharHex['9'], 1);
@@ -461,8 +461,8 @@ TEST(KString, Tokenizers)
     ks += nullptr;
     ks += "second";
     EXPECT_EQ(ks.m_fnGetNum(), 2u);
-    EXPECT_EQ(text(ks[1]), "second");
-    EXPECT_EQ(text(ks[5]), "<null>");
+    EXPECT_EQ(shown(ks[1]), "second");
+    EXPECT_EQ(shown(ks[5]), "<null>");
 }
 
 TEST(KString, FreeFunctions)

@@ -1,4 +1,5 @@
 #include "CfbBuilder.h"
+#include "HwpTestTags.h"
 #include "Oracle.h"
 #include "SharedFixture.h"
 
@@ -23,13 +24,7 @@ using nsHWP::KString;
 
 namespace {
 
-constexpr uint32_t MAPPINGS = 17, FACE = 19, SHAPE = 21, PARA_SHAPE = 68;
-
-std::string text(const KString& s)
-{
-    const char* p = s;
-    return p ? p : "";
-}
+using namespace hwptest;
 
 QByteArray toQt(const Bytes& b)
 {

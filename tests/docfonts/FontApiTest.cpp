@@ -1,4 +1,5 @@
 #include "CfbBuilder.h"
+#include "HwpTestTags.h"
 #include "Oracle.h"
 
 #include "docfonts/CompoundFileReader.h"
@@ -18,7 +19,7 @@ using nsHWP::FontResult;
 
 namespace {
 
-constexpr uint32_t FACE = 19, SHAPE = 21, PARA_SHAPE = 68;
+using namespace hwptest;
 
 std::vector<std::string> narrowNames(FontResult& r)
 {

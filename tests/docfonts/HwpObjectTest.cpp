@@ -1,4 +1,5 @@
 #include "CfbBuilder.h"
+#include "HwpTestTags.h"
 
 #include "docfonts/FontResult.h"
 #include "docfonts/HwpObject.h"
@@ -16,7 +17,7 @@ using nsHWP::HwpRecord;
 
 namespace {
 
-constexpr uint32_t FACE = 19, SHAPE = 21, MAPPINGS = 17, PARA_SHAPE = 68, PARA_TEXT = 67;
+using namespace hwptest;
 
 char* heapCopy(const Bytes& b)
 {

@@ -1,4 +1,5 @@
 #include "docfonts/KMatrix.h"
+#include "HwpTestTags.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ using nsHWP::KString;
 
 namespace {
 
+using namespace hwptest;
 using Grid = std::vector<std::vector<std::string>>;
 
 Grid gridOf(KMatrix& m)
@@ -21,12 +23,6 @@ Grid gridOf(KMatrix& m)
             g.back().emplace_back(m[r][c]);
     }
     return g;
-}
-
-std::string text(const KString& s)
-{
-    const char* p = s;
-    return p ? p : "";
 }
 
 } // namespace
