@@ -17,7 +17,7 @@
 
 namespace {
 
-QString orDash(const QString& value)
+QString dashIfEmpty(const QString& value)
 {
     return value.isEmpty() ? QStringLiteral("-") : cleanField(value);
 }
@@ -49,12 +49,12 @@ QStringList PXResultController::toHrfRecord() const
     if (!m_path.isEmpty() && m_createDate && m_createDate->isValid())
         createDate = m_createDate->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     return {
-        QString::number(m_gubunTag), orDash(d->dbID), orDash(d->company), orDash(d->product),
-        orDash(d->versions), orDash(d->originalFile), orDash(d->exeFile), orDash(d->dispCompany),
-        orDash(d->dispProduct), orDash(d->price), orDash(m_path), orDash(createDate),
-        orDash(m_serialNo), orDash(d->swType), orDash(d->grpID), orDash(d->grpName),
-        orDash(d->grpSeq), orDash(d->etc), orDash(d->installDate), QStringLiteral("-"),
-        orDash(d->web), orDash(d->lic),
+        QString::number(m_gubunTag), dashIfEmpty(d->dbID), dashIfEmpty(d->company), dashIfEmpty(d->product),
+        dashIfEmpty(d->versions), dashIfEmpty(d->originalFile), dashIfEmpty(d->exeFile), dashIfEmpty(d->dispCompany),
+        dashIfEmpty(d->dispProduct), dashIfEmpty(d->price), dashIfEmpty(m_path), dashIfEmpty(createDate),
+        dashIfEmpty(m_serialNo), dashIfEmpty(d->swType), dashIfEmpty(d->grpID), dashIfEmpty(d->grpName),
+        dashIfEmpty(d->grpSeq), dashIfEmpty(d->etc), dashIfEmpty(d->installDate), QStringLiteral("-"),
+        dashIfEmpty(d->web), dashIfEmpty(d->lic),
     };
 }
 

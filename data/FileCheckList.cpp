@@ -6,7 +6,6 @@
 
 namespace {
 
-const QString kTab = QStringLiteral("\t");
 const QString kHeaderColumns = QStringLiteral("Version");
 const QString kMainColumns = QStringLiteral(
     "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\t"
@@ -21,9 +20,9 @@ enum Column : qsizetype { DbId = 0, Company = 1, Product = 2, Version = 3, Origi
 void setUp(TableSingle& header, TableMulti& list, const QString& columns)
 {
     header.setTag(QStringLiteral("#HEADER"));
-    header.setFieldWithRecord(kHeaderColumns, kTab);
+    header.setFieldWithRecord(kHeaderColumns, kFieldTab);
     list.setTag(QStringLiteral("#CHECKLIST"));
-    list.setFieldWithRecord(columns, kTab);
+    list.setFieldWithRecord(columns, kFieldTab);
 }
 
 // COMPANY to ORIGINAL_FILE are neighbours, so the property key is one stretch of the

@@ -17,7 +17,6 @@ using resultrows::intValue;
 
 namespace {
 
-const QString kTab = QStringLiteral("\t");
 const QString kId = QStringLiteral("ID");
 const QString kInstall = QStringLiteral("INSTALL_CNT");
 const QString kRight = QStringLiteral("RIGHT_CNT");
@@ -37,23 +36,23 @@ const FileTraits FileRST::kTraits{
 FileRST::FileRST() : FileFramework(kTraits)
 {
     m_pHeader.setTag(QStringLiteral("#HEADER"));
-    m_pHeader.setFieldWithRecord(QStringLiteral("ScrutorVer"), kTab);
+    m_pHeader.setFieldWithRecord(QStringLiteral("ScrutorVer"), kFieldTab);
     m_pBaseInfo.setTag(QStringLiteral("#BASEINFO"));
     m_pBaseInfo.setFieldWithRecord(
         QStringLiteral("AREA\tREGU_HOST\tREGU_FORM\tREGULATOR\tREGU_DATE\tREGU_ORGAN\tBUSI_TYPE\tBUSI_DIVISION\t"
                        "CORP_NO\tCORP_NAME\tBUSI_NO\tCEO_NAME\tCEO_NO\tIDENTIFIER_NAME\tIDENTIFIER_POSITION\t"
                        "IDENTIFIER_RANK\tPC_COUNT\tCORP_TEL\tCORP_ADDRESS\tMEMO\tPEOPLE_COUNT"),
-        kTab);
+        kFieldTab);
     m_pUserInfo.setTag(QStringLiteral("#USERINFO"));
     m_pUserInfo.setFieldWithRecord(
-        QStringLiteral("ID\tGROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tPC_IP\tPC_CPU"), kTab);
+        QStringLiteral("ID\tGROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tPC_IP\tPC_CPU"), kFieldTab);
     m_pSWList.setTag(QStringLiteral("#SWLIST"));
     m_pSWList.setFieldWithRecord(QStringLiteral("ID\tGUBUN\tDB_ID\tCOMPANY\tPRODUCT\tPRICE\tINSTALL_CNT\tETC\tSW_TYPE\t"
                                                 "GRP_ID\tGRP_NAME\tGRP_SEQ\tRIGHT_CNT"),
-                                 kTab);
+                                 kFieldTab);
     m_pPCHistory.setTag(QStringLiteral("#PCHISTORY"));
     m_pPCHistory.setFieldWithRecord(
-        QStringLiteral("USER_ID\tSW_ID\tEXE_FILE\tPATH\tCREATE_DATE\tSERIAL_NO\tINSTALL_DATE"), kTab);
+        QStringLiteral("USER_ID\tSW_ID\tEXE_FILE\tPATH\tCREATE_DATE\tSERIAL_NO\tINSTALL_DATE"), kFieldTab);
     addSection(m_pHeader, "%s(%d) // HEADER DATA INSERT FAIL");
     addSection(m_pBaseInfo, "%s(%d) // BASEINFO DATA INSERT FAIL");
     addSection(m_pUserInfo, "%s(%d) // USERINFO DATA INSERT FAIL");
@@ -236,7 +235,7 @@ Table* FileRST::newTable(const QString& tag, bool release)
         return nullptr;
     const QStringList fields = table->getFields();
     table->close();
-    table->setFieldWithRecord(fields.join(kTab), kTab);
+    table->setFieldWithRecord(fields.join(kFieldTab), kFieldTab);
     table->setStartPosition(-1);
     table->setEndPosition(-1);
     return table;

@@ -14,7 +14,6 @@ using resultrows::valueAt;
 
 namespace {
 
-const QString kTab = QStringLiteral("\t");
 
 qsizetype column(const Table& t, const char* name)
 {
@@ -113,7 +112,7 @@ bool FileRST::addHRFInto(FileHRF& hrf, Working& work, const PackageFolding& fold
     }
     const QString pcKinds = userInfo->select(0, QStringLiteral("PC_KINDS"));
     const QString userId = QString::number(u);
-    if (work.user.add(userId + kTab + userInfo->selectToStr(0), kTab) < 0) {
+    if (work.user.add(userId + kFieldTab + userInfo->selectToStr(0), kFieldTab) < 0) {
         qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("return."));
         return false;
     }

@@ -12,7 +12,6 @@ using resultrows::valueAt;
 
 namespace {
 
-const QString kTab = QStringLiteral("\t");
 
 // Column positions of a per-PC result's software table, looked up once per file.
 struct HrfColumns {
@@ -70,19 +69,19 @@ const FileTraits FileTLS::kTraits{
 FileTLS::FileTLS() : FileFramework(kTraits)
 {
     m_pHeader.setTag(QStringLiteral("#HEADER"));
-    m_pHeader.setFieldWithRecord(QStringLiteral("ScrutorVer"), kTab);
+    m_pHeader.setFieldWithRecord(QStringLiteral("ScrutorVer"), kFieldTab);
     m_pUserInfo.setTag(QStringLiteral("#USERINFO"));
     m_pUserInfo.setFieldWithRecord(
-        QStringLiteral("ID\tGROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tPC_IP\tPC_CPU"), kTab);
+        QStringLiteral("ID\tGROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tPC_IP\tPC_CPU"), kFieldTab);
     m_pSWList.setTag(QStringLiteral("#SWLIST"));
     m_pSWList.setFieldWithRecord(
         QStringLiteral("ID\tGUBUN\tDB_ID\tCOMPANY\tPRODUCT\tPRICE\tINSTALL_CNT\tETC\tSW_TYPE\tGRP_ID\tGRP_NAME\tGRP_SEQ"),
-        kTab);
+        kFieldTab);
     m_pPCHistory.setTag(QStringLiteral("#PCHISTORY"));
     m_pPCHistory.setFieldWithRecord(
-        QStringLiteral("USER_ID\tSW_ID\tEXE_FILE\tPATH\tCREATE_DATE\tSERIAL_NO\tINSTALL_DATE"), kTab);
+        QStringLiteral("USER_ID\tSW_ID\tEXE_FILE\tPATH\tCREATE_DATE\tSERIAL_NO\tINSTALL_DATE"), kFieldTab);
     m_pKeyList.setTag(QStringLiteral("#KEYLIST"));
-    m_pKeyList.setFieldWithRecord(QStringLiteral("COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE"), kTab);
+    m_pKeyList.setFieldWithRecord(QStringLiteral("COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE"), kFieldTab);
     addSection(m_pHeader, "%s(%d) // HEADER DATA INSERT FAIL");
     addSection(m_pUserInfo, "%s(%d) // USERINFO DATA INSERT FAIL");
     addSection(m_pSWList, "%s(%d) // SWLIST DATA INSERT FAIL");
@@ -189,7 +188,7 @@ bool FileTLS::addOne(FileHRF* hrf, Merge& merge)
         return false;
     }
     const QString userId = QString::number(u);
-    if (m_pUserInfo.add(userId + kTab + userInfo->selectToStr(0), kTab) < 0) {
+    if (m_pUserInfo.add(userId + kFieldTab + userInfo->selectToStr(0), kFieldTab) < 0) {
         qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("return."));
         return false;
     }

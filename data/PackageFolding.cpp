@@ -11,7 +11,6 @@ using resultrows::intValue;
 namespace {
 
 const QString kSemicolon = QStringLiteral(";");
-const QString kTab = QStringLiteral("\t");
 
 } // namespace
 
@@ -85,7 +84,7 @@ bool PackageFolding::foldOne(qsizetype package, const QString& packageIds, Table
         joined(hrfRows, rows, QStringLiteral("INSTALL_DATE")),
     };
     auto historyLine = [&](const QString& swId) {
-        return QStringList{QString::number(userId), swId}.join(kTab) + kTab + history.join(kTab);
+        return QStringList{QString::number(userId), swId}.join(kFieldTab) + kFieldTab + history.join(kFieldTab);
     };
 
     for (const QString& indexText : packageIds.split(kSemicolon, Qt::KeepEmptyParts)) {
@@ -107,7 +106,7 @@ bool PackageFolding::foldOne(qsizetype package, const QString& packageIds, Table
             const QString id = target.swList.select(row, QStringLiteral("ID"));
             // Without its history row the components stay, so the next pass cannot
             // fold the same rows again and again.
-            if (target.history.add(historyLine(id), kTab) < 0)
+            if (target.history.add(historyLine(id), kFieldTab) < 0)
                 return false;
             dropRows(hrfRows, rows, true);
             return true;
@@ -122,12 +121,12 @@ bool PackageFolding::foldOne(qsizetype package, const QString& packageIds, Table
                            QStringLiteral("-")};
         if (m_kind == Kind::InvestigationResult)
             values.append(QStringLiteral("0"));
-        const qint64 added = target.swList.add(values.join(kTab), kTab);
+        const qint64 added = target.swList.add(values.join(kFieldTab), kFieldTab);
         if (added < 0)
             continue;
         target.index.noteAppended(target.swList, qsizetype(added));
         target.nextSwId.take(s);
-        if (target.history.add(historyLine(QString::number(s)), kTab) < 0)
+        if (target.history.add(historyLine(QString::number(s)), kFieldTab) < 0)
             return false;
         dropRows(hrfRows, rows, false);
         return true;

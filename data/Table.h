@@ -31,6 +31,9 @@
 #include <utility>
 #include <vector>
 
+// The separator of the values of a record line.
+inline const QString kFieldTab = QStringLiteral("\t");
+
 class Table {
 public:
     // What `select(n, field)` gives for an unknown column or a missing record.

@@ -14,7 +14,7 @@ namespace nsHWP {
 namespace {
 
 // The entry's name up to its zero unit, within its 32 units.
-std::string entryName(const COMPOUND_FILE_ENTRY* entry)
+std::string entryText(const COMPOUND_FILE_ENTRY* entry)
 {
     char16_t units[33] = {};
     std::memcpy(units, reinterpret_cast<const unsigned char*>(entry), 64);
@@ -77,9 +77,9 @@ bool ListDirectory(const CompoundFileReader& reader, KString& out)
             for (int i = 1; i < level; ++i)
                 t << "    ";
             if (e->type == 2)
-                t << entryName(e);
+                t << entryText(e);
             else
-                t << "[" << entryName(e) << "]";
+                t << "[" << entryText(e) << "]";
             t << "\r\n";
             listEntry(e, t);
         });

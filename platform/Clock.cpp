@@ -5,13 +5,13 @@
 namespace platform {
 
 namespace {
-QMutex g_mutex;
+QMutex g_clockMutex;
 std::optional<QDateTime> g_fixed;
 }
 
 QDateTime Clock::now()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_clockMutex);
     if (g_fixed)
         return *g_fixed;
     return QDateTime::currentDateTime();
@@ -19,13 +19,13 @@ QDateTime Clock::now()
 
 void Clock::setFixed(const QDateTime& when)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_clockMutex);
     g_fixed = when;
 }
 
 void Clock::reset()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_clockMutex);
     g_fixed.reset();
 }
 

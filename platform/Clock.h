@@ -1,6 +1,7 @@
 #pragma once
 // The one source of "now" for the data layer and the applications, settable by tests.
 #include <QDateTime>
+#include <chrono>
 #include <optional>
 
 namespace platform {
@@ -21,5 +22,12 @@ public:
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
 };
+
+// Milliseconds on a clock that never goes back: for measuring spells, not for dates.
+inline qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace platform

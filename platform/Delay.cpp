@@ -10,12 +10,12 @@
 namespace platform {
 
 namespace {
-QMutex g_mutex;
+QMutex g_delayMutex;
 std::function<Duration(Duration)> g_mapping;
 
 std::function<Duration(Duration)> exchangeMapping(std::function<Duration(Duration)> mapping)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_delayMutex);
     std::swap(g_mapping, mapping);
     return mapping;
 }
@@ -25,7 +25,7 @@ Duration delay(Duration nominal)
 {
     std::function<Duration(Duration)> mapping;
     {
-        QMutexLocker lock(&g_mutex);
+        QMutexLocker lock(&g_delayMutex);
         mapping = g_mapping;
     }
     if (!mapping)

@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-SourceSlot<MountedVolumeSource, SystemMountedVolumeSource> g_source;
+SourceSlot<MountedVolumeSource, SystemMountedVolumeSource> g_volumeSource;
 
 QByteArray readMountTable()
 {
@@ -103,12 +103,12 @@ QList<MountedVolume> FakeMountedVolumeSource::mountedVolumes() const
 
 std::shared_ptr<const MountedVolumeSource> mountedVolumeSource()
 {
-    return g_source.get();
+    return g_volumeSource.get();
 }
 
 void setMountedVolumeSource(std::shared_ptr<const MountedVolumeSource> source)
 {
-    g_source.set(std::move(source));
+    g_volumeSource.set(std::move(source));
 }
 
 VolumeWatcher::VolumeWatcher(QObject* parent) : QObject(parent)

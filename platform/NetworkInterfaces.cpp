@@ -11,7 +11,7 @@
 namespace platform {
 
 namespace {
-SourceSlot<NetworkInterfaceSource, SystemNetworkInterfaceSource> g_source;
+SourceSlot<NetworkInterfaceSource, SystemNetworkInterfaceSource> g_interfaceSource;
 } // namespace
 
 QString NetworkInterfaceSource::serviceOrderListing() const
@@ -93,12 +93,12 @@ QStringList SystemNetworkInterfaceSource::hostAddresses() const
 
 std::shared_ptr<const NetworkInterfaceSource> networkInterfaceSource()
 {
-    return g_source.get();
+    return g_interfaceSource.get();
 }
 
 void setNetworkInterfaceSource(std::shared_ptr<const NetworkInterfaceSource> source)
 {
-    g_source.set(std::move(source));
+    g_interfaceSource.set(std::move(source));
 }
 
 } // namespace platform

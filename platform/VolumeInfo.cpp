@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-SourceSlot<VolumeInfoSource, SystemVolumeInfoSource> g_source;
+SourceSlot<VolumeInfoSource, SystemVolumeInfoSource> g_volumeInfoSource;
 
 bool isBelow(const QString& path, const QString& folder)
 {
@@ -117,12 +117,12 @@ VolumeInfo FakeVolumeInfoSource::infoForPath(const QString& path) const
 
 std::shared_ptr<const VolumeInfoSource> volumeInfoSource()
 {
-    return g_source.get();
+    return g_volumeInfoSource.get();
 }
 
 void setVolumeInfoSource(std::shared_ptr<const VolumeInfoSource> source)
 {
-    g_source.set(std::move(source));
+    g_volumeInfoSource.set(std::move(source));
 }
 
 } // namespace platform

@@ -30,7 +30,7 @@ using platform::ui::dialogs;
 
 namespace {
 
-PXFileSearchResultModel* makeResultModel(QObject* parent)
+PXFileSearchResultModel* makeFileSearchModel(QObject* parent)
 {
     using Column = platform::ui::TableColumn<QString>;
     // A name that is not UTF-8 shows with U+FFFD for its odd bytes; its size and reveal
@@ -87,7 +87,7 @@ PXFileSearchWindowController::PXFileSearchWindowController(std::unique_ptr<PXInp
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
 
-    m_results = makeResultModel(this);
+    m_results = makeFileSearchModel(this);
     // Sizes are read from the file system at sort time: 200,000 of them take a second.
     m_results->setSortsOnWorker(true);
     m_searchResultListView = new QTableView(this);

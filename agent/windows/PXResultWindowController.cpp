@@ -22,12 +22,6 @@
 
 namespace {
 
-qint64 steadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool askYesNo(const QString& question, QWidget* parent)
 {
     platform::ui::Alert alert;
@@ -122,7 +116,7 @@ void PXResultWindowController::setResultArray(const QList<PXResultController>& l
         showRecords(list);
         return;
     }
-    if (m_mailbox->offer(list, m_clock ? m_clock() : steadyMs()) == ResultMailbox::Offer::Kept)
+    if (m_mailbox->offer(list, m_clock ? m_clock() : platform::steadyMs()) == ResultMailbox::Offer::Kept)
         scheduleDelivery();
 }
 
@@ -141,7 +135,7 @@ void PXResultWindowController::deliverPending()
 
 void PXResultWindowController::flushPendingResults()
 {
-    if (std::optional<QList<PXResultController>> list = m_mailbox->take(m_clock ? m_clock() : steadyMs()))
+    if (std::optional<QList<PXResultController>> list = m_mailbox->take(m_clock ? m_clock() : platform::steadyMs()))
         showRecords(std::move(*list));
 }
 

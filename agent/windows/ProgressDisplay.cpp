@@ -1,6 +1,7 @@
 #include "agent/windows/ProgressDisplay.h"
 
 #include "data/HistoryLogger.h"
+#include "platform/Clock.h"
 
 #include <chrono>
 #include <cmath>
@@ -9,12 +10,6 @@ namespace {
 
 const QString kRunning = QStringLiteral("점검 중...");
 const QString kDone = QStringLiteral("점검 완료");
-
-qint64 steadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -33,7 +28,7 @@ ProgressDisplay::ProgressDisplay(Clock clock) : m_clock(std::move(clock)) {}
 
 qint64 ProgressDisplay::nowMs() const
 {
-    return m_clock ? m_clock() : steadyMs();
+    return m_clock ? m_clock() : platform::steadyMs();
 }
 
 void ProgressDisplay::initProgress()
