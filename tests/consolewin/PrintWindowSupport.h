@@ -119,8 +119,10 @@ inline AllSheets allSheets(PXPrintWindowController& window)
     AllSheets all;
     QElapsedTimer clock;
     clock.start();
-    while (!window.pageCountFinal() && clock.elapsed() < 60000)
+    while (!window.pageCountFinal() && clock.elapsed() < testtime::guardMs(120000))
         modalrun::spin(5);
+    if (!window.pageCountFinal())
+        ADD_FAILURE() << "the page count never became final";
     for (int page = 1; page <= window.pageCount(); ++page) {
         window.goToPage(page);
         if (!waitIdle(window))
