@@ -18,8 +18,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace {
 
 bool askYesNo(const QString& question, QWidget* parent)

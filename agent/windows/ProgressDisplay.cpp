@@ -3,7 +3,6 @@
 #include "data/HistoryLogger.h"
 #include "platform/Clock.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace {
