@@ -10,6 +10,7 @@
 #include "support/DownloadFixtures.h"
 #include "support/ModalRun.h"
 #include "support/OfflineEchoService.h"
+#include "support/ProcessCpu.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTime.h"
 
@@ -338,13 +339,7 @@ TEST_F(UpdateBundle, ClosingDuringAHangingRequestReturnsPromptlyWritingNothing)
 
 namespace {
 
-// CPU time the whole process has used, in milliseconds.
-qint64 processCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+using testsupport::processCpuMs;
 
 // Threads of a network manager: destroying one while its thread is busy waits for it.
 int networkManagerThreads()

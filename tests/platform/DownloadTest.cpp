@@ -3,6 +3,7 @@
 // body cap, cancelling from another thread, no cache, and TLS never relaxed.
 #include "platform/Download.h"
 #include "platform/Reachability.h"
+#include "support/ProcessCpu.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTime.h"
 
@@ -436,13 +437,7 @@ TEST(Download, AsyncOnTheCallingThreadAndAbort)
 
 namespace {
 
-// CPU time the whole process has used, in milliseconds.
-qint64 processCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+using testsupport::processCpuMs;
 
 // CPU time the process uses while this thread sleeps a second: a thread left working
 // on an ended request uses about as much as the second itself.
