@@ -77,8 +77,8 @@ int main(int argc, char** argv)
         console.applicationDidFinishLaunching();
         if (!spinUntil([&] { return console.isAppOpen(); }, 120000))
             return 1;
+        // At the size it opens at: the screen's free area (1366 x 768 under the script).
         PXMainWindow* w = console.mainWindow();
-        w->resize(1180, 720);
         spinUntil([] { return false; }, 300);
 
         // During the merge: once the bar is past half way.
