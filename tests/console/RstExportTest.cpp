@@ -111,11 +111,8 @@ TEST_F(RstExportTest, LibreOfficeReadsTheByPCFileAsWritten)
 {
     if (!libreoffice::available())
         GTEST_SKIP() << "soffice is not installed";
-    // The by-PC file carries the shared meta element, which LibreOffice obeys.
-    HtmlExport meta;
-    meta.meta();
-    if (meta.text().contains(QStringLiteral("euc-kr")))
-        GTEST_SKIP() << "the shared meta element still declares euc-kr";
+    // The by-PC file carries the shared meta element, which LibreOffice obeys over the
+    // byte-order mark: a charset other than the one written garbles every Korean text.
     const QString byPC = dir.filePath(QStringLiteral("PC별 설치내역_2026년03월05일07시08분09초_mac.xls"));
     ASSERT_TRUE(rstexport::byPC(snapshotOf(*rst)).save(byPC));
 

@@ -131,11 +131,12 @@ TEST_F(ConsoleMergeWindow, ThreeResultsMergeIntoATabWithTheStripCounting)
 TEST_F(ConsoleMergeWindow, TheMergedListIsShownFromTheMergeNotReadBack)
 {
     const QString savePath = s->TLSFolderPath() + QStringLiteral("/shown.tls");
-    mergeFromPane(hrfs, savePath);
     // The file is moved away the moment the merge has ended: a form that read it back
-    // would find nothing there.
+    // would find nothing there. Connected before the merge starts, which may end
+    // while the save panel is being answered.
     const QString moved = savePath + QStringLiteral(".moved");
     QObject::connect(shell.app.get(), &PXAppDelegate::mergeEnded, [&] { QFile::rename(savePath, moved); });
+    mergeFromPane(hrfs, savePath);
     ASSERT_TRUE(waitForEnd());
     ASSERT_TRUE(shell.waitForTabs(1));
     auto* form = qobject_cast<PXTLSFormViewController*>(shell.tabs()->formForKey(savePath));
