@@ -493,6 +493,7 @@ RstTables::SortWork RstTables::sortWork(Side side, int column, bool ascending)
     Sorted sorted = Sorted::History;
     bool regroup = true;
     if (side == Side::Upper) {
+        // Computed columns name no stored column: the order stays.
         sorted = m_view == View::BySoftware ? Sorted::Software : Sorted::Users;
         regroup = sorted == Sorted::Users;
     } else if (m_view == View::BySoftware && userKeys().contains(key)) {
