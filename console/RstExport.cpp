@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <vector>
 
 using resultrows::intValue;
 
@@ -34,15 +35,34 @@ const QString& value(const QStringList& record, qint64 column)
     return column >= 0 && column < record.size() ? record.at(qsizetype(column)) : empty;
 }
 
+// A value of a record read with TableMulti::values, as a string that refers to the
+// table's text (no copy: it lives while the snapshot does); empty when missing.
+QString view(const RecordValues& record, qint64 column)
+{
+    const QStringView v = record.value(qsizetype(column));
+    return QString::fromRawData(reinterpret_cast<const QChar*>(v.data()), v.size());
+}
+
+// Every record, split once: the users and programs are looked up once per installation.
+std::vector<QStringList> splitAll(const TableMulti& table)
+{
+    std::vector<QStringList> records;
+    records.reserve(table.getCount());
+    RecordValues values;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        table.values(i, values);
+        records.push_back(values.toStringList());
+    }
+    return records;
+}
+
 // The first row of each ID text.
-QHash<QString, int32_t> rowsById(const TableMulti& table)
+QHash<QString, int32_t> rowsById(const std::vector<QStringList>& records, qint64 id)
 {
     QHash<QString, int32_t> rows;
-    const qint64 id = table.getFieldIndex(QStringLiteral("ID"));
-    const int32_t count = int32_t(table.getCount());
-    rows.reserve(count);
-    for (int32_t i = 0; i < count; ++i) {
-        const QString key = value(table.getAt(i).value_or(QStringList()), id);
+    rows.reserve(qsizetype(records.size()));
+    for (int32_t i = 0; i < int32_t(records.size()); ++i) {
+        const QString& key = value(records[size_t(i)], id);
         if (!rows.contains(key))
             rows.insert(key, i);
     }
@@ -88,34 +108,38 @@ HtmlExport bySoftware(const Snapshot& t)
 
     // One pass over the history: its rows per software ID (integer value), in order.
     QHash<int32_t, QList<int32_t>> historyOf;
-    const int32_t historyCount = int32_t(t.history.getCount());
+    const int32_t historyCount = int32_t(t.history.size());
     for (int32_t i = 0; i < historyCount; ++i)
-        historyOf[intValue(value(t.history.getAt(i).value_or(QStringList()), hist.at[1]))].append(i);
-    const QHash<QString, int32_t> userRow = rowsById(t.users);
+        historyOf[intValue(t.history.valueView(i, qsizetype(hist.at[1])))].append(i);
+    const std::vector<QStringList> people = splitAll(t.users);
+    const QHash<QString, int32_t> userRow = rowsById(people, t.users.getFieldIndex(QStringLiteral("ID")));
+    static const QStringList nobody;
 
     HtmlExport e;
     e.reserve(sizeHint(t));
     e.titleTable(QStringLiteral("SW별 설치내역"), 4).raw(kBr);
     static const QStringList headers = {"순번",   "회사(부서)명", "사용자명", "컴퓨터명",   "IP",
                                         "실행파일명", "파일경로",     "설치일",   "제품시리얼", "PC종류"};
-    const int32_t softwareCount = int32_t(t.software.getCount());
+    RecordValues program;
+    RecordValues install;
+    const int32_t softwareCount = int32_t(t.software.size());
     for (int32_t s = 0; s < softwareCount; ++s) {
-        const QStringList program = t.software.getAt(s).value_or(QStringList());
-        if (value(program, sw.at[1]) == QLatin1String("99"))
+        t.software.values(s, program);
+        if (program.value(qsizetype(sw.at[1])) == u"99")
             continue;
-        sectionTitle(e, HtmlExport::escape(value(program, sw.at[2])), HtmlExport::escape(value(program, sw.at[3])));
+        sectionTitle(e, HtmlExport::escape(view(program, sw.at[2])), HtmlExport::escape(view(program, sw.at[3])));
         e.beginTable().headerRow(headers);
         qsizetype n = 0;
-        for (const int32_t h : historyOf.value(intValue(value(program, sw.at[0])))) {
-            const QStringList install = t.history.getAt(h).value_or(QStringList());
-            const auto u = userRow.constFind(value(install, hist.at[0]));
-            const QStringList person = u == userRow.constEnd() ? QStringList() : t.users.getAt(u.value()).value_or(QStringList());
+        for (const int32_t h : historyOf.value(intValue(program.value(qsizetype(sw.at[0]))))) {
+            t.history.values(h, install);
+            const auto u = userRow.constFind(view(install, hist.at[0]));
+            const QStringList& person = u == userRow.constEnd() ? nobody : people[size_t(u.value())];
             numberCell(e, ++n);
             e.cell(value(person, user.at[0])).cell(value(person, user.at[1])).cell(value(person, user.at[2]));
             e.raw(QStringLiteral("<td>")).raw(HtmlExport::escapeKeepingBreaks(value(person, user.at[3])))
                 .raw(QStringLiteral("</td>"));
-            e.cell(value(install, hist.at[2])).cell(value(install, hist.at[3])).cell(value(install, hist.at[4]))
-                .cell(value(install, hist.at[5]));
+            e.cell(view(install, hist.at[2])).cell(view(install, hist.at[3])).cell(view(install, hist.at[4]))
+                .cell(view(install, hist.at[5]));
             const bool brand = !person.isEmpty() && intValue(value(person, user.at[4])) == 0;
             e.cell(brand ? QStringLiteral("브랜드") : QString()).raw(kTrEnd);
         }
@@ -137,41 +161,44 @@ HtmlExport byPC(const Snapshot& t)
         int32_t row;
     };
     QHash<QString, QList<Install>> historyOf;
-    const int32_t historyCount = int32_t(t.history.getCount());
+    const int32_t historyCount = int32_t(t.history.size());
     for (int32_t i = 0; i < historyCount; ++i) {
-        const QStringList install = t.history.getAt(i).value_or(QStringList());
-        historyOf[value(install, hist.at[0])].append(Install{intValue(value(install, hist.at[1])), i});
+        const QStringView owner = t.history.valueView(i, qsizetype(hist.at[0]));
+        historyOf[owner.toString()].append(Install{intValue(t.history.valueView(i, qsizetype(hist.at[1]))), i});
     }
     // Sorted once per user, on this copy: the document's order is not touched.
     for (QList<Install>& rows : historyOf)
         std::stable_sort(rows.begin(), rows.end(), [](const Install& a, const Install& b) { return a.swId < b.swId; });
-    const QHash<QString, int32_t> softwareRow = rowsById(t.software);
+    const std::vector<QStringList> programs = splitAll(t.software);
+    const QHash<QString, int32_t> softwareRow = rowsById(programs, t.software.getFieldIndex(QStringLiteral("ID")));
+    static const QStringList none;
 
     HtmlExport e;
     e.reserve(sizeHint(t));
     e.meta().titleTable(QStringLiteral("PC별 설치내역"), 4).raw(kBr);
     static const QStringList headers = {"순번",   "구분",     "유형",   "저작권사",   "프로그램명",
                                         "실팽파일명", "파일경로", "설치일", "제품시리얼", "비고"};
-    const int32_t userCount = int32_t(t.users.getCount());
+    RecordValues person;
+    RecordValues install;
+    const int32_t userCount = int32_t(t.users.size());
     for (int32_t p = 0; p < userCount; ++p) {
-        const QStringList person = t.users.getAt(p).value_or(QStringList());
-        sectionTitle(e, HtmlExport::escape(value(person, user.at[1])),
-                     HtmlExport::escapeKeepingBreaks(value(person, user.at[2])));
+        t.users.values(p, person);
+        sectionTitle(e, HtmlExport::escape(view(person, user.at[1])),
+                     HtmlExport::escapeKeepingBreaks(view(person, user.at[2])));
         e.beginTable().headerRow(headers);
         qsizetype n = 0;
-        for (const Install& i : historyOf.value(value(person, user.at[0]))) {
-            const QStringList install = t.history.getAt(i.row).value_or(QStringList());
-            const auto s = softwareRow.constFind(value(install, hist.at[1]));
-            const QStringList program =
-                s == softwareRow.constEnd() ? QStringList() : t.software.getAt(s.value()).value_or(QStringList());
+        for (const Install& i : historyOf.value(view(person, user.at[0]))) {
+            t.history.values(i.row, install);
+            const auto s = softwareRow.constFind(view(install, hist.at[1]));
+            const QStringList& program = s == softwareRow.constEnd() ? none : programs[size_t(s.value())];
             const bool known = !program.isEmpty();
             numberCell(e, ++n);
             e.cell(value(program, sw.at[0]))
                 .cell(known ? rsttables::swTypeText(value(program, sw.at[1])) : QString())
                 .cell(value(program, sw.at[2]))
                 .cell(value(program, sw.at[3]));
-            e.cell(value(install, hist.at[2])).cell(value(install, hist.at[3])).cell(value(install, hist.at[4]))
-                .cell(value(install, hist.at[5]));
+            e.cell(view(install, hist.at[2])).cell(view(install, hist.at[3])).cell(view(install, hist.at[4]))
+                .cell(view(install, hist.at[5]));
             const QString& etc = value(program, sw.at[4]);
             e.cell(etc == QLatin1String("-") ? QString() : etc).raw(kTrEnd);
         }

@@ -258,12 +258,9 @@ RstTables::HistoryKeys RstTables::historyKeys(const TableMulti& history, int32_t
     keys.software.reserve(size_t(std::max(0, count - from)));
     keys.user.reserve(size_t(std::max(0, count - from)));
     for (int32_t i = std::max(0, from); i < count; ++i) {
-        const std::optional<QStringList> h = history.getAt(i);
-        const auto at = [&h](qint64 column) {
-            return h && column >= 0 && column < h->size() ? intValue(h->at(qsizetype(column))) : 0;
-        };
-        keys.software.push_back(at(sw));
-        keys.user.push_back(at(user));
+        // A value the record lacks counts as 0.
+        keys.software.push_back(sw >= 0 ? intValue(history.valueView(i, qsizetype(sw))) : 0);
+        keys.user.push_back(user >= 0 ? intValue(history.valueView(i, qsizetype(user))) : 0);
     }
     return keys;
 }
@@ -289,6 +286,7 @@ void RstTables::historyAppended(qsizetype from)
 void RstTables::setDocument(FileRST* rst, std::optional<HistoryKeys> keys)
 {
     m_rst = rst;
+    ++m_changes;
     m_keysValid = rst && keys && keys->software.size() == rst->m_pPCHistory.getCount();
     m_keys = m_keysValid ? std::move(*keys) : HistoryKeys{};
     m_selected = -1;
@@ -316,11 +314,10 @@ void RstTables::rebuildVisibleRows()
         m_isFirst = false;
     }
     const qint64 gubun = sw.getFieldIndex(QStringLiteral("GUBUN"));
-    const int32_t count = int32_t(sw.getCount());
+    const int32_t count = int32_t(sw.size());
     m_showSW.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
-        const std::optional<QStringList> record = sw.getAt(i);
-        if (record && !(gubun >= 0 && gubun < record->size() && record->at(qsizetype(gubun)) == QLatin1String("99")))
+        if (gubun < 0 || sw.valueView(i, qsizetype(gubun)) != u"99")
             m_showSW.append(i);
     }
 }
@@ -332,12 +329,13 @@ void RstTables::rebuildIdMap()
         return;
     const TableMulti& table = m_view == View::BySoftware ? m_rst->m_pUserInfo : m_rst->m_pSWList;
     const qint64 idColumn = table.getFieldIndex(QStringLiteral("ID"));
-    const int32_t count = int32_t(table.getCount());
+    const int32_t count = int32_t(table.size());
+    if (idColumn < 0)
+        return;
     m_idToRow.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
-        const std::optional<QStringList> record = table.getAt(i);
-        if (record && idColumn >= 0 && idColumn < record->size())
-            m_idToRow.insert(intValue(record->at(qsizetype(idColumn))), i);
+        if (idColumn < table.valueCount(i))
+            m_idToRow.insert(intValue(table.valueView(i, qsizetype(idColumn))), i);
     }
 }
 
@@ -478,39 +476,90 @@ void RstTables::reloadOptionalViewIndex()
 
 void RstTables::sort(Side side, int column, bool ascending)
 {
+    if (const SortWork work = sortWork(side, column, ascending))
+        work()();
+}
+
+RstTables::SortWork RstTables::sortWork(Side side, int column, bool ascending)
+{
     if (!m_rst || column < 0 || column >= columnCount(side))
-        return;
-    const QString& key = rsttables::columns(m_view, side).at(column).identifier;
+        return {};
+    const QString key = rsttables::columns(m_view, side).at(column).identifier;
     if (key == QLatin1String("Order"))
-        return;
+        return {};
+    // What the click reorders: the software or the users (the history regrouped after
+    // them where the view reads it through them), or the history itself.
+    enum class Sorted { Software, Users, History };
+    Sorted sorted = Sorted::History;
+    bool regroup = true;
     if (side == Side::Upper) {
-        if (m_view == View::BySoftware) {
-            // Computed columns name no stored column: the order stays.
-            m_rst->m_pSWList.sortByFieldName(key, ascending);
-        } else {
-            m_rst->m_pUserInfo.sortByFieldName(key, ascending);
-            m_rst->sortPCHistoryWithUserID();
-            historyChanged();
-        }
-        rebuildVisibleRows();
-        rebuildLowerRows();
-        reloadBoth();
-        return;
-    }
-    if (m_view == View::BySoftware && userKeys().contains(key)) {
-        m_rst->m_pUserInfo.sortByFieldName(key, ascending);
-        m_rst->sortPCHistoryWithUserID();
-        rebuildIdMap();
+        // Computed columns name no stored column: the order stays.
+        sorted = m_view == View::BySoftware ? Sorted::Software : Sorted::Users;
+        regroup = sorted == Sorted::Users;
+    } else if (m_view == View::BySoftware && userKeys().contains(key)) {
+        sorted = Sorted::Users;
     } else if (m_view == View::ByPC && softwareKeys().contains(key)) {
-        m_rst->m_pSWList.sortByFieldName(key, ascending);
-        m_rst->sortPCHistoryWithSWID();
-        rebuildIdMap();
+        sorted = Sorted::Software;
     } else {
-        m_rst->m_pPCHistory.sortByFieldName(key, ascending);
+        regroup = false;
     }
-    historyChanged();
-    rebuildLowerRows();
-    reload(Side::Lower);
+    const bool historyChanges = sorted == Sorted::History || regroup;
+    // Copies share the tables' storage until sorted; the scratch result carries them.
+    auto scratch = std::make_shared<FileRST>();
+    if (sorted == Sorted::Software)
+        scratch->m_pSWList = m_rst->m_pSWList;
+    if (sorted == Sorted::Users)
+        scratch->m_pUserInfo = m_rst->m_pUserInfo;
+    if (historyChanges)
+        scratch->m_pPCHistory = m_rst->m_pPCHistory;
+    const FileRST* document = m_rst;
+    const View view = m_view;
+    const quint64 changes = m_changes;
+    return [this, scratch, document, view, changes, side, column, sorted, regroup, historyChanges, key, ascending] {
+        if (sorted == Sorted::Software)
+            scratch->m_pSWList.sortByFieldName(key, ascending);
+        else if (sorted == Sorted::Users)
+            scratch->m_pUserInfo.sortByFieldName(key, ascending);
+        else
+            scratch->m_pPCHistory.sortByFieldName(key, ascending);
+        if (regroup && sorted == Sorted::Users)
+            scratch->sortPCHistoryWithUserID();
+        else if (regroup)
+            scratch->sortPCHistoryWithSWID();
+        auto keys = std::make_shared<HistoryKeys>();
+        if (historyChanges)
+            *keys = historyKeys(scratch->m_pPCHistory);
+        return std::function<void()>([this, scratch, keys, document, view, changes, side, column, ascending, sorted,
+                                      historyChanges] {
+            if (m_rst != document || m_view != view)
+                return;
+            // Changed meanwhile (a merge or a lookup that ended): the click sorts the
+            // tables as they are now.
+            if (m_changes != changes) {
+                sort(side, column, ascending);
+                return;
+            }
+            if (sorted == Sorted::Software)
+                m_rst->m_pSWList = scratch->m_pSWList;
+            if (sorted == Sorted::Users)
+                m_rst->m_pUserInfo = scratch->m_pUserInfo;
+            if (historyChanges) {
+                m_rst->m_pPCHistory = scratch->m_pPCHistory;
+                m_keys = std::move(*keys);
+                m_keysValid = true;
+            }
+            if (side == Side::Upper) {
+                rebuildLowerRows();
+                reloadBoth();
+                return;
+            }
+            // The lookup of the lower table follows the order of the table it reads.
+            if (sorted != Sorted::History)
+                rebuildIdMap();
+            rebuildLowerRows();
+            reload(Side::Lower);
+        });
+    };
 }
 
 bool RstTables::setCell(Side side, int row, int column, const QString& text)
@@ -519,6 +568,7 @@ bool RstTables::setCell(Side side, int row, int column, const QString& text)
         return false;
     const QString& id = rsttables::columns(m_view, side).at(column).identifier;
     TableMulti& table = m_view == View::BySoftware ? m_rst->m_pSWList : m_rst->m_pUserInfo;
+    ++m_changes;
     return table.setValue(upperRecord(row), id, cleanField(text));
 }
 
@@ -530,6 +580,7 @@ void RstTables::allLicensed()
     const int32_t count = int32_t(sw.getCount());
     for (int32_t i = 0; i < count; ++i)
         sw.setValue(i, QStringLiteral("RIGHT_CNT"), valueOf(sw, i, QStringLiteral("INSTALL_CNT")));
+    ++m_changes;
     reload(Side::Upper);
 }
 
@@ -545,6 +596,7 @@ bool RstTables::move(bool up)
         return false;
     if (!m_rst->m_pSWList.swapNum1(m_showSW.at(row), m_showSW.at(neighbour)))
         return false;
+    ++m_changes;
     m_remembered = neighbour;
     if (m_selected == row)
         m_selected = neighbour;
@@ -598,6 +650,7 @@ bool RstTables::eraseUserColumns(int mask)
         for (int32_t i = 0; i < count; ++i)
             users.setValue(i, QLatin1String(b.column), QStringLiteral("-"));
     }
+    ++m_changes;
     reloadBoth();
     return true;
 }
@@ -616,6 +669,7 @@ int RstTables::addUser(const QString& computerName, const QString& companyName, 
                                 QStringLiteral("-"), QStringLiteral("-")};
     if (users.add(record) < 0)
         return -1;
+    ++m_changes;
     rebuildIdMap();
     rebuildLowerRows();
     reloadBoth();
@@ -661,6 +715,7 @@ int RstTables::addSoftware(const ChecklistRecords& entries, const QStringList& u
                                     value(entry, "PATH"), kNone, kNone, kNone});
     }
     historyAppended(firstNew);
+    ++m_changes;
     rebuildIdMap();
     rebuildVisibleRows();
     rebuildLowerRows();
@@ -711,6 +766,7 @@ int RstTables::attachUsers(const QString& softwareId, const QStringList& userIds
             ++added;
     }
     historyAppended(firstNew);
+    ++m_changes;
     rebuildLowerRows();
     reloadBoth();
     return added;

@@ -178,6 +178,13 @@ public:
     // Sorts the document's tables by the column (nothing for "Order"); the lower list
     // is recomputed for the selected upper row.
     void sort(Side side, int column, bool ascending);
+    // The same sort in two steps, so a large history is sorted off the GUI thread: the
+    // answer (made on the GUI thread from copies of the tables the sort changes) sorts
+    // them on any thread and answers the step that puts them in place, on the GUI
+    // thread; that step changes nothing when the document or the view changed
+    // meanwhile. Empty when the column sorts nothing.
+    using SortWork = std::function<std::function<void()>()>;
+    SortWork sortWork(Side side, int column, bool ascending);
     // An edited cell: RIGHT_CNT (by software) or USER_NAME (by PC) takes the text as
     // typed, through the field cleaner.
     bool setCell(Side side, int row, int column, const QString& text);
@@ -230,7 +237,11 @@ private:
     bool merged(bool ok);
     void rebuildLowerRows();
     // The history changed: its keys are made again when next needed.
-    void historyChanged() { m_keysValid = false; }
+    void historyChanged()
+    {
+        m_keysValid = false;
+        ++m_changes;
+    }
     // Rows appended at the end of the history: their keys are added.
     void historyAppended(qsizetype from);
     const HistoryKeys& keys();
@@ -243,6 +254,9 @@ private:
     QHash<int32_t, int32_t> m_idToRow;
     HistoryKeys m_keys;
     bool m_keysValid = false;
+    // Counts the changes of the document's tables made here, so a sort made off the
+    // GUI thread knows whether its copies are still the tables.
+    quint64 m_changes = 0;
     int m_remembered = -1;
     int m_selected = -1;
     RstTableModel m_upper;

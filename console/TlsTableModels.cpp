@@ -54,8 +54,9 @@ void TlsSoftwareModel::rebuild()
         return;
     const TableMulti& sw = m_doc->swlist();
     const qint64 gubun = sw.getFieldIndex(QStringLiteral("GUBUN"));
-    for (int32_t r = 0; r < int32_t(sw.getCount()); ++r) {
-        if (resultrows::valueAt(*sw.getAt(r), gubun) != QLatin1String("99"))
+    m_showArray.reserve(qsizetype(sw.size()));
+    for (int32_t r = 0; r < int32_t(sw.size()); ++r) {
+        if (gubun < 0 || sw.valueView(r, qsizetype(gubun)) != u"99")
             m_showArray.append(r);
     }
 }
@@ -136,6 +137,10 @@ void TlsSoftwareModel::sort(int column, Qt::SortOrder order)
 {
     if (!m_doc || column < 1 || column >= identifiers().size())
         return;
+    if (onSortRequested) {
+        onSortRequested(identifiers().at(column), order == Qt::AscendingOrder);
+        return;
+    }
     beginResetModel();
     m_doc->sortSoftware(identifiers().at(column), order == Qt::AscendingOrder);
     rebuild();

@@ -29,6 +29,9 @@ public:
     void reload();
     // A click on a column header: the tick column toggles every row that has a state.
     void headerClicked(int section);
+    // When set, a sort asks for it here (column identifier, ascending) instead of sorting
+    // at once: the window sorts a large list off the GUI thread.
+    std::function<void(const QString& field, bool ascending)> onSortRequested;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -329,10 +329,11 @@ QSplitter* PXRSTFormViewController::buildBottomView()
         view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
         // A header click sorts the document's tables, toggling the order on a second
-        // click of the same column.
+        // click of the same column; off the GUI thread, the window turning meanwhile.
         connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view, side](int section) {
             QHeaderView* header = view->horizontalHeader();
-            m_tables.sort(side, section, header->sortIndicatorOrder() == Qt::AscendingOrder);
+            if (RstTables::SortWork work = m_tables.sortWork(side, section, header->sortIndicatorOrder() == Qt::AscendingOrder))
+                m_sorter.run(std::move(work));
         });
         connect(view, &QTableView::customContextMenuRequested, this, [this, view](const QPoint& pos) {
             const QModelIndex at = view->indexAt(pos);
@@ -501,19 +502,36 @@ void PXRSTFormViewController::takeDocument(std::unique_ptr<FileRST> rst, std::op
     // The views let go of the old tables before they are freed.
     m_tables.setDocument(rst.get(), std::move(keys));
     m_rst = std::move(rst);
-    selectTableType(m_tables.view() == View::ByPC ? 1 : 0);
-    updateCommands();
+    // The tables have just set up their view; the controls follow it.
+    showTableType(m_tables.view());
 }
 
 void PXRSTFormViewController::setRSTFile(std::unique_ptr<FileRST> result)
 {
     if (!result || m_loading)
         return;
-    result->m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
-    result->m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
-    takeDocument(std::move(result));
+    // Put in the form's order on the reading worker, as a result read from a file is:
+    // one written from a large merged list must not hold the window. Until then the
+    // form holds no tables.
+    takeDocument(nullptr);
+    m_loading = true;
+    auto held = std::make_shared<std::unique_ptr<FileRST>>(std::move(result));
+    m_reader.start([this, held](const platform::Worker::Run& run) {
+        FileRST& file = **held;
+        file.m_pSWList.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GUBUN"), true);
+        file.m_pUserInfo.sortByFieldName(QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), true);
+        auto keys = std::make_shared<RstTables::HistoryKeys>(RstTables::historyKeys(file.m_pPCHistory));
+        run.post([this, held, keys] { resultPrepared(std::move(*held), std::move(*keys)); });
+    });
+}
+
+void PXRSTFormViewController::resultPrepared(std::unique_ptr<FileRST> result, RstTables::HistoryKeys keys)
+{
+    m_loading = false;
+    takeDocument(std::move(result), std::move(keys));
     if (m_rst->m_pBaseInfo.getCount() == 0)
         showPCCount();
+    emit documentLoaded(true);
 }
 
 QString PXRSTFormViewController::companyName() const
@@ -664,11 +682,16 @@ void PXRSTFormViewController::saveAnotherNameItem()
 void PXRSTFormViewController::selectTableType(int column)
 {
     const View view = column == 1 ? View::ByPC : View::BySoftware;
-    if (QAbstractButton* b = m_tableTypeMatrix->button(column))
+    m_tables.selectTableType(view);
+    showTableType(view);
+}
+
+void PXRSTFormViewController::showTableType(View view)
+{
+    if (QAbstractButton* b = m_tableTypeMatrix->button(view == View::ByPC ? 1 : 0))
         b->setChecked(true);
     if (view == View::ByPC)
         setHiddenOptionalView(false);
-    m_tables.selectTableType(view);
     for (const Side side : {Side::Upper, Side::Lower}) {
         QTableView* table = side == Side::Upper ? m_baseTable : m_optionalTable;
         QHeaderView* header = table->horizontalHeader();

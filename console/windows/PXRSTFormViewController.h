@@ -7,6 +7,7 @@
 // A result opened from a file is read on a worker; until it has been read, and for
 // good when it cannot be read, the form holds no tables: nothing can be added,
 // deleted, exported or saved over the file.
+#include "console/BackgroundSort.h"
 #include "console/RstBaseInfo.h"
 #include "console/RstTables.h"
 #include "console/windows/PXDelPrivacyWindowController.h"
@@ -46,7 +47,8 @@ public:
     ~PXRSTFormViewController() override;
 
     // A new document's investigation result (from a merged list); null keeps the empty
-    // one the form made.
+    // one the form made. It is put in the form's order on a worker: until then the
+    // form holds no result (isLoading), then documentLoaded reports it.
     void setRSTFile(std::unique_ptr<FileRST> result);
     // The text of the company-name field (for the default file name).
     QString companyName() const;
@@ -64,6 +66,9 @@ public:
     RstTables& tables() { return m_tables; }
     QTableView* BaseTableView() const { return m_baseTable; }
     QTableView* optionalTableView() const { return m_optionalTable; }
+    // A header click's sort is running (off the GUI thread: the history can hold
+    // hundreds of thousands of rows).
+    bool isSorting() const { return m_sorter.isSorting(); }
 
     // ---- commands -------------------------------------------------------------------
     void saveItem();
@@ -136,7 +141,8 @@ public:
     void joinWorkers();
 
 signals:
-    // The result given by the path was read (or could not be).
+    // The result given by the path was read (or could not be), or the one handed over
+    // is in place.
     void documentLoaded(bool ok);
     // An export ended; `saved` false when the file could not be written.
     void exportEnded(bool saved);
@@ -158,7 +164,11 @@ private:
     void fillFromSettings();
     void fillFromRecord();
     void documentRead(std::unique_ptr<FileRST> rst, RstTables::HistoryKeys keys);
+    void resultPrepared(std::unique_ptr<FileRST> result, RstTables::HistoryKeys keys);
     void takeDocument(std::unique_ptr<FileRST> rst, std::optional<RstTables::HistoryKeys> keys = std::nullopt);
+    // The controls of a view the tables have set up: the choice, the lower table, the
+    // column widths, the commands.
+    void showTableType(rsttables::View view);
     void updateCommands();
 
     // The record rebuilt from the controls; marks the document changed.
@@ -237,4 +247,5 @@ private:
     platform::Worker m_reader{this};
     platform::Worker m_lookup{this};
     platform::Worker m_exporter{this};
+    BackgroundSort m_sorter{this};
 };

@@ -53,6 +53,7 @@ void PXTLSFormViewController::awakeFromNib(std::unique_ptr<TlsDocument> prepared
     setObjectName(QStringLiteral("PXTLSFormViewController"));
     m_software = new TlsSoftwareModel(this);
     m_pcList = new TlsPcListModel(this);
+    m_software->onSortRequested = [this](const QString& field, bool ascending) { sortSoftware(field, ascending); };
     m_pcList->onSortRequested = [this](const QString& field, bool ascending) { sortPcList(field, ascending); };
 
     m_baseView = new QWidget(this);
@@ -167,19 +168,35 @@ void PXTLSFormViewController::writeResult()
     });
 }
 
+void PXTLSFormViewController::sortSoftware(const QString& field, bool ascending)
+{
+    if (!m_doc)
+        return;
+    auto software = std::make_shared<TableMulti>(m_doc->swlist());
+    const TlsDocument* doc = m_doc.get();
+    // A newer sort supersedes one still running.
+    m_sorter.run([this, doc, software, field, ascending] {
+        software->sortByFieldName(field, ascending);
+        return std::function<void()>([this, doc, software] {
+            if (m_doc.get() != doc)
+                return;
+            m_doc->swlist() = *software;
+            m_software->reload();
+        });
+    });
+}
+
 void PXTLSFormViewController::sortPcList(const QString& field, bool ascending)
 {
     if (!m_doc)
         return;
-    m_sortingPcList = true;
     auto users = std::make_shared<const TableMulti>(m_doc->userInfo());
     auto history = std::make_shared<const TableMulti>(m_doc->history());
-    // A newer sort supersedes one still running.
-    m_sorter.start([this, users, history, field, ascending](const platform::Worker::Run& run) {
+    const TlsDocument* doc = m_doc.get();
+    m_sorter.run([this, doc, users, history, field, ascending] {
         auto order = std::make_shared<TlsDocument::PcOrder>(TlsDocument::sortPcTables(*users, *history, field, ascending));
-        run.post([this, order] {
-            m_sortingPcList = false;
-            if (!m_doc)
+        return std::function<void()>([this, doc, order] {
+            if (m_doc.get() != doc)
                 return;
             m_doc->adoptPcOrder(std::move(*order));
             m_pcList->reloadOptionalTableIndex();

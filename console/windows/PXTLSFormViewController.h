@@ -5,6 +5,7 @@
 // ticked rows on a worker and hands it to the document tabs. The form changes nothing
 // in the list but the order of its tables. The file is read on a worker; until then,
 // and when it cannot be read, the form holds no document.
+#include "console/BackgroundSort.h"
 #include "console/windows/PXFormViewController.h"
 #include "platform/Worker.h"
 
@@ -31,9 +32,9 @@ public:
     bool isLoading() const { return m_loading; }
     // A result is being written.
     bool isWritingResult() const;
-    // The PC list's tables are being sorted (off the GUI thread: the history can hold
-    // hundreds of thousands of rows).
-    bool isSortingPcList() const { return m_sortingPcList; }
+    // A table is being sorted (off the GUI thread: the history can hold hundreds of
+    // thousands of rows, the software tens of thousands).
+    bool isSortingPcList() const { return m_sorter.isSorting(); }
 
     // Writes the merged list to `path` (the order shown); on success `path` becomes the
     // form's path. NO, changing nothing, when the form holds no document.
@@ -65,12 +66,12 @@ signals:
 private:
     void awakeFromNib(std::unique_ptr<TlsDocument> prepared = nullptr);
     void loadFinished(std::unique_ptr<TlsDocument> doc);
+    void sortSoftware(const QString& field, bool ascending);
     void sortPcList(const QString& field, bool ascending);
 
     std::unique_ptr<TlsDocument> m_doc;
     bool m_loading = false;
     bool m_hiddenOptionalView = false;
-    bool m_sortingPcList = false;
     QWidget* m_baseView = nullptr;
     QWidget* m_optionalView = nullptr;
     QTableView* m_baseTableView = nullptr;
@@ -79,5 +80,5 @@ private:
     TlsPcListModel* m_pcList = nullptr;
     platform::Worker m_loader{this};
     platform::Worker m_writer{this};
-    platform::Worker m_sorter{this};
+    BackgroundSort m_sorter{this};
 };

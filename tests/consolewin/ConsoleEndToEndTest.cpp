@@ -274,7 +274,11 @@ PXRSTFormViewController* writeTickedResult(Shell& shell, const QString& tlsPath,
     platform::ui::clickChild(tls, QStringLiteral("writeResultButton"));
     if (!spinUntil([&] { return handedOver; }))
         return nullptr;
-    return qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(QStringLiteral("새 RST 문서1")));
+    auto* form = qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(QStringLiteral("새 RST 문서1")));
+    // The form puts the result in its order on a worker.
+    if (!form || !spinUntil([&] { return !form->isLoading(); }))
+        return nullptr;
+    return form;
 }
 
 TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
@@ -315,6 +319,7 @@ TEST_F(ConsoleEndToEnd, TickedRowsWrittenIntoAResultSavedReopenedAndExported)
     EXPECT_EQ(shell.tabs()->selectedFileName(), result);
     auto* form = qobject_cast<PXRSTFormViewController*>(shell.tabs()->formForKey(result));
     ASSERT_TRUE(form);
+    ASSERT_TRUE(spinUntil([&] { return !form->isLoading(); })); // put in its order on a worker
     ASSERT_TRUE(form->rst());
     EXPECT_EQ(productsOf(*form->rst()), ticked);
     EXPECT_TRUE(shell.window()->saveItem->isEnabled());

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of what the console's forms, dialogs and viewer ask of the application delegate
 // and the document tabs, a recording form delegate, and a wait for a form's worker.
+#include "console/BackgroundSort.h"
 #include "console/windows/PXCheckListWindowController.h"
 #include "console/windows/PXConsoleApplication.h"
 #include "console/windows/PXFormViewController.h"
@@ -9,16 +10,21 @@
 #include "support/ModalRun.h"
 #include "support/TestTime.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -108,6 +114,60 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 120000)
         modalrun::spin(2);
     }
     return true;
+}
+
+// Holds the first sort a form starts on its worker, right before it sorts, until
+// released; later sorts run at once. While it holds, a zero-time timer counts the GUI
+// thread's turns and, at the tenth, calls `whileHeld` (still held) and then releases.
+// Made before the form, so the form's worker is joined before it goes.
+class HeldSort {
+public:
+    explicit HeldSort(std::function<void()> whileHeld = {}) : m_whileHeld(std::move(whileHeld))
+    {
+        BackgroundSort::setBeforeSortHookForTesting([this] {
+            if (++m_entered > 1)
+                return;
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_release && clock.elapsed() < testtime::guardMs(60000))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        QObject::connect(&m_turns, &QTimer::timeout, [this] {
+            if (m_entered == 0 || m_release)
+                return;
+            if (++m_turnsHeld == 10) {
+                if (m_whileHeld)
+                    m_whileHeld();
+                m_release = true;
+            }
+        });
+        m_turns.start(0);
+    }
+    ~HeldSort()
+    {
+        m_release = true;
+        BackgroundSort::setBeforeSortHookForTesting({});
+    }
+    // Turns of the GUI thread counted while the first sort was held.
+    int turnsHeld() const { return m_turnsHeld; }
+    // Sorts that reached the worker.
+    int sorts() const { return m_entered; }
+
+private:
+    std::function<void()> m_whileHeld;
+    std::atomic<int> m_entered{0};
+    std::atomic<bool> m_release{false};
+    int m_turnsHeld = 0;
+    QTimer m_turns;
+};
+
+// The texts of a model's column, row by row.
+inline QStringList columnTexts(const QAbstractItemModel* model, int column)
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out.append(model->index(r, column).data().toString());
+    return out;
 }
 
 // Runs the event loop until the viewer has read its lists (load or search).

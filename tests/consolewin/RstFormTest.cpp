@@ -18,6 +18,7 @@
 #include "support/TestTime.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -245,6 +246,7 @@ TEST_F(RstFormTest, ANewResultStartsFromTheSettingsAndTheSaveCheckNamesTheFirstG
     ASSERT_EQ(rst->m_pBaseInfo.getCount(), 0u);
     PXRSTFormViewController fromList(std::nullopt);
     fromList.setRSTFile(std::move(rst));
+    ASSERT_TRUE(waitRead(fromList));
     EXPECT_EQ(text(fromList, "PCCountField"), QStringLiteral("3"));
 }
 
@@ -515,3 +517,137 @@ TEST_F(RstFormTest, LayoutOfBothViews)
 }
 
 } // namespace
+
+// A header click sorts on a worker: the window keeps turning while the sort is held,
+// the table shows the old order until the new one is handed back in one step, the
+// result equals the same sort made at once, and the document is not marked changed.
+TEST_F(RstFormTest, HeaderClicksSortOffTheGuiThread)
+{
+    const QString larger = rstfixtures::writeResult(dir, QStringLiteral("larger.rst"), rstformtest::largerResult(12, 9, 4));
+    const struct {
+        rsttables::View view;
+        rsttables::Side side;
+        const char* column;
+    } clicks[] = {
+        {rsttables::View::BySoftware, rsttables::Side::Lower, "USER_NAME"}, // users sorted, history regrouped
+        {rsttables::View::BySoftware, rsttables::Side::Lower, "PC_IP"},
+        {rsttables::View::BySoftware, rsttables::Side::Upper, "PRODUCT"},
+        {rsttables::View::ByPC, rsttables::Side::Lower, "PRODUCT"},         // software sorted, history regrouped
+        {rsttables::View::ByPC, rsttables::Side::Lower, "EXE_FILE"},         // the history itself
+        {rsttables::View::ByPC, rsttables::Side::Upper, "USER_NAME"},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.column);
+        QStringList during;
+        std::function<void()> whileHeld;
+        formstest::HeldSort held([&] { whileHeld(); });
+        auto form = open(larger);
+        ASSERT_TRUE(waitRead(*form));
+        form->selectTableType(int(click.view));
+        form->BaseTableView()->selectRow(1);
+        const QList<rsttables::Column>& columns = rsttables::columns(click.view, click.side);
+        int column = -1;
+        for (int c = 0; c < columns.size(); ++c)
+            column = columns.at(c).identifier == QLatin1String(click.column) ? c : column;
+        ASSERT_GE(column, 0);
+        QTableView* table = click.side == rsttables::Side::Upper ? form->BaseTableView() : form->optionalTableView();
+        const QStringList before = formstest::columnTexts(table->model(), column);
+        ASSERT_GT(before.size(), 1);
+        // What the same sort makes at once, on a copy of the document.
+        FileRST copy;
+        copy.m_pSWList = form->rst()->m_pSWList;
+        copy.m_pUserInfo = form->rst()->m_pUserInfo;
+        copy.m_pPCHistory = form->rst()->m_pPCHistory;
+        RstTables oracle;
+        oracle.setDocument(&copy);
+        oracle.selectTableType(click.view);
+        oracle.selectionWillChange();
+        oracle.upperRowWillBeSelected(1);
+        // As a click leaves the indicator: the handler reads the order from it.
+        table->horizontalHeader()->setSortIndicator(column, Qt::DescendingOrder);
+        oracle.sort(click.side, column, false);
+        const QStringList expected = formstest::columnTexts(oracle.model(click.side), column);
+        ASSERT_NE(expected, before) << "the fixture must change the order";
+
+        whileHeld = [&] { during = formstest::columnTexts(table->model(), column); };
+        emit table->horizontalHeader()->sectionClicked(column);
+        EXPECT_EQ(held.sorts(), 1);
+        EXPECT_GE(held.turnsHeld(), 10) << "the GUI thread turns while the sort runs";
+        EXPECT_EQ(during, before) << "the old order until the hand-back";
+        EXPECT_EQ(formstest::columnTexts(table->model(), column), expected);
+        EXPECT_FALSE(form->isSorting());
+        EXPECT_FALSE(form->isNeedSave());
+        form.reset();
+    }
+}
+
+// A second click while the first sort still runs supersedes it: only the newer order
+// is put in place, also after the older sort has ended.
+TEST_F(RstFormTest, ANewerSortSupersedesOneStillRunning)
+{
+    const QString larger = rstfixtures::writeResult(dir, QStringLiteral("larger.rst"), rstformtest::largerResult(12, 9, 4));
+    QTableView* upper = nullptr;
+    formstest::HeldSort held([&] {
+        upper->horizontalHeader()->setSortIndicator(5, Qt::DescendingOrder);
+        emit upper->horizontalHeader()->sectionClicked(5); // INSTALL_CNT
+    });
+    auto form = open(larger);
+    ASSERT_TRUE(waitRead(*form));
+    upper = form->BaseTableView();
+    QSignalSpy resets(upper->model(), &QAbstractItemModel::modelReset);
+
+    FileRST copy;
+    copy.m_pSWList = form->rst()->m_pSWList;
+    copy.m_pUserInfo = form->rst()->m_pUserInfo;
+    copy.m_pPCHistory = form->rst()->m_pPCHistory;
+    RstTables oracle;
+    oracle.setDocument(&copy);
+    oracle.sort(rsttables::Side::Upper, 5, false);
+    const QStringList ids = formstest::columnTexts(oracle.model(rsttables::Side::Upper), 4);
+    // Had the older sort landed first, rows of equal counts would stand otherwise.
+    oracle.sort(rsttables::Side::Upper, 4, false);
+    oracle.sort(rsttables::Side::Upper, 5, false);
+    ASSERT_NE(formstest::columnTexts(oracle.model(rsttables::Side::Upper), 4), ids);
+
+    upper->horizontalHeader()->setSortIndicator(4, Qt::DescendingOrder);
+    emit upper->horizontalHeader()->sectionClicked(4); // PRODUCT, held; INSTALL_CNT clicked meanwhile
+    EXPECT_EQ(held.sorts(), 2);
+    EXPECT_FALSE(form->isSorting());
+    EXPECT_EQ(resets.size(), 1) << "one order put in place";
+    EXPECT_EQ(formstest::columnTexts(upper->model(), 4), ids);
+    modalrun::spin(20); // the older sort ends; its outcome is dropped
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(formstest::columnTexts(upper->model(), 4), ids);
+}
+
+// A result handed over from a merged list is put in the form's order on a worker: the
+// form holds no result until then, and the empty one it made is gone at once.
+TEST_F(RstFormTest, AHandedOverResultIsOrderedOffTheGuiThread)
+{
+    auto result = rstfixtures::openResult(
+        rstfixtures::writeResult(dir, QStringLiteral("list.rst"), rstfixtures::resultText(QString())));
+    // Written in the merged list's order, not the form's.
+    result->m_pSWList.sortByFieldName(QStringLiteral("PRODUCT"), false);
+    result->m_pUserInfo.sortByFieldName(QStringLiteral("USER_NAME"), false);
+    PXRSTFormViewController form(std::nullopt);
+    form.setRSTFile(std::move(result));
+    EXPECT_TRUE(form.isLoading()) << "nothing sorted on the GUI thread";
+    EXPECT_EQ(form.rst(), nullptr);
+    EXPECT_EQ(form.BaseTableView()->model()->rowCount(), 0);
+    form.setRSTFile(rstfixtures::openResult(path)); // refused while one is being taken
+    ASSERT_TRUE(waitRead(form));
+    ASSERT_TRUE(form.rst());
+    const TableMulti& software = form.rst()->m_pSWList;
+    const TableMulti& users = form.rst()->m_pUserInfo;
+    ASSERT_EQ(software.getCount(), 5u);
+    for (int32_t r = 0; r < int32_t(software.getCount()); ++r)
+        EXPECT_EQ(software.select(r, QStringLiteral("ID")), QString::number(r));
+    for (int32_t r = 0; r < int32_t(users.getCount()); ++r)
+        EXPECT_EQ(users.select(r, QStringLiteral("ID")), QString::number(r));
+    EXPECT_EQ(form.BaseTableView()->model()->rowCount(), 4) << "the hidden row is not shown";
+    EXPECT_EQ(text(form, "PCCountField"), QStringLiteral("3"));
+    // The lower list of a row comes from the history keys made on the worker.
+    form.selectTableType(1);
+    form.BaseTableView()->selectRow(2);
+    EXPECT_EQ(form.optionalTableView()->model()->rowCount(), 3);
+}

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using platform::ui::ScriptedDialogService;
@@ -141,6 +142,41 @@ TEST_F(TlsFormTest, ThePcListFollowsTheSelectedRowAndSortingIsSaved)
     EXPECT_TRUE(form->isAllSelected());
     form->openOptionalView();
     EXPECT_TRUE(form->isHiddenOptionalView());
+}
+
+// The software table sorts on a worker, as the PC list does: the window turns while
+// the sort is held, the table shows the old order until the new one is handed back,
+// which equals the same sort made at once; the form is not marked changed.
+TEST_F(TlsFormTest, SortingRunsOffTheGuiThread)
+{
+    for (const int column : {4, 3}) { // PRODUCT, COMPANY
+        SCOPED_TRACE(column);
+        QStringList during;
+        std::function<void()> whileHeld;
+        formstest::HeldSort held([&] { whileHeld(); });
+        auto form = open(path);
+        ASSERT_TRUE(form->document());
+        // What the same sort makes at once, on the list read again.
+        std::unique_ptr<TlsDocument> again = TlsDocument::open(path);
+        ASSERT_TRUE(again);
+        TlsSoftwareModel expected;
+        expected.setDocument(again.get());
+        QAbstractItemModel* model = form->softwareModel();
+        const QStringList before = formstest::columnTexts(model, column);
+        expected.sort(column, Qt::DescendingOrder);
+        ASSERT_NE(formstest::columnTexts(&expected, column), before) << "the fixture must change the order";
+
+        whileHeld = [&] { during = formstest::columnTexts(model, column); };
+        // What a header click does: the indicator moves and the model is asked to sort.
+        form->BaseTableView()->horizontalHeader()->setSortIndicator(column, Qt::DescendingOrder);
+        EXPECT_EQ(held.sorts(), 1);
+        EXPECT_GE(held.turnsHeld(), 10) << "the GUI thread turns while the sort runs";
+        EXPECT_EQ(during, before) << "the old order until the hand-back";
+        EXPECT_EQ(formstest::columnTexts(model, column), formstest::columnTexts(&expected, column));
+        EXPECT_FALSE(form->isSortingPcList());
+        EXPECT_FALSE(form->isNeedSave());
+        form.reset();
+    }
 }
 
 } // namespace

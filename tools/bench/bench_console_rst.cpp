@@ -9,24 +9,38 @@
 //   - stalls: the longest gap between two turns of the GUI thread (a 1 ms heartbeat)
 //     while the form opens, switches views, selects a PC and a program, exports and
 //     saves.
+//   - sorts: each header click of the two views' tables (the lower list by a user or
+//     software column, which regroups the history, and by a history column; the upper
+//     table), at 1,000 PCs and on a result of 75,000 programs: the longest GUI stall
+//     and the time until the new order is shown, against the same sort of the table
+//     alone on the main thread (what a GUI thread that sorts is held for);
+//   - the merged-list form with 75,000 programs on 1,000 PCs: sorting its program
+//     table and its PC list, and "결과 작성" (the default ticks) until the new result
+//     is shown in a result form, against the same sorts and writing the result alone
+//     on the main thread, and against the GUI idle while a thread writes it.
 // Every figure comes from a process of its own, so its peak memory is its own.
 //
-//   bench_console_rst [rounds=3] [pcs=1000]
+//   bench_console_rst [rounds=3] [pcs=1000] [programs=75000]
 //
 // Goals: the form opens within 2x of FileRST alone; each export within 3x of the plain
 // save; the GUI thread never stalls more than 100 ms. Run it offscreen and under Xvfb
 // (QT_QPA_PLATFORM=xcb xvfb-run -a ...).
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
+#include "console/ResultWriter.h"
+#include "console/TlsDocument.h"
 #include "console/RstExport.h"
 #include "console/windows/PXRSTFormViewController.h"
+#include "console/windows/PXTLSFormViewController.h"
 #include "data/FileRST.h"
+#include "data/FileTLS.h"
 #include "data/HtmlExport.h"
 #include "platform/ui/DialogService.h"
 #include "support/PrivateHome.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -50,6 +64,9 @@ namespace {
 
 int kUsers = 1000;
 constexpr int kPerUser = 300;
+int kPrograms = 75000;
+constexpr int kLargeUsers = 1000;
+constexpr int kPcsPerProgram = 2;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -59,6 +76,16 @@ double msSince(const QElapsedTimer& t)
 }
 
 using benchgui::spinUntil;
+
+// Turns the event loop for `ms`, so the heartbeat ticks after the work just measured
+// (a stall counts once the next tick has come).
+void settle(int ms = 30)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 // The result: the pool's products as programs, every PC with 300 of them.
 bool generate(const QString& path)
@@ -98,6 +125,44 @@ bool generate(const QString& path)
     for (const QStringList& h : history)
         rst.m_pPCHistory.add(h);
     return rst.saveAsFileName(path, true);
+}
+
+// A merged list of kPrograms programs, each found on two of 1,000 PCs, and the
+// investigation result written from it with every program ticked.
+bool generateLarge(const QString& tlsPath, const QString& rstPath)
+{
+    FileTLS tls;
+    const QString tab = QStringLiteral("\t");
+    for (int u = 0; u < kLargeUsers; ++u)
+        tls.m_pUserInfo.add(QStringLiteral("%1\t부서 %2\tMAC-%1\t사용자 %1\tIntel\tmacOS 14\t%3\t10.1.%4.%5\ti7")
+                                .arg(u)
+                                .arg(u % 40)
+                                .arg(u % 2)
+                                .arg(u / 250)
+                                .arg(u % 250),
+                            tab);
+    std::mt19937 random(20240502);
+    std::uniform_int_distribution<int> pickUser(0, kLargeUsers - 1);
+    QHash<QString, bool> ticks;
+    for (int p = 0; p < kPrograms; ++p) {
+        const QString id = QString::number(p);
+        tls.m_pSWList.add(QStringList{id, p % 10 == 0 ? QStringLiteral("2") : QStringLiteral("1"),
+                                      QString::number(100000 + p), QStringLiteral("회사 %1").arg(p % 997),
+                                      QStringLiteral("프로그램 %1").arg((p * 7919) % kPrograms), QStringLiteral("0"),
+                                      QString::number(kPcsPerProgram), p % 500 == 0 ? QStringLiteral("OS") : QStringLiteral("-"),
+                                      p % 3 == 0 ? QStringLiteral("2") : QStringLiteral("0"), QStringLiteral("-"),
+                                      QStringLiteral("-"), QStringLiteral("-")});
+        ticks.insert(id, true);
+        for (int k = 0; k < kPcsPerProgram; ++k)
+            tls.m_pPCHistory.add(QStringList{QString::number(pickUser(random)), id,
+                                             QStringLiteral("Prog%1.app").arg(p), QStringLiteral("/Applications/Prog%1.app").arg(p),
+                                             QStringLiteral("2024-02-01"), QStringLiteral("SN-%1-%2").arg(p).arg(k),
+                                             QStringLiteral("2024-01-01 10:00:00")});
+    }
+    if (!tls.saveAsFileName(tlsPath, true))
+        return false;
+    const std::unique_ptr<FileRST> rst = resultwriter::write(tls.m_pUserInfo, tls.m_pSWList, tls.m_pPCHistory, ticks);
+    return rst && rst->saveAsFileName(rstPath, true);
 }
 
 // Answers every save panel with the next path and every alert with its first button.
@@ -305,6 +370,229 @@ int form(const QString& path, const QString& folder)
     return 0;
 }
 
+// ---- sorts ------------------------------------------------------------------------------
+
+struct Click {
+    const char* name;
+    int view; // 0 by software, 1 by PC
+    bool upper;
+    const char* column;
+};
+const Click kClicks[] = {
+    {"swLowerUser", 0, false, "USER_NAME"},    {"swLowerHistory", 0, false, "PATH"},
+    {"swUpper", 0, true, "PRODUCT"},           {"pcLowerSoftware", 1, false, "COMPANY"},
+    {"pcLowerHistory", 1, false, "EXE_FILE"},  {"pcUpper", 1, true, "USER_NAME"},
+};
+
+void printFigures(const std::map<std::string, double>& figures)
+{
+    for (const auto& [key, value] : figures)
+        std::printf("%s=%.1f ", key.c_str(), value);
+    std::printf("\n");
+}
+
+// Each header click of the result form, from the click until the new order is shown.
+int sorts(const QString& path)
+{
+    BenchDialogs dialogs;
+    benchgui::Heartbeat beat;
+    std::map<std::string, double> figures;
+    QWidget window;
+    window.resize(1366, 768);
+    auto* tabs = new QStackedLayout(&window);
+    auto* view = new PXRSTFormViewController(path, &window);
+    tabs->addWidget(view);
+    window.show();
+    if (!spinUntil([&] { return !view->isLoading(); }) || !view->rst())
+        return 1;
+    window.repaint();
+    for (const Click& click : kClicks) {
+        view->selectTableType(click.view);
+        if (view->isHiddenOptionalView())
+            view->openOptionalView();
+        view->BaseTableView()->selectRow(0);
+        QCoreApplication::processEvents();
+        window.repaint();
+        const rsttables::Side side = click.upper ? rsttables::Side::Upper : rsttables::Side::Lower;
+        const QList<rsttables::Column>& columns = rsttables::columns(rsttables::View(click.view), side);
+        int column = -1;
+        for (int c = 0; c < columns.size(); ++c)
+            column = columns.at(c).identifier == QLatin1String(click.column) ? c : column;
+        QTableView* table = click.upper ? view->BaseTableView() : view->optionalTableView();
+        beat.start();
+        QElapsedTimer t;
+        t.start();
+        emit table->horizontalHeader()->sectionClicked(column);
+        QCoreApplication::processEvents();
+        window.repaint();
+        figures[std::string("t_") + click.name] = msSince(t);
+        settle();
+        figures[std::string("s_") + click.name] = beat.longestMs();
+        beat.stop();
+    }
+    figures["peak"] = benchhrf::peakMiB();
+    printFigures(figures);
+    return 0;
+}
+
+// The same sorts of the tables alone, on the main thread.
+int sortsAlone(const QString& path)
+{
+    FileRST rst;
+    if (!rst.openWithFileName(path, true))
+        return 1;
+    std::map<std::string, double> figures;
+    const auto time = [&](const char* name, const std::function<void()>& sort) {
+        QElapsedTimer t;
+        t.start();
+        sort();
+        figures[std::string("t_") + name] = msSince(t);
+    };
+    time("swLowerUser", [&] {
+        rst.m_pUserInfo.sortByFieldName(QStringLiteral("USER_NAME"), true);
+        rst.sortPCHistoryWithUserID();
+    });
+    time("swLowerHistory", [&] { rst.m_pPCHistory.sortByFieldName(QStringLiteral("PATH"), true); });
+    time("swUpper", [&] { rst.m_pSWList.sortByFieldName(QStringLiteral("PRODUCT"), true); });
+    time("pcLowerSoftware", [&] {
+        rst.m_pSWList.sortByFieldName(QStringLiteral("COMPANY"), true);
+        rst.sortPCHistoryWithSWID();
+    });
+    time("pcLowerHistory", [&] { rst.m_pPCHistory.sortByFieldName(QStringLiteral("EXE_FILE"), true); });
+    time("pcUpper", [&] {
+        rst.m_pUserInfo.sortByFieldName(QStringLiteral("USER_NAME"), true);
+        rst.sortPCHistoryWithUserID();
+    });
+    figures["peak"] = benchhrf::peakMiB();
+    printFigures(figures);
+    return 0;
+}
+
+// Opens each new result in a result form, as the document tabs do.
+class OpenInForm : public PXFormViewControllerDelegate {
+public:
+    explicit OpenInForm(QStackedLayout* tabs) : m_tabs(tabs) {}
+    void formViewController_needSave(PXFormViewController*, bool) override {}
+    void formViewController_saveWithPath(PXFormViewController*, const std::optional<QString>&) override {}
+    void tlsFormViewController(PXFormViewController*, std::unique_ptr<FileRST> result) override
+    {
+        auto* form = new PXRSTFormViewController(std::nullopt);
+        form->setRSTFile(std::move(result));
+        form->setNeedSave(true);
+        m_tabs->addWidget(form);
+        m_tabs->setCurrentWidget(form);
+        opened = form;
+    }
+    PXRSTFormViewController* opened = nullptr;
+
+private:
+    QStackedLayout* m_tabs;
+};
+
+// The merged-list form: sorting its program table and its PC list, then "결과 작성"
+// until the result is shown in a result form.
+int tlsForm(const QString& path)
+{
+    BenchDialogs dialogs;
+    benchgui::Heartbeat beat;
+    std::map<std::string, double> figures;
+    QWidget window;
+    window.resize(1366, 768);
+    auto* tabs = new QStackedLayout(&window);
+    OpenInForm delegate(tabs);
+    auto* form = new PXTLSFormViewController(path);
+    form->setDelegate(&delegate);
+    tabs->addWidget(form);
+    window.show();
+    if (!spinUntil([&] { return !form->isLoading(); }) || !form->document())
+        return 1;
+    window.repaint();
+
+    beat.start();
+    QElapsedTimer t;
+    t.start();
+    // As a header click does (sortByColumn would sort twice).
+    form->BaseTableView()->horizontalHeader()->setSortIndicator(4, Qt::AscendingOrder); // PRODUCT
+    spinUntil([&] { return !form->isSortingPcList(); });
+    window.repaint();
+    figures["t_tlsSoftware"] = msSince(t);
+    settle();
+    figures["s_tlsSoftware"] = beat.longestMs();
+
+    form->openOptionalView();
+    form->BaseTableView()->selectRow(0);
+    QCoreApplication::processEvents();
+    beat.start();
+    t.restart();
+    form->optionalTableView()->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder); // USER_NAME
+    spinUntil([&] { return !form->isSortingPcList(); });
+    window.repaint();
+    figures["t_tlsPcList"] = msSince(t);
+    settle();
+    figures["s_tlsPcList"] = beat.longestMs();
+
+    bool handed = false;
+    QObject::connect(form, &PXTLSFormViewController::resultHandedOver, [&] { handed = true; });
+    beat.start();
+    t.restart();
+    form->writeResult();
+    if (!spinUntil([&] { return handed; }) || !delegate.opened)
+        return 1;
+    // The result form puts the result in its order (on its worker, where it does so).
+    if (!spinUntil([&] { return !delegate.opened->isLoading(); }) || !delegate.opened->rst())
+        return 1;
+    window.repaint();
+    figures["t_write"] = msSince(t);
+    settle();
+    figures["s_write"] = beat.longestMs();
+    figures["programs"] = double(delegate.opened->rst()->m_pSWList.getCount());
+    beat.stop();
+    figures["peak"] = benchhrf::peakMiB();
+    printFigures(figures);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The merged list's sorts and the result written alone, on the main thread; and the
+// longest stall of an idle window while a thread writes the result.
+int tlsAlone(const QString& path, bool idle)
+{
+    std::map<std::string, double> figures;
+    std::unique_ptr<TlsDocument> doc = TlsDocument::open(path);
+    if (!doc)
+        return 1;
+    if (idle) {
+        QWidget window;
+        window.resize(1366, 768);
+        window.show();
+        benchgui::Heartbeat beat;
+        beat.start();
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            doc->writeResult();
+            done = true;
+        });
+        spinUntil([&] { return done.load(); });
+        writer.join();
+        figures["idleStall"] = beat.longestMs();
+        printFigures(figures);
+        return 0;
+    }
+    QElapsedTimer t;
+    t.start();
+    doc->sortSoftware(QStringLiteral("PRODUCT"), true);
+    figures["t_tlsSoftware"] = msSince(t);
+    t.restart();
+    doc->sortPcList(QStringLiteral("USER_NAME"), true);
+    figures["t_tlsPcList"] = msSince(t);
+    t.restart();
+    const std::unique_ptr<FileRST> result = doc->writeResult();
+    figures["t_write"] = msSince(t);
+    figures["peak"] = benchhrf::peakMiB();
+    printFigures(figures);
+    return result ? 0 : 1;
+}
+
 // Runs one measurement in a fresh process; its "key=value" figures.
 std::map<std::string, double> measure(const QStringList& args)
 {
@@ -328,7 +616,7 @@ std::map<std::string, double> measure(const QStringList& args)
 void keepBest(std::map<std::string, double>& best, const std::map<std::string, double>& run)
 {
     for (const auto& [key, value] : run) {
-        const bool higherIsWorse = key.find("Stall") != std::string::npos || key == "peak";
+        const bool higherIsWorse = key.find("Stall") != std::string::npos || key.rfind("s_", 0) == 0 || key == "peak";
         auto it = best.find(key);
         if (it == best.end())
             best[key] = value;
@@ -352,10 +640,25 @@ int main(int argc, char** argv)
             qInstallMessageHandler(quiet);
             return form(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         }
+        if (mode == "sorts" || mode == "tlsform" || mode == "tlsidle") {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            qInstallMessageHandler(quiet);
+            if (mode == "sorts")
+                return sorts(QString::fromLocal8Bit(argv[3]));
+            if (mode == "tlsform")
+                return tlsForm(QString::fromLocal8Bit(argv[3]));
+            return tlsAlone(QString::fromLocal8Bit(argv[3]), true);
+        }
         QCoreApplication app(argc, argv);
         qInstallMessageHandler(quiet);
         if (mode == "open" || mode == "openthread")
             return fileOpen(QString::fromLocal8Bit(argv[3]), mode == "openthread");
+        if (mode == "sortsalone")
+            return sortsAlone(QString::fromLocal8Bit(argv[3]));
+        if (mode == "tlsalone")
+            return tlsAlone(QString::fromLocal8Bit(argv[3]), false);
         if (mode == "build")
             return buildAlone(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         if (mode == "save" || mode == "savethread")
@@ -365,6 +668,7 @@ int main(int argc, char** argv)
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     kUsers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    kPrograms = argc > 3 ? std::max(1, std::atoi(argv[3])) : 75000;
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
@@ -377,6 +681,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const QString largeList = home.path() + QStringLiteral("/large.tls");
+    const QString largeResult = home.path() + QStringLiteral("/large.rst");
+    if (!generateLarge(largeList, largeResult)) {
+        std::fprintf(stderr, "cannot write the large list\n");
+        return 1;
+    }
+    std::map<std::string, double> sortsForm, sortsBase, largeForm, largeBase, tls, tlsBase, tlsIdle;
     std::map<std::string, double> open, openThread, form, saveSW, savePC, saveSWThread, savePCThread, alone;
     for (int r = 0; r < rounds; ++r) {
         keepBest(open, measure({QStringLiteral("open"), path}));
@@ -392,6 +703,13 @@ int main(int argc, char** argv)
         keepBest(savePC, measure({QStringLiteral("save"), home.path(), lengthPC}));
         keepBest(saveSWThread, measure({QStringLiteral("savethread"), home.path(), lengthSW}));
         keepBest(savePCThread, measure({QStringLiteral("savethread"), home.path(), lengthPC}));
+        keepBest(sortsForm, measure({QStringLiteral("sorts"), path}));
+        keepBest(sortsBase, measure({QStringLiteral("sortsalone"), path}));
+        keepBest(largeForm, measure({QStringLiteral("sorts"), largeResult}));
+        keepBest(largeBase, measure({QStringLiteral("sortsalone"), largeResult}));
+        keepBest(tls, measure({QStringLiteral("tlsform"), largeList}));
+        keepBest(tlsBase, measure({QStringLiteral("tlsalone"), largeList}));
+        keepBest(tlsIdle, measure({QStringLiteral("tlsidle"), largeList}));
     }
     std::printf("investigation result of %d PCs, %d programs, %.0f history rows (%.1f MiB file); best of %d rounds, "
                 "platform %s\n",
@@ -425,6 +743,42 @@ int main(int argc, char** argv)
                 "sorts the file\n",
                 form["openStall"], form["viewStall"], form["views"], form["exportStall"], form["saveStall"],
                 form["idleStall"]);
+    const auto sortLines = [](const char* title, std::map<std::string, double>& f, std::map<std::string, double>& b) {
+        std::printf("%s (peak %.1f MiB; baseline peak %.1f MiB)\n", title, f["peak"], b["peak"]);
+        std::printf("  %-30s %12s %12s %22s\n", "", "GUI stall ms", "shown in ms", "baseline: alone ms");
+        for (const Click& click : kClicks) {
+            const std::string n = click.name;
+            std::printf("  %-30s %12.1f %12.1f %22.1f\n", (std::string(click.view ? "by PC, " : "by software, ")
+                                                          + (click.upper ? "upper by " : "lower by ") + click.column)
+                                                             .c_str(),
+                        f["s_" + n], f["t_" + n], b["t_" + n]);
+        }
+    };
+    sortLines("sorts of the result form at this size (baseline: the same sort of the tables alone on the main "
+              "thread)",
+              sortsForm, sortsBase);
+    char largeTitle[160];
+    std::snprintf(largeTitle, sizeof largeTitle, "sorts of the result form with %d programs, %d history rows",
+                  kPrograms, kPrograms * kPcsPerProgram);
+    sortLines(largeTitle, largeForm, largeBase);
+    std::printf("merged list of %d programs (peak %.1f MiB; baseline peak %.1f MiB)\n", kPrograms, tls["peak"],
+                tlsBase["peak"]);
+    std::printf("  %-30s %12s %12s %22s\n", "", "GUI stall ms", "done in ms", "baseline: alone ms");
+    std::printf("  %-30s %12.1f %12.1f %22.1f\n", "sort of the programs", tls["s_tlsSoftware"], tls["t_tlsSoftware"],
+                tlsBase["t_tlsSoftware"]);
+    std::printf("  %-30s %12.1f %12.1f %22.1f\n", "sort of the PC list", tls["s_tlsPcList"], tls["t_tlsPcList"],
+                tlsBase["t_tlsPcList"]);
+    std::printf("  %-30s %12.1f %12.1f %22.1f   (%.0f programs written; idle GUI while a thread writes: %.1f ms "
+                "stall)\n",
+                "result written and shown", tls["s_write"], tls["t_write"], tlsBase["t_write"], tls["programs"],
+                tlsIdle["idleStall"]);
+    double sortStall = 0;
+    for (const auto* f : {&sortsForm, &largeForm, &tls})
+        for (const auto& [key, value] : *f)
+            if (key.rfind("s_", 0) == 0)
+                sortStall = std::max(sortStall, value);
+    std::printf("goal: no sort or result writing stalls the GUI above 100 ms (%s, longest %.1f ms)\n",
+                sortStall <= 100 ? "met" : "missed", sortStall);
     std::printf("goals: open within 2x (%s) and 2x the memory (%s), exports within 3x (%s), no stall above 100 ms (%s)\n",
                 form["open"] <= 2 * open["open"] ? "met" : "missed", form["openPeak"] <= 2 * open["peak"] ? "met" : "missed",
                 form["exportSW"] <= 3 * saveSW["save"] && form["exportPC"] <= 3 * savePC["save"] ? "met" : "missed",
