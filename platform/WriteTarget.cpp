@@ -86,7 +86,8 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
     // something. The check after opening closes the gap in between.
     if (!isWritableTarget(path, writer))
         return UniqueFd();
-    UniqueFd fd(::open(encodeNativeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
+    // Never through a link at the name: a link planted there would take the bytes elsewhere.
+    UniqueFd fd(::open(encodeNativeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
     if (!fd.isValid()) {
         // Opening a FIFO for writing without a reader fails at once (ENXIO): that too is
         // no regular file.
