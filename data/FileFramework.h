@@ -25,7 +25,6 @@
 //   };
 #include "data/Table.h"
 #include "platform/SafeWrite.h"
-#include "platform/WriteTarget.h"
 
 #include <QByteArray>
 #include <QString>

@@ -143,11 +143,10 @@ SafeWrite::~SafeWrite()
 
 bool SafeWrite::fail(Outcome outcome, const QString& why)
 {
+    // The refusal is logged here, as every writer logs it; other failures by the caller.
     if (outcome == Outcome::NotRegular)
         qCWarning(lcPlatform).noquote()
             << QStringLiteral("%1: the target is not a regular file; left as it is").arg(QLatin1String(m_writer));
-    else
-        qCWarning(lcPlatform).noquote() << QStringLiteral("%1: not written: %2").arg(QLatin1String(m_writer), why);
     m_outcome = outcome;
     m_error = why;
     cancel();
@@ -377,11 +376,8 @@ bool publishFile(const QString& tempPath, const QString& target, const char* wri
     if (!source.isValid())
         return refuse(QStringLiteral("the file to hand over cannot be read"));
     SafeWrite out(target, writer);
-    if (!out.open()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
+    if (!out.open())
+        return refuse(out.errorString());
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
@@ -393,18 +389,10 @@ bool publishFile(const QString& tempPath, const QString& target, const char* wri
         }
         if (n == 0)
             break;
-        if (!out.write(buffer, n)) {
-            if (error)
-                *error = out.errorString();
-            return false;
-        }
+        if (!out.write(buffer, n))
+            return refuse(out.errorString());
     }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    return out.commit() || refuse(out.errorString());
 }
 
 } // namespace platform
