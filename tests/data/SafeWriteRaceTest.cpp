@@ -389,3 +389,33 @@ TEST_F(SafeWriteRace, AFileHandedOverTakesTheNameAndLeavesItsSourceAndTheDecoyAl
     EXPECT_FALSE(platform::publishFile(dir.filePath(QStringLiteral("missing.pdf")), target, "printed page"));
     EXPECT_EQ(readAllOf(target), QByteArray("%PDF-1.4 printed"));
 }
+
+// The streamed form: chunks written through the device land whole at commit, and an
+// uncommitted write leaves the old file and no temporary file behind.
+TEST_F(SafeWriteRace, AStreamedWriteReplacesTheFileOnlyAtCommit)
+{
+    const QString path = dir.filePath(QStringLiteral("streamed.bin"));
+    ASSERT_TRUE(putFile(path, "old"));
+    QByteArray expected;
+    {
+        platform::SafeWrite out(path, "streamed");
+        ASSERT_TRUE(out.open());
+        QIODevice* device = out.device();
+        ASSERT_NE(device, nullptr);
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray chunk = QByteArray::number(i).repeated(1000);
+            ASSERT_EQ(device->write(chunk), chunk.size());
+            expected += chunk;
+        }
+        EXPECT_EQ(readAllOf(path), QByteArray("old")) << "nothing shows before the commit";
+        ASSERT_TRUE(out.commit());
+    }
+    EXPECT_EQ(readAllOf(path), expected);
+    {
+        platform::SafeWrite out(path, "streamed");
+        ASSERT_TRUE(out.open());
+        ASSERT_TRUE(out.write(QByteArray("abandoned")));
+    }
+    EXPECT_EQ(readAllOf(path), expected);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+}
