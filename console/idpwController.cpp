@@ -6,10 +6,10 @@
 #include "data/RegularFile.h"
 #include "platform/Log.h"
 #include "platform/NoFollowFile.h"
+#include "platform/SafeWrite.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -223,23 +223,12 @@ bool idpwController::saveIDPWInfo()
     };
     if (!mayWriteAt(m_path))
         return fail(QStringLiteral("something that is not a regular file is in its place"));
-    QSaveFile file(m_path);
-    // Qt's error texts quote the path, which holds the user's name: log the code.
-    auto code = [&file] { return QStringLiteral("file error %1").arg(int(file.error())); };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(code());
-    // Only the owner may read the hashes, from the first byte on.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        file.cancelWriting();
-        return fail(QStringLiteral("its mode cannot be set"));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = code();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit())
-        return fail(code());
+    // Only the owner may read the hashes, from the first byte on; a link put at the name
+    // meanwhile is replaced, never written through.
+    platform::SafeWrite file(m_path, "account file");
+    file.setMode(S_IRUSR | S_IWUSR);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        return fail(file.errorString());
     return true;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/WriteTarget.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -151,7 +150,7 @@ void FileFramework::emptyForNextFile()
     }
     m_fileName.clear();
     m_knownPath.clear();
-    m_knownIdentity = {};
+    m_knownOrigin = {};
     m_refused = 0;
     m_originalKept = false;
 }
@@ -168,7 +167,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
     const QString path = pathFor(name, isFullPath);
 
     SectionLines lines;
-    platform::PathIdentity opened;
+    platform::DocumentOrigin opened;
     qsizetype refused = 0;
     {
         // A folder, FIFO, socket or device is refused at once, as a file that cannot be opened.
@@ -179,7 +178,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
             return false;
         }
-        opened = platform::pathIdentity(path, fileno(file.get()));
+        opened = platform::documentOrigin(path, fileno(file.get()));
         const bool ok = lines.read(file.get());
         file.reset();
         if (!ok) {
@@ -254,7 +253,7 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 
     m_fileName = path;
     m_knownPath = path;
-    m_knownIdentity = opened;
+    m_knownOrigin = opened;
     m_refused = refused;
     m_originalKept = false;
     return true;
@@ -334,54 +333,41 @@ bool FileFramework::keepOriginal(const QString& path) const
                                            .arg(QLatin1String(m_traits.className), QLatin1String(why));
         return false;
     };
-    StdioFile source = openRegularFileForReading(path);
-    if (!source)
-        return failed("not readable");
+    // The file that was read, by its resolved path, never through a link put there since.
+    const platform::UniqueFd source = platform::openRegularFile(m_knownOrigin.filePath);
     struct stat info {};
-    if (::fstat(fileno(source.get()), &info) != 0)
+    if (!source.isValid() || ::fstat(source.get(), &info) != 0)
         return failed("not readable");
     // A new entry only: an existing copy (or a link planted at its name) is never written.
-    platform::UniqueFd copy;
-    QString copyPath;
-    for (int attempt = 1; attempt <= 20 && !copy.isValid(); ++attempt) {
-        copyPath = originalCopyName(path, attempt);
-        copy = platform::UniqueFd(::open(platform::encodeNativeName(copyPath).constData(),
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0666));
-        if (!copy.isValid() && errno != EEXIST)
-            return failed("no copy made");
-    }
-    if (!copy.isValid())
-        return failed("no free name");
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, source.get());
-        if (n == 0) {
-            ok = std::ferror(source.get()) == 0;
-            break;
-        }
-        const char* p = buffer;
-        std::size_t left = n;
-        while (ok && left > 0) {
-            const ssize_t w = ::write(copy.get(), p, left);
-            if (w < 0 && errno == EINTR)
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        if (::lseek(source.get(), 0, SEEK_SET) != 0)
+            return failed("not readable");
+        platform::SafeWrite copy(originalCopyName(path, attempt), m_traits.className);
+        copy.setExclusive(true);
+        copy.setMode(int(info.st_mode & 0666));
+        if (!copy.open()) {
+            if (copy.outcome() == platform::SafeWrite::Outcome::NameTaken)
                 continue;
-            ok = w > 0;
-            if (ok) {
-                p += w;
-                left -= std::size_t(w);
-            }
+            return failed("no copy made");
         }
-        if (!ok)
-            break;
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed("not readable");
+            if (n == 0)
+                break;
+            if (!copy.write(buffer, n))
+                return failed("write error");
+        }
+        if (copy.commit())
+            return true;
+        if (copy.outcome() != platform::SafeWrite::Outcome::NameTaken)
+            return failed("write error");
     }
-    ok = ok && ::fsync(copy.get()) == 0;
-    if (!ok) {
-        copy = platform::UniqueFd();
-        ::unlink(platform::encodeNativeName(copyPath).constData());
-        return failed("write error");
-    }
-    return true;
+    return failed("no free name");
 }
 
 qsizetype FileFramework::s_pieceUnits = SectionText::kPieceUnits;
@@ -407,15 +393,27 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
             << QStringLiteral("%1: not saved: the file name is not UTF-8").arg(QLatin1String(m_traits.className));
         return false;
     }
-    // The document's own path, made a link (or another link) since it was read: someone
-    // else's file would be written. Refused, nothing written.
-    if (path == m_knownPath && !platform::mayWriteThrough(m_knownIdentity, platform::pathIdentity(path))) {
-        qCWarning(lcData).noquote()
-            << QStringLiteral("%1: not saved: the file became a link since it was opened").arg(QLatin1String(m_traits.className));
+    // The document's own path is written where its file was read, or not at all: a link
+    // or folder put in its place since is never written through.
+    const bool ownFile = path == m_knownPath;
+    const auto notTheSame = [this] {
+        qCWarning(lcData).noquote() << QStringLiteral("%1: not saved: the file or its folder changed since it was opened")
+                                           .arg(QLatin1String(m_traits.className));
         return false;
-    }
+    };
+    if (ownFile && !m_knownOrigin.known)
+        return notTheSame();
+    // Written beside the old file and renamed over it only when every byte is out.
+    std::optional<platform::SafeWrite> fileHolder;
+    if (ownFile)
+        fileHolder.emplace(m_knownOrigin, m_traits.className);
+    else
+        fileHolder.emplace(path, m_traits.className);
+    platform::SafeWrite& file = *fileHolder;
+    if (!file.open())
+        return file.outcome() == platform::SafeWrite::Outcome::NotTheSame ? notTheSame() : false;
     // The refused records are only in the file itself: it is kept before it is replaced.
-    if (path == m_knownPath && m_refused > 0 && !m_originalKept) {
+    if (ownFile && m_refused > 0 && !m_originalKept) {
         if (!keepOriginal(path))
             return false;
         m_originalKept = true;
@@ -450,11 +448,6 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
     if (total == 0)
         return false;
 
-    // Written beside the old file and renamed over it only when every byte is out.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    platform::keepOwner(path, file.handle());
     int writeError = 0;
     qint64 offset = 0;
     // Bytes that stand at `offset` of the text go, scrambled, to the mirrored place.
@@ -488,30 +481,23 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
         encodeContents([&](QByteArray& bytes) { put(bytes.data(), bytes.size()); }, again, replacedAgain);
     }
     const auto fail = [&](int line) {
-        const int code = file.error() != QFileDevice::NoError ? int(file.error()) : int(QFileDevice::WriteError);
         if (m_traits.writeFailed)
             qCWarning(lcData).noquote()
-                << fillTemplate(m_traits.writeFailed, operationName("saveAsFileName"), line, code);
-        file.cancelWriting();
+                << fillTemplate(m_traits.writeFailed, operationName("saveAsFileName"), line, int(QFileDevice::WriteError));
+        file.cancel();
         return false;
     };
     // The second encoding gives what the first did; anything else is no file to keep.
     if (writeError != 0 || offset != total)
         return fail(__LINE__);
-    // Nothing but a regular file may have taken the name meanwhile.
-    if (!platform::isWritableTarget(path, m_traits.className)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (path == m_knownPath && !platform::mayWriteThrough(m_knownIdentity, platform::pathIdentity(path))) {
-        file.cancelWriting();
-        qCWarning(lcData).noquote()
-            << QStringLiteral("%1: not saved: the file became a link since it was opened").arg(QLatin1String(m_traits.className));
-        return false;
-    }
-    if (!file.commit())
+    if (!file.commit()) {
+        if (file.outcome() == platform::SafeWrite::Outcome::NotTheSame)
+            return notTheSame();
+        if (file.outcome() == platform::SafeWrite::Outcome::NotRegular)
+            return false;
         return fail(__LINE__);
+    }
     m_knownPath = path;
-    m_knownIdentity = platform::pathIdentity(path);
+    m_knownOrigin = file.writtenOrigin();
     return true;
 }

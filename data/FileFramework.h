@@ -24,7 +24,7 @@
 //       void recordAdded(Table& t, qint64 index) override;     // its lookups, if any
 //   };
 #include "data/Table.h"
-#include "platform/WriteTarget.h"
+#include "platform/SafeWrite.h"
 
 #include <QByteArray>
 #include <QString>
@@ -79,15 +79,15 @@ public:
     // a copy saved on another thread takes it along, and the document takes it back.
     struct SaveGuard {
         QString knownPath;
-        platform::PathIdentity knownIdentity;
+        platform::DocumentOrigin knownOrigin;
         qsizetype refused = 0;
         bool originalKept = false;
     };
-    SaveGuard saveGuard() const { return {m_knownPath, m_knownIdentity, m_refused, m_originalKept}; }
+    SaveGuard saveGuard() const { return {m_knownPath, m_knownOrigin, m_refused, m_originalKept}; }
     void setSaveGuard(const SaveGuard& guard)
     {
         m_knownPath = guard.knownPath;
-        m_knownIdentity = guard.knownIdentity;
+        m_knownOrigin = guard.knownOrigin;
         m_refused = guard.refused;
         m_originalKept = guard.originalKept;
     }
@@ -162,10 +162,10 @@ private:
     const FileTraits& m_traits;
     std::vector<Section> m_sections;
     QString m_fileName;
-    // The path last read or written and what lstat and stat gave for it then: a save
-    // over that path follows a link only when it is still that same link to that file.
+    // The path last read or written and where its file and folder were then: a save
+    // over that path writes that file in that folder, or nothing.
     QString m_knownPath;
-    platform::PathIdentity m_knownIdentity;
+    platform::DocumentOrigin m_knownOrigin;
     qsizetype m_refused = 0;
     bool m_originalKept = false;
     // Copies the file at `path` (as read) to a new "<name>.orig" beside it.

@@ -1,10 +1,9 @@
 #include "data/HtmlExport.h"
 
 #include "platform/Log.h"
-#include "platform/WriteTarget.h"
+#include "platform/SafeWrite.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -119,60 +118,27 @@ HtmlExport& HtmlExport::endTable()
 
 bool HtmlExport::save(const QString& path, QString* error) const
 {
-    return write(path, true, error);
+    return write(path, error);
 }
 
 bool HtmlExport::saveUnderFixedName(const QString& path, QString* error) const
 {
-    return write(path, false, error);
+    return write(path, error);
 }
 
-bool HtmlExport::write(const QString& path, bool followLinks, QString* error) const
+bool HtmlExport::write(const QString& path, QString* error) const
 {
-    const auto refuse = [&](const QString& why) {
-        qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("export not saved: %1").arg(why));
-        if (error)
-            *error = why;
-        return false;
-    };
-    // A device, FIFO or socket at the path is never replaced by the export.
-    if (!platform::isWritableTarget(path, "export")) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
-        return false;
-    }
-    // The atomic writer writes where a link at the path leads: a page under a fixed name
-    // takes the link's place instead.
-    if (!followLinks && !platform::removeLinkAt(path))
-        return refuse(QStringLiteral("a link in the way could not be removed"));
-    QSaveFile file(path);
+    // The writer replaces whatever is at the name, a link too, and never writes where
+    // a link leads; a device, FIFO or socket is refused and left as it is.
+    platform::SafeWrite file(path, "export");
     const QByteArray bytes = encode(m_text);
-    QString why;
-    quint64 written = 0;
-    // Unbuffered: a short write (a full disk) shows in what write() answers; a buffered
-    // one would be flushed at commit, short, without an error.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        why = file.errorString();
-    } else if (!followLinks && platform::pathIdentity(path).isLink) {
-        // Planted again between removing it and opening: the writer may have taken its target.
-        why = QStringLiteral("a link is in the way");
-    } else {
-        platform::keepOwner(path, file.handle());
-        written = platform::pathIdentity(QString(), file.handle()).inode;
-        if (file.write(bytes) != bytes.size())
-            why = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("short write");
-        else if (!file.commit())
-            why = file.errorString();
-    }
-    if (why.isEmpty()) {
-        if (followLinks)
-            return true;
-        // The new file must be what the name now holds, not a file a link led to.
-        const platform::PathIdentity now = platform::pathIdentity(path);
-        if (now.exists && !now.isLink && now.entryInode == written)
-            return true;
-        return refuse(QStringLiteral("written where a link led"));
-    }
-    file.cancelWriting();
-    return refuse(why);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    const QString why = file.outcome() == platform::SafeWrite::Outcome::NotRegular ? QStringLiteral("not a regular file")
+                                                                                    : file.errorString();
+    if (file.outcome() != platform::SafeWrite::Outcome::NotRegular)
+        qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("export not saved: %1").arg(why));
+    if (error)
+        *error = why;
+    return false;
 }

@@ -48,15 +48,14 @@ public:
 
     const QString& text() const { return m_text; }
     // Writes through a temporary file renamed over `path` only when every byte is
-    // written; on failure the old file stays as it was and `error` says why.
+    // written; on failure the old file stays as it was and `error` says why. A symbolic
+    // link at `path` is never followed: the file replaces the link itself.
     bool save(const QString& path, QString* error = nullptr) const;
-    // The same for a file written under a fixed name (report pages): a symbolic link at
-    // `path` is never followed; the page replaces the link itself. Refused when that
-    // cannot be made sure of.
+    // The same, for a file written under a fixed name (report pages).
     bool saveUnderFixedName(const QString& path, QString* error = nullptr) const;
 
 private:
-    bool write(const QString& path, bool followLinks, QString* error) const;
+    bool write(const QString& path, QString* error) const;
 
     QString m_text;
 };

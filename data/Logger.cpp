@@ -5,12 +5,12 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MachineIdentity.h"
+#include "platform/SafeWrite.h"
 #include "platform/WriteTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -178,21 +178,13 @@ void Logger::startInspect()
     QMutexLocker lock(&m_mutex);
     if (_filePath.isEmpty())
         return;
-    // The day's log is replaced, never a device or pipe that stands at its path; the
-    // new one keeps the owner and mode of the old.
-    if (!platform::isWritableTarget(_filePath, kWriter))
+    // The day's log is replaced through the writer: never a device or pipe that stands
+    // at its path, never where a link leads; the new one keeps the owner and mode of the old.
+    platform::SafeWrite file(_filePath, kWriter);
+    if (!file.open()) {
+        if (file.outcome() != platform::SafeWrite::Outcome::NotRegular)
+            qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not create the inspection log: %1").arg(file.errorString()));
         return;
-    struct stat old {};
-    const bool existed = ::stat(QFile::encodeName(_filePath).constData(), &old) == 0;
-    if (existed)
-        QFile::remove(_filePath);
-    QFile file;
-    if (!openLog(file, _filePath, O_WRONLY | O_CREAT | O_EXCL, QIODevice::WriteOnly, QStringLiteral("could not create")))
-        return;
-    if (existed) {
-        if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
-            (void)::fchown(file.handle(), uid_t(-1), old.st_gid);
-        (void)::fchmod(file.handle(), old.st_mode & 07777);
     }
     metaData = QJsonObject{
         {QStringLiteral("USER_NAME"), _userName},
@@ -207,8 +199,8 @@ void Logger::startInspect()
     const QByteArray header = headerBytes(metaData);
     metaDataLength = int32_t(header.size());
     const QByteArray bytes = lengthWord(metaDataLength) + header;
-    if (file.write(bytes) != bytes.size())
-        warn(QStringLiteral("could not write"), file);
+    if (!file.write(bytes) || !file.commit())
+        qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not write the inspection log: %1").arg(file.errorString()));
 }
 
 void Logger::appendFilePath(const QString& path)
@@ -252,17 +244,11 @@ void Logger::finishInspect()
     if (onDisk && *onDisk >= 0 && *onDisk <= file.size() - 4 && file.seek(4 + qint64(*onDisk)))
         rest = file.readAll();
     file.close();
-    if (!platform::isWritableTarget(_filePath, kWriter))
-        return;
-    QSaveFile out(_filePath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        warn(QStringLiteral("could not rewrite"), out);
-        return;
-    }
-    platform::keepOwner(_filePath, out.handle());
+    platform::SafeWrite out(_filePath, kWriter);
     const QByteArray bytes = lengthWord(int32_t(header.size())) + header + rest;
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        warn(QStringLiteral("could not rewrite"), out);
+    if (!out.open() || !out.write(bytes) || !out.commit()) {
+        if (out.outcome() != platform::SafeWrite::Outcome::NotRegular)
+            qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("could not rewrite the inspection log: %1").arg(out.errorString()));
         return;
     }
     metaDataLength = int32_t(header.size());

@@ -5,11 +5,10 @@
 #include "data/FileFontList.h"
 #include "data/FilePackage.h"
 #include "platform/Log.h"
-#include "platform/WriteTarget.h"
+#include "platform/SafeWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -75,36 +74,27 @@ bool replaceDataFileValidated(const QString& requested, const QByteArray& body, 
 {
     if (body.isEmpty())
         return refuse(reason, requested, QStringLiteral("empty body"));
-    // A device, FIFO or socket keeps its name; a link to a file is written through.
-    if (!platform::isWritableTarget(requested, "reference database"))
-        return refuse(reason, requested, QStringLiteral("not a regular file"));
-    const QString target = platform::replacementPath(requested);
-
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return refuse(reason, target, QStringLiteral("cannot create a temporary file: %1").arg(temp.errorString()));
-    if (temp.write(body) != body.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
-        return refuse(reason, target, QStringLiteral("cannot write %1 bytes: %2").arg(body.size()).arg(temp.errorString()));
-    platform::keepOwner(target, temp.handle());
-    temp.close();
-
-    if (!isValidDataFile(temp.fileName(), kind))
-        return refuse(reason, target, QStringLiteral("%1 bytes are not a file of this kind").arg(body.size()));
-
-    // Keep the old file's permissions; the temporary file is private to its owner.
-    const QFile::Permissions perms = info.exists()
-        ? QFile::permissions(target)
-        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(temp.fileName(), perms);
-
-    if (!platform::isWritableTarget(target, "reference database"))
-        return refuse(reason, target, QStringLiteral("not a regular file"));
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
-        return refuse(reason, target, QStringLiteral("cannot rename: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    // A device, FIFO or socket keeps its name; a link at the name is replaced by the
+    // new file, never written through.
+    platform::SafeWrite out(requested, "reference database");
+    const auto failed = [&](const QString& step) {
+        return refuse(reason, requested,
+                      out.outcome() == platform::SafeWrite::Outcome::NotRegular
+                          ? QStringLiteral("not a regular file")
+                          : QStringLiteral("%1: %2").arg(step, out.errorString()));
+    };
+    if (!out.open())
+        return failed(QStringLiteral("cannot create a temporary file"));
+    if (!out.write(body))
+        return failed(QStringLiteral("cannot write %1 bytes").arg(body.size()));
+    // Checked in place, before it can take the name.
+    if (!isValidDataFile(out.tempPath(), kind)) {
+        out.cancel();
+        return refuse(reason, requested, QStringLiteral("%1 bytes are not a file of this kind").arg(body.size()));
     }
-    temp.setAutoRemove(false);
+    if (!out.commit())
+        return failed(QStringLiteral("cannot rename"));
+    const QFileInfo info(requested);
     qCInfo(lcData).noquote() << QStringLiteral("%1 replaced (%2 bytes)").arg(info.fileName()).arg(body.size());
     return true;
 }

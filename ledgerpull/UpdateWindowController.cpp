@@ -7,12 +7,11 @@
 #include "platform/Delay.h"
 #include "platform/Log.h"
 #include "platform/Reachability.h"
-#include "platform/WriteTarget.h"
+#include "platform/SafeWrite.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/UpdateWindow.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <chrono>
 
@@ -48,22 +47,13 @@ constexpr int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
 // A body with no data-file class (the version file) is still written whole or not at all.
 bool writeWhole(const QString& path, const QByteArray& body, QString* why)
 {
-    // A device, FIFO or socket at the path keeps its name.
-    if (!platform::isWritableTarget(path, "update file")) {
-        *why = QStringLiteral("not a regular file");
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *why = file.errorString();
-        return false;
-    }
-    platform::keepOwner(path, file.handle());
-    if (file.write(body) != body.size() || !file.commit()) {
-        *why = file.errorString();
-        return false;
-    }
-    return true;
+    // A device, FIFO or socket at the path keeps its name; a link there is replaced.
+    platform::SafeWrite file(path, "update file");
+    if (file.open() && file.write(body) && file.commit())
+        return true;
+    *why = file.outcome() == platform::SafeWrite::Outcome::NotRegular ? QStringLiteral("not a regular file")
+                                                                       : file.errorString();
+    return false;
 }
 
 } // namespace

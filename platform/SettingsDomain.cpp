@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Log.h"
+#include "platform/SafeWrite.h"
 #include "platform/WriteTarget.h"
 
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <cerrno>
@@ -254,25 +254,14 @@ bool SettingsDomain::update(const QVariantMap& changes, const QStringList& remov
     for (const QString& key : removals)
         current.remove(key);
 
-    // Qt's error texts can quote the whole path (and so the home folder): log the code.
-    QSaveFile file(m_path);
-    auto code = [&file] { return QStringLiteral("file error %1").arg(int(file.error())); };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(code());
-    keepOwner(m_path, file.handle());
-    // Names and addresses: readable by the user alone, an older file's wider mode too.
-    if (::fchmod(file.handle(), 0600) != 0) {
-        file.cancelWriting();
-        return fail(QStringLiteral("mode not set (error %1)").arg(errno));
-    }
+    // Replaced through the writer: a link put at the name is replaced, never written
+    // through. Names and addresses: readable by the user alone, an older file's wider
+    // mode too. Its errors never quote the path (and so the home folder).
+    SafeWrite file(m_path, "settings");
+    file.setMode(0600);
     const QByteArray bytes = encode(current);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = code();
-        file.cancelWriting();
-        return fail(why);
-    }
-    if (!file.commit())
-        return fail(code());
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        return file.outcome() == SafeWrite::Outcome::NotRegular ? false : fail(file.errorString());
     return true;
 }
 

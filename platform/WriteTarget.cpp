@@ -4,7 +4,6 @@
 #include "platform/NativeName.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -48,32 +47,6 @@ bool isWritableTarget(const QString& path, const char* writer)
     return false;
 }
 
-QString replacementPath(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString target = info.canonicalFilePath();
-    return target.isEmpty() ? path : target;
-}
-
-void keepOwner(const QString& path, int fd)
-{
-    if (fd < 0 || !usablePath(path))
-        return;
-    struct stat old {};
-    if (::stat(encodeNativeName(path).constData(), &old) != 0 || !S_ISREG(old.st_mode))
-        return;
-    struct stat mine {};
-    if (::fstat(fd, &mine) != 0)
-        return;
-    if (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid)
-        return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && mine.st_gid != old.st_gid)
-        (void)::fchown(fd, uid_t(-1), old.st_gid);
-    (void)::fchmod(fd, old.st_mode & 07777);
-}
-
 UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const char* writer, int* error)
 {
     int ignored = 0;
@@ -86,7 +59,8 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
     // something. The check after opening closes the gap in between.
     if (!isWritableTarget(path, writer))
         return UniqueFd();
-    UniqueFd fd(::open(encodeNativeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
+    // Never through a link at the name: a link planted there would take the bytes elsewhere.
+    UniqueFd fd(::open(encodeNativeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
     if (!fd.isValid()) {
         // Opening a FIFO for writing without a reader fails at once (ENXIO): that too is
         // no regular file.
@@ -105,60 +79,5 @@ UniqueFd openRegularForWriting(const QString& path, int flags, int mode, const c
         ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK);
     return fd;
 }
-
-PathIdentity pathIdentity(const QString& path)
-{
-    PathIdentity id;
-    if (!usablePath(path))
-        return id;
-    const QByteArray native = encodeNativeName(path);
-    struct stat entry {};
-    if (::lstat(native.constData(), &entry) != 0)
-        return id;
-    id.exists = true;
-    id.isLink = S_ISLNK(entry.st_mode);
-    id.entryDevice = quint64(entry.st_dev);
-    id.entryInode = quint64(entry.st_ino);
-    struct stat target {};
-    if (::stat(native.constData(), &target) == 0) {
-        id.targetExists = true;
-        id.device = quint64(target.st_dev);
-        id.inode = quint64(target.st_ino);
-    }
-    return id;
-}
-
-PathIdentity pathIdentity(const QString& path, int fd)
-{
-    PathIdentity id = pathIdentity(path);
-    struct stat opened {};
-    if (fd >= 0 && ::fstat(fd, &opened) == 0) {
-        id.targetExists = true;
-        id.device = quint64(opened.st_dev);
-        id.inode = quint64(opened.st_ino);
-    }
-    return id;
-}
-
-bool mayWriteThrough(const PathIdentity& opened, const PathIdentity& now)
-{
-    if (!now.exists || !now.isLink)
-        return true;
-    return opened.exists && opened.isLink && opened.entryDevice == now.entryDevice
-        && opened.entryInode == now.entryInode && opened.targetExists && now.targetExists
-        && opened.device == now.device && opened.inode == now.inode;
-}
-
-bool removeLinkAt(const QString& path)
-{
-    if (!usablePath(path))
-        return true;
-    const QByteArray native = encodeNativeName(path);
-    struct stat entry {};
-    if (::lstat(native.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
-        return true;
-    return ::unlink(native.constData()) == 0 || errno == ENOENT;
-}
-
 
 } // namespace platform

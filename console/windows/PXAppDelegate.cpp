@@ -453,7 +453,7 @@ void PXAppDelegate::beginSavePanelForSelected(platform::ui::SavePanel panel, Doc
         panel.directory = setup->folder;
         panel.fileTypes = {setup->fileType};
     }
-    dialogs().beginSavePanel(panel, m_window, [this, key, save](const QString& chosen) {
+    dialogs().beginSavePanel(panel, m_window, platform::ui::askingAtLinks(m_window, [this, key, save](const QString& chosen) {
         PXResultTabViewController* t = m_resultTabViewController;
         if (chosen.isEmpty() || !t || t->selectedFileName() != key)
             return;
@@ -463,7 +463,7 @@ void PXAppDelegate::beginSavePanelForSelected(platform::ui::SavePanel panel, Doc
             return;
         }
         saveFinished(save(t, chosen), chosen);
-    });
+    }));
 }
 
 void PXAppDelegate::saveFinished(bool saved, const QString& path)
@@ -602,7 +602,7 @@ void PXAppDelegate::mergeFiles(const QStringList& paths)
     panel.directory = PXUserDefaults::standardUserDefaults()->TLSFolderPath();
     panel.fileTypes = {QStringLiteral("tls")};
     panel.fileName = consoledocs::mergedDefaultName(platform::Clock::now());
-    dialogs().beginSavePanel(panel, m_window, [this, paths, refused](const QString& savePath) {
+    dialogs().beginSavePanel(panel, m_window, platform::ui::askingAtLinks(m_window, [this, paths, refused](const QString& savePath) {
         if (savePath.isEmpty() || refused())
             return;
         if (m_resultTabViewController && m_resultTabViewController->isHeldByAnotherTab(savePath)) {
@@ -611,7 +611,7 @@ void PXAppDelegate::mergeFiles(const QStringList& paths)
         }
         controllerReadyProgress(nullptr, float(paths.size()));
         m_merge.start(paths, savePath, [this](const ConsoleMerge::Result& result) { mergeEndedWith(result); });
-    });
+    }));
 }
 
 void PXAppDelegate::mergeEndedWith(const ConsoleMerge::Result& result)
@@ -831,7 +831,7 @@ void PXAppDelegate::saveNewFile(const QString& key)
     const auto setup = consoledocs::panelFor(type);
     panel.directory = setup->folder;
     panel.fileTypes = {setup->fileType};
-    dialogs().beginSavePanel(panel, m_window, [this, key](const QString& chosen) {
+    dialogs().beginSavePanel(panel, m_window, platform::ui::askingAtLinks(m_window, [this, key](const QString& chosen) {
         PXResultTabViewController* t = m_resultTabViewController;
         if (chosen.isEmpty() || !t) {
             m_needSaveFileArr.clear(); // the chain stops; the console stays open
@@ -855,7 +855,7 @@ void PXAppDelegate::saveNewFile(const QString& key)
         } else {
             QTimer::singleShot(0, this, [this] { terminate(); });
         }
-    });
+    }));
 }
 
 bool PXAppDelegate::eventFilter(QObject* watched, QEvent* event)

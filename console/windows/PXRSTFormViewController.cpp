@@ -890,11 +890,11 @@ void PXRSTFormViewController::exportExels()
     panel.fileName = rstexport::proposedName(byPC, platform::Clock::now());
     panel.fileTypes = {QStringLiteral("xls")};
     QPointer<PXRSTFormViewController> self(this);
-    dialogs().beginSavePanel(panel, sheetParent(), [self](const QString& path) {
+    dialogs().beginSavePanel(panel, sheetParent(), platform::ui::askingAtLinks(sheetParent(), [self](const QString& path) {
         // The view chosen when the panel is answered decides the kind of file.
         if (self && !path.isEmpty())
             self->writeExport(path, self->m_tables.view() == View::ByPC);
-    });
+    }));
 }
 
 void PXRSTFormViewController::writeExport(const QString& path, bool byPC)

@@ -405,7 +405,7 @@ void PXResultTabViewController::saveFileTabName(const QString& key, bool needOpe
         panel.fileTypes = {setup->fileType};
     }
     QPointer<PXFormViewController> guard(form);
-    dialogs().beginSavePanel(panel, sheetParent(), [this, guard, key, needOpen](const QString& path) {
+    dialogs().beginSavePanel(panel, sheetParent(), platform::ui::askingAtLinks(sheetParent(), [this, guard, key, needOpen](const QString& path) {
         if (path.isEmpty() || !guard || formForKey(key) != guard)
             return;
         if (isHeldByAnotherTab(path, key)) {
@@ -414,7 +414,7 @@ void PXResultTabViewController::saveFileTabName(const QString& key, bool needOpe
         }
         if (m_delegate && m_delegate->resultTabViewController_saveWithPathNewFileName(this, key, path, needOpen))
             removeTabViewButtonWithTabButton(buttonForKey(key));
-    });
+    }));
 }
 
 void PXResultTabViewController::removeTabViewButtonWithTabButton(PXResultTabButton* button)

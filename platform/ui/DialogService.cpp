@@ -339,4 +339,25 @@ QString QtDialogService::defaultPrinterName()
     return QPrinterInfo::defaultPrinterName();
 }
 
+std::function<void(const QString&)> askingAtLinks(QWidget* parent, std::function<void(const QString&)> completion)
+{
+    QPointer<QWidget> guard(parent);
+    return [guard, parent, completion = std::move(completion)](const QString& chosen) {
+        const QFileInfo info(chosen);
+        // A link to a file is a file the panel asked about; a link to nothing it passes by.
+        if (chosen.isEmpty() || !info.isSymLink() || info.exists()) {
+            completion(chosen);
+            return;
+        }
+        if (parent && !guard)
+            return;
+        Alert question;
+        question.message = QStringLiteral("%1\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?").arg(info.fileName());
+        question.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
+        dialogs().beginSheet(question, guard, [completion, chosen](int answer) {
+            completion(answer == kAlertFirstButtonReturn ? chosen : QString());
+        });
+    };
+}
+
 } // namespace platform::ui

@@ -101,6 +101,13 @@ public:
     virtual QString defaultPrinterName();
 };
 
+// The completion of a save panel, asking first where the chosen name is a symbolic link
+// that leads nowhere (a panel takes it for a free name): the replace question
+// "<name>\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?" ("예", "아니오(취소)") runs as a sheet on
+// `parent`; any answer but "예" answers as a cancelled panel (an empty path). The
+// writers replace the link itself, never what it leads to.
+std::function<void(const QString&)> askingAtLinks(QWidget* parent, std::function<void(const QString&)> completion);
+
 // The process's service: the Qt-backed one unless a test installed another.
 DialogService& dialogs();
 // Installs `service` (not owned; nullptr: the Qt-backed one again).

@@ -7,12 +7,15 @@
 #include "console/TlsDocument.h"
 #include "data/FileTLS.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <condition_variable>
+#include <unistd.h>
 #include <mutex>
 
 namespace {
@@ -276,6 +279,40 @@ TEST_F(ConsoleMergeWindow, AMergedListMayNotReplaceAnOpenTab)
     shell.dialogs.settle();
     EXPECT_FALSE(shell.app->isMerging());
     EXPECT_EQ(shelltest::readBytes(open), before);
+}
+
+// The proposed name may hold a link that leads nowhere (into someone else's folder): the
+// panel takes it for a free name, so the console asks before replacing it, and the merged
+// list then replaces the link itself; nothing is ever written where it leads.
+TEST_F(ConsoleMergeWindow, ADanglingLinkAtTheChosenNameIsAskedAboutAndNeverFollowed)
+{
+    const QString decoyFolder = QFileInfo(s->TLSFolderPath()).absolutePath() + QStringLiteral("/decoy");
+    ASSERT_TRUE(QDir().mkpath(decoyFolder));
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "not replaced");
+        const QString name = replace ? QStringLiteral("yes_mac.tls") : QStringLiteral("no_mac.tls");
+        const QString savePath = s->TLSFolderPath() + u'/' + name;
+        ASSERT_EQ(::symlink(QFile::encodeName(decoyFolder + QStringLiteral("/planted.tls")).constData(),
+                            QFile::encodeName(savePath).constData()),
+                  0);
+        shell.dialogs.expectSavePanel(savePath, Modality::Sheet)
+            .expectSheet(name + QStringLiteral("\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?"),
+                         replace ? kAlertFirstButtonReturn : kAlertSecondButtonReturn);
+        shell.app->fileTabViewController_mergeFiles(shell.pane(), hrfs, true);
+        shell.dialogs.settle();
+        if (replace) {
+            ASSERT_TRUE(waitForEnd());
+            FileTLS merged;
+            ASSERT_TRUE(merged.openWithFileName(savePath, true));
+            EXPECT_EQ(merged.m_pUserInfo.getCount(), 3u);
+        } else {
+            EXPECT_FALSE(shell.app->isMerging());
+            EXPECT_EQ(ended, 0);
+        }
+        EXPECT_EQ(QFileInfo(savePath).isSymLink(), !replace);
+        EXPECT_TRUE(QDir(decoyFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << "nothing was written where the link leads";
+    }
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(PlantedLink, ADocumentIsNeverSavedThroughALinkThatWasNotThereWhenItWasOpene
     }
 }
 
-TEST(PlantedLink, ASaveUnderAChosenNameKeepsWritingThroughALink)
+TEST(PlantedLink, ASaveUnderAChosenNameReplacesALinkThere)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -112,8 +112,10 @@ TEST(PlantedLink, ASaveUnderAChosenNameKeepsWritingThroughALink)
     const QString chosen = dir.filePath(QStringLiteral("chosen.hrf"));
     link(target, chosen);
     EXPECT_TRUE(saveSample(dir.path(), chosen));
-    EXPECT_TRUE(QFileInfo(chosen).isSymLink());
-    EXPECT_NE(contents(target), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo(chosen).isSymLink()) << "the save panel asked; the link itself is replaced";
+    EXPECT_EQ(contents(target), QByteArray("old"));
+    SampleFile back(dir.path());
+    EXPECT_TRUE(back.openWithFileName(chosen, true));
 }
 
 TEST(PlantedLink, APageUnderAFixedNameReplacesALinkPlantedThere)

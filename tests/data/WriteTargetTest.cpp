@@ -1,8 +1,8 @@
 // No writer replaces, truncates or waits on something that is not a regular file: a
 // FIFO, a socket, a character device (made here, never the system's own nodes) and a
 // link to each are refused, logged without their path, and left exactly as they were.
-// A link to a regular file is written through; a replaced file keeps its mode and, for
-// root, its owner.
+// A link to a regular file is replaced by the new file, never written through; a
+// replaced file keeps its mode and, for root, its owner.
 #include "data/FileFilter.h"
 #include "data/HistoryLogger.h"
 #include "data/HtmlExport.h"
@@ -183,7 +183,7 @@ TEST(WriteTarget, NoWriterReplacesADeviceAFifoOrASocket)
         GTEST_SKIP() << "device nodes need root; FIFOs and sockets were checked";
 }
 
-TEST(WriteTarget, ALinkToAFileIsWrittenThrough)
+TEST(WriteTarget, ALinkAtTheNameIsReplacedNeverWrittenThrough)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -202,8 +202,9 @@ TEST(WriteTarget, ALinkToAFileIsWrittenThrough)
         f.close();
         ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(path).constData()), 0);
         EXPECT_TRUE(w.write(name == QLatin1String("settings") ? folder : path));
-        EXPECT_TRUE(QFileInfo(path).isSymLink());
-        EXPECT_NE(QFileInfo(real).size(), 3) << "the target holds what was written";
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << "the link itself was replaced";
+        EXPECT_GT(QFileInfo(path).size(), 0);
+        EXPECT_EQ(QFileInfo(real).size(), 3) << "what the link led to is left as it was";
     }
 }
 
