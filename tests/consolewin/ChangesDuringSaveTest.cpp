@@ -272,86 +272,92 @@ TEST_F(ChangesDuringSave, ASaveWithNoChangeDuringItLeavesTheDocumentSaved)
 // The other roads of a save: save as, the close-tab "예", the quit-time sheet and the
 // chain of panels for new documents at quit. A row added during each save keeps the
 // document unsaved: its tab stays open and the next quit-time sheet lists it.
-TEST_F(ChangesDuringSave, EverySaveRoadKeepsADocumentChangedDuringItsSave)
-{
-    const QString sheetName = QStringLiteral("PXExitSaveWindowController");
+enum class Road { SaveAs, CloseTab, QuitSheet, QuitChain };
+
+class EverySaveRoad : public ChangesDuringSave, public ::testing::WithParamInterface<Road> {
+protected:
     // A quit-time sheet that must list `key`; it is cancelled.
-    auto expectSheetListing = [&](const QString& key) {
-        shell.dialogs.expectModalWindow(sheetName, [key](QWidget* w) {
+    void expectSheetListing(const QString& key)
+    {
+        shell.dialogs.expectModalWindow(QStringLiteral("PXExitSaveWindowController"), [key](QWidget* w) {
             auto* sheet = qobject_cast<PXExitSaveWindowController*>(w);
             EXPECT_TRUE(sheet && sheet->items().contains(key)) << "the quit-time sheet lists the changed document";
             platform::ui::clickChild(w, QStringLiteral("cancelBtn"));
             return platform::ui::kModalResponseCancel;
         });
-    };
-    auto saveOnSheet = [&] {
-        shell.dialogs.expectModalWindow(sheetName, [](QWidget* w) {
+    }
+    void saveOnSheet()
+    {
+        shell.dialogs.expectModalWindow(QStringLiteral("PXExitSaveWindowController"), [](QWidget* w) {
             platform::ui::clickChild(w, QStringLiteral("saveBtn"));
             return platform::ui::kModalResponseCancel;
         });
-    };
-    struct Road {
-        const char* name;
-        bool newDocument;
-        std::function<void(const QString& key)> save;
-    };
-    const Road roads[] = {
-        {"save as", false,
-         [&](const QString&) {
-             shell.dialogs.expectSavePanel(s->HRFFolderPath() + QStringLiteral("/copy.hrf"), platform::ui::Modality::Sheet);
-             shell.app->revertDocumentToSaved();
-         }},
-        {"the close-tab question answered 예", false,
-         [&](const QString& key) {
-             shell.dialogs.expectSheet(key + QStringLiteral("\n 변경된 내용이 있습니다. 저장하시겠습니까?"),
-                                       kAlertFirstButtonReturn);
-             shell.tabs()->removeTabWithFilePath(key);
-         }},
-        {"the quit-time sheet", false,
-         [&](const QString& key) {
-             saveOnSheet();
-             expectSheetListing(key);
-             shell.app->terminate();
-         }},
-        {"the quit-time chain of panels for a new document", true,
-         [&](const QString& key) {
-             saveOnSheet();
-             shell.dialogs.expectSavePanel(s->HRFFolderPath() + QStringLiteral("/new.hrf"), platform::ui::Modality::Sheet);
-             expectSheetListing(key);
-             shell.app->terminate();
-         }},
-    };
-    int n = 0;
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.name);
-        QString key;
-        if (road.newDocument) {
-            shell.tabs()->addNewHRFViewWithComputerName(QStringLiteral("MAC-09"), QStringLiteral("총무부"),
-                                                        QStringLiteral("박민수"), QStringLiteral("0"));
-            key = shell.tabs()->selectedFileName();
-        } else {
-            key = openHrf(QByteArray("road" + QByteArray::number(++n) + ".hrf").constData());
-        }
-        PXHRFFormViewController* form = hrfForm(key);
-        ASSERT_TRUE(form);
-        addRow(form);
-        const qsizetype rows = form->swlist()->getCount();
-        duringNextSave([form] { addRow(form); });
-        road.save(key);
-        settle();
-        ASSERT_TRUE(duringRan());
-        EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
-        EXPECT_TRUE(shell.exits.isEmpty());
-        ASSERT_TRUE(shell.tabs()->hasTab(key)) << "the tab stays open";
-        EXPECT_TRUE(form->isNeedSave());
-        EXPECT_TRUE(shell.tabs()->unsavedKeys().contains(key));
-        EXPECT_EQ(savedRows(form->filePath()), rows) << "the file holds the snapshot";
-        // Nothing left to ask about for the next road.
-        form->setNeedSave(false);
-        shell.tabs()->removeTabWithFilePath(key);
-        settle();
     }
+    void save(const QString& key)
+    {
+        const QString folder = s->HRFFolderPath();
+        switch (GetParam()) {
+        case Road::SaveAs:
+            shell.dialogs.expectSavePanel(folder + QStringLiteral("/copy.hrf"), platform::ui::Modality::Sheet);
+            shell.app->revertDocumentToSaved();
+            break;
+        case Road::CloseTab:
+            shell.dialogs.expectSheet(key + QStringLiteral("\n 변경된 내용이 있습니다. 저장하시겠습니까?"),
+                                      kAlertFirstButtonReturn);
+            shell.tabs()->removeTabWithFilePath(key);
+            break;
+        case Road::QuitSheet:
+            saveOnSheet();
+            expectSheetListing(key);
+            shell.app->terminate();
+            break;
+        case Road::QuitChain:
+            saveOnSheet();
+            shell.dialogs.expectSavePanel(folder + QStringLiteral("/new.hrf"), platform::ui::Modality::Sheet);
+            expectSheetListing(key);
+            shell.app->terminate();
+            break;
+        }
+    }
+};
+
+TEST_P(EverySaveRoad, KeepsADocumentChangedDuringItsSave)
+{
+    QString key;
+    if (GetParam() == Road::QuitChain) {
+        shell.tabs()->addNewHRFViewWithComputerName(QStringLiteral("MAC-09"), QStringLiteral("총무부"),
+                                                    QStringLiteral("박민수"), QStringLiteral("0"));
+        key = shell.tabs()->selectedFileName();
+    } else {
+        key = openHrf("road.hrf");
+    }
+    PXHRFFormViewController* form = hrfForm(key);
+    ASSERT_TRUE(form);
+    addRow(form);
+    const qsizetype rows = form->swlist()->getCount();
+    duringNextSave([form] { addRow(form); });
+    save(key);
+    settle();
+    ASSERT_TRUE(duringRan());
+    EXPECT_EQ(shell.dialogs.pendingExpectations(), 0);
+    EXPECT_TRUE(shell.exits.isEmpty());
+    ASSERT_TRUE(shell.tabs()->hasTab(key)) << "the tab stays open";
+    EXPECT_TRUE(form->isNeedSave());
+    EXPECT_TRUE(shell.tabs()->unsavedKeys().contains(key));
+    EXPECT_EQ(savedRows(form->filePath()), rows) << "the file holds the snapshot";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, EverySaveRoad,
+                         ::testing::Values(Road::SaveAs, Road::CloseTab, Road::QuitSheet, Road::QuitChain),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             switch (info.param) {
+                             case Road::SaveAs: return std::string("SaveAs");
+                             case Road::CloseTab: return std::string("CloseTab");
+                             case Road::QuitSheet: return std::string("QuitSheet");
+                             case Road::QuitChain: return std::string("QuitChain");
+                             }
+                             return std::string();
+                         });
 
 // A quit asked for while a save runs is carried out once the save has answered, through
 // the quit sequence: with nothing left unsaved the console quits.
