@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -24,6 +26,8 @@ struct Registry {
     QHash<QString, int> waiting;   // path -> saves waiting for it
     QList<QString> busy;           // paths being written
     QList<QEventLoop*> waiters;    // loops of those waiting saves
+    int running = 0;               // saves running or waiting
+    QList<QPair<QPointer<QObject>, std::function<void()>>> afterSaves;
 };
 
 // GUI thread only.
@@ -59,6 +63,25 @@ void release(Shared& save)
     for (QEventLoop* w : std::as_const(r.waiters))
         w->quit();
 }
+
+// Counts a save on the GUI thread for as long as it runs or waits; the last one to
+// end hands on what waited for it.
+class Running {
+public:
+    Running() { ++registry().running; }
+    ~Running()
+    {
+        Registry& r = registry();
+        if (--r.running > 0)
+            return;
+        for (auto& [context, then] : std::exchange(r.afterSaves, {})) {
+            if (context)
+                QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
 
 } // namespace
 
@@ -121,6 +144,7 @@ bool run(const QString& path, std::function<bool()> write)
         return ok;
     }
 
+    const Running running;
     Registry& r = registry();
     const QString key = keyOf(path);
     while (r.busy.contains(key)) {
@@ -163,6 +187,22 @@ bool run(const QString& path, std::function<bool()> write)
 int waitingFor(const QString& path)
 {
     return registry().waiting.value(keyOf(path));
+}
+
+bool saving()
+{
+    return registry().running > 0;
+}
+
+void afterSaves(QObject* context, std::function<void()> then)
+{
+    if (!context || !then)
+        return;
+    Registry& r = registry();
+    if (r.running > 0)
+        r.afterSaves.append({QPointer<QObject>(context), std::move(then)});
+    else
+        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }
 
 void setWriteHookForTesting(std::function<void(const QString& path)> hook)

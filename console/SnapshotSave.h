@@ -12,6 +12,7 @@
 #include <memory>
 
 class FileHRF;
+class QObject;
 class FileRST;
 class FileTLS;
 
@@ -42,6 +43,12 @@ bool save(File& document, const QString& path)
 
 // How many saves wait for an earlier save of `path` to end (GUI thread).
 int waitingFor(const QString& path);
+
+// Whether a save runs or waits on the GUI thread now (GUI thread).
+bool saving();
+// Calls `then` on the GUI thread, posted, once no save runs any more (at once, posted,
+// when none runs); nothing when `context` is gone by then. GUI thread.
+void afterSaves(QObject* context, std::function<void()> then);
 
 // Tests: called on the thread that writes, right before it writes `path`.
 void setWriteHookForTesting(std::function<void(const QString& path)> hook);

@@ -3,6 +3,7 @@
 #include "console/ConsoleDocuments.h"
 #include "console/ConsoleLaunch.h"
 #include "console/FilePaneLists.h"
+#include "console/SnapshotSave.h"
 #include "console/TlsDocument.h"
 #include "console/windows/ConsoleAlerts.h"
 #include "console/windows/ConsoleImages.h"
@@ -760,10 +761,28 @@ bool PXAppDelegate::windowShouldClose()
 
 void PXAppDelegate::terminate()
 {
-    if (m_quitting)
+    // While the quit-time sheet is up, its answer decides what follows.
+    if (m_quitting || m_exitSheetRunning || quitAfterSaves())
         return;
     if (applicationShouldTerminate() == TerminateReply::TerminateNow)
         quitNow();
+}
+
+bool PXAppDelegate::quitAfterSaves()
+{
+    // A quit asked for while a save runs would judge the documents before the save has
+    // answered: it waits for the answer and then goes through the quit sequence.
+    if (!snapshotsave::saving())
+        return false;
+    if (!std::exchange(m_quitAfterSaves, true)) {
+        snapshotsave::afterSaves(this, [this] {
+            m_quitAfterSaves = false;
+            // The quit-time chain of save panels asks to quit by itself at its end.
+            if (m_needSaveFileArr.isEmpty())
+                terminate();
+        });
+    }
+    return true;
 }
 
 void PXAppDelegate::quitNow()
@@ -778,7 +797,9 @@ void PXAppDelegate::showExitSheet()
     PXResultTabViewController* tabs = m_resultTabViewController;
     m_exitSaveWindowController = std::make_unique<PXExitSaveWindowController>(tabs, tabs->unsavedKeys(), m_window);
     PXExitSaveWindowController* sheet = m_exitSaveWindowController.get();
+    m_exitSheetRunning = true;
     const PXExitSaveWindowController::Choice choice = sheet->run();
+    m_exitSheetRunning = false;
     // What follows runs once the sheet has ended.
     switch (choice) {
     case PXExitSaveWindowController::Choice::Save:
@@ -865,7 +886,7 @@ bool PXAppDelegate::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         if (!m_quitting) {
             QTimer::singleShot(0, this, [this] {
-                if (windowShouldClose())
+                if (!quitAfterSaves() && windowShouldClose())
                     terminate();
             });
         }

@@ -171,6 +171,8 @@ private:
     void showExitSheet();
     void storeWindowSize();
     void quitNow();
+    // While a save runs: the quit is put off until it has answered (YES).
+    bool quitAfterSaves();
     void saveFinished(bool saved, const QString& path);
     // A save panel (as a sheet) for the selected tab, in the folder and file type of
     // `type`; the chosen path goes to `save` unless another tab holds that file.
@@ -200,4 +202,7 @@ private:
     // "Without saving" was answered for the quit attempt under way; used up by it.
     bool m_quitWithoutSaving = false;
     bool m_quitting = false;
+    // A quit asked for during a save waits for it.
+    bool m_quitAfterSaves = false;
+    bool m_exitSheetRunning = false;
 };

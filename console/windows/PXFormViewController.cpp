@@ -1,8 +1,10 @@
 #include "console/windows/PXFormViewController.h"
 
 #include "console/windows/PXConsoleApplication.h"
+#include "platform/NativeName.h"
 #include "platform/ui/DialogService.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 
@@ -12,9 +14,21 @@ PXFormViewController::~PXFormViewController() = default;
 
 void PXFormViewController::setNeedSave(bool needSave)
 {
+    if (needSave)
+        ++m_changeCount;
     m_needSave = needSave;
     if (m_delegate)
         m_delegate->formViewController_needSave(this, needSave);
+}
+
+void PXFormViewController::setSavedAt(quint64 count)
+{
+    if (count == m_changeCount)
+        m_needSave = false;
+    // Otherwise the flag stays as the change left it; the delegate hears it all the same,
+    // so the tab and the save command show what is true now.
+    if (m_delegate)
+        m_delegate->formViewController_needSave(this, m_needSave);
 }
 
 bool PXFormViewController::saveCurrentFileWithFilePath(const QString& path)
@@ -75,14 +89,15 @@ void PXFormViewController::tellFileUnreadable()
     platform::ui::dialogs().beginSheet(alert, window(), {});
 }
 
-void PXFormViewController::tellRecordsRefused(qsizetype count)
+void PXFormViewController::tellRecordsRefused(const QString& path, qsizetype count)
 {
     if (count <= 0)
         return;
+    // Several files may open at once: each notice names its own.
     platform::ui::Alert alert;
-    alert.message = QStringLiteral("결과 파일의 레코드 %1개를 읽을 수 없어 제외하고 열었습니다.\n"
+    alert.message = QStringLiteral("%1\n결과 파일의 레코드 %2개를 읽을 수 없어 제외하고 열었습니다.\n"
                                    "저장하면 원본 파일은 \".orig\" 파일로 옆에 보관됩니다.")
-                        .arg(count);
+                        .arg(platform::displayNativeName(QFileInfo(path).fileName()), QString::number(count));
     alert.buttons = {QStringLiteral("확인")};
     platform::ui::dialogs().beginSheet(alert, window(), {});
 }

@@ -38,8 +38,14 @@ public:
     explicit PXFormViewController(QWidget* parent = nullptr);
     ~PXFormViewController() override;
 
-    // Stores the flag and tells the delegate.
+    // Stores the flag and tells the delegate; setting it counts as a change.
     virtual void setNeedSave(bool needSave);
+    // Grows with every change of the document (every needs-saving mark). A save takes
+    // it before its snapshot and hands it to setSavedAt once the file was written.
+    quint64 changeCount() const { return m_changeCount; }
+    // The state at `count` was written: the document is saved when nothing changed
+    // since; a change made meanwhile keeps it unsaved.
+    void setSavedAt(quint64 count);
     // Writes the document to `path`; answers whether it was saved. The base saves
     // nothing.
     virtual bool saveCurrentFileWithFilePath(const QString& path);
@@ -69,14 +75,15 @@ protected:
     static QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title);
     // The document's file could not be read: "결과 파일을 열 수 없습니다." as a sheet.
     void tellFileUnreadable();
-    // The document opened without `count` malformed records; the file as read is kept
-    // beside it at the first save.
-    void tellRecordsRefused(qsizetype count);
+    // The document of `path` opened without `count` malformed records; the file as
+    // read is kept beside it at the first save.
+    void tellRecordsRefused(const QString& path, qsizetype count);
 
 private:
     PXFormViewControllerDelegate* m_delegate = nullptr;
     bool m_newFile = false;
     bool m_needSave = false;
+    quint64 m_changeCount = 0;
     mutable std::mutex m_pathMutex;
     QString m_filePath;
 };

@@ -119,7 +119,7 @@ void PXHRFFormViewController::loadFinished(std::unique_ptr<FileHRF> hrf)
     if (!m_hrf)
         tellFileUnreadable();
     else
-        tellRecordsRefused(m_hrf->refusedRecords());
+        tellRecordsRefused(filePath(), m_hrf->refusedRecords());
     emit loaded(m_hrf != nullptr);
 }
 

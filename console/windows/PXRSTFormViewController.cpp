@@ -396,6 +396,7 @@ void PXRSTFormViewController::setUpControls()
     for (QComboBox* c : {m_localeComboBax, m_leadAgencyComboBox, m_sectorComboBox, m_classfiedComboBox}) {
         connect(c, &QComboBox::activated, this, [this] { changeBaseInfo(); });
         QLineEdit* edit = c->lineEdit();
+        connect(edit, &QLineEdit::textEdited, this, &PXRSTFormViewController::fieldTyped);
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
             if (!edit->isModified())
                 return;
@@ -406,6 +407,7 @@ void PXRSTFormViewController::setUpControls()
     for (QLineEdit* f : {m_scrutorField, m_employeeCountField, m_companyNameField, m_checkUserNameField,
                          m_checkMemberField, m_checkTitleField, m_PCCountField, m_phoneNumberField, m_emailField,
                          m_addressField}) {
+        connect(f, &QLineEdit::textEdited, this, &PXRSTFormViewController::fieldTyped);
         connect(f, &QLineEdit::editingFinished, this, [this, f] {
             if (!f->isModified())
                 return;
@@ -493,7 +495,7 @@ void PXRSTFormViewController::documentRead(std::unique_ptr<FileRST> rst, RstTabl
     takeDocument(std::move(rst), std::move(keys));
     fillFromRecord();
     m_memoChanged = false;
-    tellRecordsRefused(refused);
+    tellRecordsRefused(filePath(), refused);
     emit documentLoaded(true);
 }
 
@@ -568,9 +570,23 @@ void PXRSTFormViewController::changeBaseInfo()
 {
     if (m_filling || !m_rst)
         return;
+    rebuildRecord();
+    setNeedSave(true);
+}
+
+void PXRSTFormViewController::rebuildRecord()
+{
     m_rst->m_pBaseInfo.add(rstbase::record(controlValues()));
     m_memoChanged = false;
-    setNeedSave(true);
+}
+
+void PXRSTFormViewController::fieldTyped()
+{
+    // Typing is a change the moment it is applied, not only when the field is left: a
+    // key held back during a save and applied after it must not leave the document
+    // marked saved. The record is rebuilt when the field is left, or by the next save.
+    if (!m_filling && m_rst)
+        setNeedSave(true);
 }
 
 void PXRSTFormViewController::memoSelectionChanged()
@@ -650,7 +666,9 @@ bool PXRSTFormViewController::saveCurrentFileWithFilePath(const QString& path)
     // A result that was never read is never written over its file.
     if (!holdsResult())
         return false;
-    changeBaseInfo();
+    // The controls as they stand go into the file; each of their changes was counted
+    // when it was made, so this is no change of its own.
+    rebuildRecord();
     QPointer<PXRSTFormViewController> self(this);
     if (!snapshotsave::save(*m_rst, path))
         return false;

@@ -173,6 +173,10 @@ private:
 
     // The record rebuilt from the controls; marks the document changed.
     void changeBaseInfo();
+    // The record rebuilt from the controls, without marking a change.
+    void rebuildRecord();
+    // A key typed into a base-information field.
+    void fieldTyped();
     rstbase::BaseInfo controlValues() const;
     void memoSelectionChanged();
     void phoneEdited();

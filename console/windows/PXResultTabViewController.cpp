@@ -391,7 +391,7 @@ void PXResultTabViewController::saveFileTabName(const QString& key, bool needOpe
         return;
     if (!form->isNewFile()) {
         if (m_delegate && m_delegate->resultTabViewController_saveWithPath(this, key))
-            removeTabViewButtonWithTabButton(buttonForKey(key));
+            removeTabIfSaved(key);
         return;
     }
     DocumentType type = DocumentType::None;
@@ -413,8 +413,18 @@ void PXResultTabViewController::saveFileTabName(const QString& key, bool needOpe
             return;
         }
         if (m_delegate && m_delegate->resultTabViewController_saveWithPathNewFileName(this, key, path, needOpen))
-            removeTabViewButtonWithTabButton(buttonForKey(key));
+            removeTabIfSaved(key);
     }));
+}
+
+bool PXResultTabViewController::removeTabIfSaved(const QString& key)
+{
+    // A change made while the save ran is not in the file: its tab stays, unsaved.
+    const PXFormViewController* form = formForKey(key);
+    if (form && form->isNeedSave())
+        return false;
+    removeTabViewButtonWithTabButton(buttonForKey(key));
+    return true;
 }
 
 void PXResultTabViewController::removeTabViewButtonWithTabButton(PXResultTabButton* button)
@@ -462,8 +472,10 @@ bool PXResultTabViewController::saveCurrentFileTabWithFilePath(const QString& pa
     PXFormViewController* form = formForKey(key);
     if (!form)
         return false;
-    // The save waits for its worker while events are handled: the tab may be gone after.
+    // The save waits for its worker while events are handled: the tab may be gone after,
+    // and the document may have changed since its snapshot.
     QPointer<PXFormViewController> guard(form);
+    const quint64 count = form->changeCount();
     if (!form->saveCurrentFileWithFilePath(path))
         return false;
     if (!guard || formForKey(key) != guard)
@@ -485,7 +497,7 @@ bool PXResultTabViewController::saveCurrentFileTabWithFilePath(const QString& pa
     // file against other tabs' saves and a second opening, and the save command writes
     // to it without asking for a name again.
     form->setNewFile(false);
-    form->setNeedSave(false);
+    form->setSavedAt(count);
     return true;
 }
 
@@ -495,10 +507,11 @@ bool PXResultTabViewController::saveFileTabWithName(const QString& key, const QS
     if (!form)
         return false;
     QPointer<PXFormViewController> guard(form);
+    const quint64 count = form->changeCount();
     if (!form->saveCurrentFileWithFilePath(newFilePath))
         return false;
     if (guard)
-        guard->setNeedSave(false);
+        guard->setSavedAt(count);
     if (needOpen)
         addResultViewWithFilePath(newFilePath);
     return true;
@@ -521,7 +534,8 @@ PXResultTabViewController::ExitSave PXResultTabViewController::saveFileTabWhenEx
         return ExitSave::NewDocument;
     if (!m_delegate || !m_delegate->resultTabViewController_saveWithPath(this, key))
         return ExitSave::Failed;
-    removeTabViewButtonWithTabButton(buttonForKey(key));
+    // Changed during its save: the tab stays and the next quit-time sheet lists it.
+    removeTabIfSaved(key);
     return ExitSave::Saved;
 }
 

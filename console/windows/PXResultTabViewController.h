@@ -123,6 +123,8 @@ public:
     void saveThread(const QString& key, bool needOpen);
     void saveFileTabName(const QString& key, bool needOpen);
     void removeTabViewButtonWithTabButton(PXResultTabButton* button);
+    // Closes the tab of `key` after its save, unless the document changed meanwhile.
+    bool removeTabIfSaved(const QString& key);
 
     // ---- saving -----------------------------------------------------------------------
     // NO for a tab without a form.

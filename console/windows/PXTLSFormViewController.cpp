@@ -124,7 +124,7 @@ void PXTLSFormViewController::loadFinished(std::unique_ptr<TlsDocument> doc)
     if (!m_doc)
         tellFileUnreadable();
     else
-        tellRecordsRefused(m_doc->tls().refusedRecords());
+        tellRecordsRefused(filePath(), m_doc->tls().refusedRecords());
     emit loaded(m_doc != nullptr);
 }
 

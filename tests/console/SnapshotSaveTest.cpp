@@ -171,3 +171,58 @@ TEST_F(SnapshotSave, AFailedWriteAnswersNoAndLeavesTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// What waits for the saves (a quit asked for during one) runs once the last has
+// answered, posted, so that whoever ran the save has taken in its answer first.
+TEST_F(SnapshotSave, WhatWaitsForTheSavesRunsOnceTheLastHasAnswered)
+{
+    QObject context;
+    int calls = 0;
+    EXPECT_FALSE(snapshotsave::saving());
+    snapshotsave::afterSaves(&context, [&] { ++calls; });
+    EXPECT_EQ(calls, 0) << "posted, not called at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+
+    // Asked for while a save runs, and while a second save starts inside the first.
+    const QString path = dir.filePath(QStringLiteral("w.tls"));
+    const QString other = dir.filePath(QStringLiteral("x.tls"));
+    std::atomic<bool> asked{false};
+    bool savingSeen = false;
+    int callsWhileSaving = -1;
+    snapshotsave::setWriteHookForTesting([&](const QString& written) {
+        if (written != path)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                savingSeen = snapshotsave::saving();
+                snapshotsave::afterSaves(&context, [&] { ++calls; });
+                snapshotsave::run(other, [] { return true; });
+                callsWhileSaving = calls;
+                asked = true;
+            },
+            Qt::QueuedConnection);
+        waitOnWorker(asked);
+    });
+    ASSERT_TRUE(snapshotsave::run(path, [] { return true; }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(savingSeen);
+    EXPECT_EQ(callsWhileSaving, 1) << "the inner save's end is not the end of the saves";
+    EXPECT_EQ(calls, 1) << "posted after the last save";
+    EXPECT_FALSE(snapshotsave::saving());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 2);
+
+    // Gone by then: nothing is called.
+    {
+        QObject gone;
+        snapshotsave::afterSaves(&gone, [&] { ++calls; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace

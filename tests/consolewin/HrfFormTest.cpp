@@ -109,7 +109,7 @@ TEST_F(HrfFormTest, RefusedRecordsAreToldAndTheFileAsReadIsKeptAtTheFirstSave)
     text.replace(start, start + QStringLiteral("broken\r\nalso\tbroken\r\n"));
     const QByteArray withRefused = fixture::scrambleText(text);
     ASSERT_TRUE(fixture::writeFile(path, withRefused));
-    script.expectSheet(QStringLiteral("결과 파일의 레코드 2개를 읽을 수 없어 제외하고 열었습니다.\n"
+    script.expectSheet(QStringLiteral("pc.hrf\n결과 파일의 레코드 2개를 읽을 수 없어 제외하고 열었습니다.\n"
                                       "저장하면 원본 파일은 \".orig\" 파일로 옆에 보관됩니다."));
     auto form = open(path);
     script.settle();
