@@ -94,8 +94,25 @@ QSizeF sheetSize(const QPrinter& printer)
     return QSizeF(printer.width() / scale, printer.height() / scale);
 }
 
+namespace {
+
+std::function<void(qsizetype)>& layoutHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setLayoutHook(std::function<void(qsizetype)> hook)
+{
+    layoutHook() = std::move(hook);
+}
+
 std::unique_ptr<QTextDocument> layoutPart(const QString& part, const QUrl& base, const QSizeF& sheet)
 {
+    if (const auto& hook = layoutHook())
+        hook(part.size());
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);
     doc->setBaseUrl(base);
@@ -144,7 +161,7 @@ QStringList sheetImages(QTextDocument& doc, int index, const QSizeF& sheet)
     return out;
 }
 
-bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
+bool printParts(const PartSource& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
                 const std::function<void(int)>& progress)
 {
     QPainter painter;
@@ -156,31 +173,46 @@ bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, c
     const qreal scale = qreal(printer.logicalDpiX()) / screenDevice().logicalDpiX();
     const QSizeF sheet = sheetSize(printer);
     bool first = true;
-    int done = 0;
-    for (const QString& part : parts) {
+    int printed = 0;
+    const auto printSheet = [&](QTextDocument& doc, int sub) {
         if (stop.load()) {
             printer.abort();
             return false;
         }
+        if (!first && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
+        first = false;
+        painter.save();
+        painter.scale(scale, scale);
+        drawOn(painter, doc, sub, sheet);
+        painter.restore();
+        if (progress)
+            progress(++printed);
+        return true;
+    };
+    for (qsizetype i = 0; i < parts.count; ++i) {
+        if (stop.load()) {
+            printer.abort();
+            return false;
+        }
+        const QString part = parts.part(i);
+        if (std::unique_ptr<PagedPart> paged = PagedPart::make(part, parts.headLength, base, sheet, kPagedRows)) {
+            // A long table a sheet at a time, as the view cuts it.
+            for (int s = 0; paged->paginateTo(s); ++s) {
+                int sub = 0;
+                std::unique_ptr<QTextDocument> doc = paged->sheet(s, &sub);
+                if (!printSheet(*doc, sub))
+                    return false;
+            }
+            continue;
+        }
         std::unique_ptr<QTextDocument> doc = layoutPart(part, base, sheet);
         const int sheets = doc->pageCount();
-        for (int p = 0; p < sheets; ++p) {
-            if (stop.load()) {
-                printer.abort();
+        for (int p = 0; p < sheets; ++p)
+            if (!printSheet(*doc, p))
                 return false;
-            }
-            if (!first && !printer.newPage()) {
-                painter.end();
-                return false;
-            }
-            first = false;
-            painter.save();
-            painter.scale(scale, scale);
-            drawOn(painter, *doc, p, sheet);
-            painter.restore();
-        }
-        if (progress)
-            progress(++done);
     }
     return painter.end();
 }
