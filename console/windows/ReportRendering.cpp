@@ -372,9 +372,12 @@ QString PagedPart::text(int from, int count, const QList<int>& continued) const
     return out;
 }
 
-bool PagedPart::fits(int from, int count, const QList<int>& continued) const
+std::unique_ptr<QTextDocument> PagedPart::fitting(int from, int count, const QList<int>& continued) const
 {
-    return layoutPart(text(from, count, continued), m_base, m_sheet)->pageCount() <= 1;
+    std::unique_ptr<QTextDocument> doc = layoutPart(text(from, count, continued), m_base, m_sheet);
+    if (doc->pageCount() > 1)
+        doc.reset();
+    return doc;
 }
 
 bool PagedPart::paginateTo(int index)
@@ -387,8 +390,12 @@ bool PagedPart::paginateTo(int index)
         int lo = 0, hi = remaining + 1;
         int k = std::clamp(m_guess, 1, remaining);
         bool firstFit = false;
+        std::unique_ptr<QTextDocument> best;
         for (int tries = 0; lo + 1 < hi; ++tries) {
-            const bool fit = fits(from, k, m_active);
+            std::unique_ptr<QTextDocument> doc = fitting(from, k, m_active);
+            const bool fit = doc != nullptr;
+            if (fit)
+                best = std::move(doc);
             if (tries == 0)
                 firstFit = fit;
             (fit ? lo : hi) = k;
@@ -406,10 +413,12 @@ bool PagedPart::paginateTo(int index)
             const int subs = std::max(layoutPart(text(from, 1, m_active), m_base, m_sheet)->pageCount(), 1);
             for (int sub = 0; sub < subs; ++sub)
                 m_sheets.append(Cut{from, 1, sub, m_active});
+            m_lastCut.reset();
             lo = 1;
         } else {
             m_sheets.append(Cut{from, lo, 0, m_active});
             m_guess = lo;
+            m_lastCut = std::move(best);
         }
         m_next = from + lo;
         QList<int> active;
@@ -433,6 +442,8 @@ std::unique_ptr<QTextDocument> PagedPart::sheet(int index, int* sub)
     const Cut& cut = m_sheets[index];
     if (sub)
         *sub = cut.sub;
+    if (m_lastCut && index == m_sheets.size() - 1)
+        return std::move(m_lastCut);
     return layoutPart(text(cut.from, cut.count, cut.continued), m_base, m_sheet);
 }
 

@@ -93,7 +93,8 @@ public:
 private:
     PagedPart() = default;
     QString text(int from, int count, const QList<int>& continued) const;
-    bool fits(int from, int count, const QList<int>& continued) const;
+    // The rows laid out alone when they fit one sheet, else null.
+    std::unique_ptr<QTextDocument> fitting(int from, int count, const QList<int>& continued) const;
     qsizetype rowEnd(int row) const;
 
     QString m_part;
@@ -116,6 +117,8 @@ private:
     int m_next = 0; // first row not on a sheet yet
     int m_guess = 20;
     QList<int> m_active; // spans still open at m_next
+    // The last sheet cut, as laid out while it was cut: drawn next, most often.
+    std::unique_ptr<QTextDocument> m_lastCut;
 };
 
 // For tests: called (on the laying-out thread) with the length of every text laid out.

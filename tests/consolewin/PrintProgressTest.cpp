@@ -7,6 +7,7 @@
 #include "console/windows/ReportRendering.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/TestTime.h"
+#include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
 
 #include <QCheckBox>
@@ -163,6 +164,7 @@ TEST_F(PrintProgressTest, APcOfThousandsOfFindingsIsPrintedASheetAtATimeWithItsP
     EXPECT_TRUE(stop->isVisible());
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_FALSE(QFile::exists(pdf)) << "nothing at the name before the print is whole";
+    windowshots::showAndSave(&window, "console-print-progress");
     gate->open();
     ASSERT_TRUE(waitIdle(window, 300000));
     EXPECT_EQ(ended, QList<bool>{true});
