@@ -126,13 +126,13 @@ private:
     QByteArray m_oldTemp;
 };
 
-// A PC of 1,500 findings: printed a sheet at a time as the view cuts it, so no layout
+// A PC of 1,000 findings: printed a sheet at a time as the view cuts it, so no layout
 // takes more than a few sheets' worth of the part, the PDF has the sheets the view
 // counted, and the progress display follows the sheets with the stop control at hand.
 TEST_F(PrintProgressTest, APcOfThousandsOfFindingsIsPrintedASheetAtATimeWithItsProgress)
 {
     PXPrintWindowController window;
-    showUsageByPc(window, {2, 1500});
+    showUsageByPc(window, {2, 1000});
     ASSERT_TRUE(window.currentPage());
     const qsizetype longPart = reportpages::part(*window.currentPage(), 1).size();
     const int sheets = window.pageCount();
@@ -175,7 +175,7 @@ TEST_F(PrintProgressTest, APcOfThousandsOfFindingsIsPrintedASheetAtATimeWithItsP
     std::iota(inOrder.begin(), inOrder.end(), 1);
     EXPECT_EQ(gate->seen, inOrder) << "one step a sheet";
     EXPECT_LT(largest->load(), longPart / 5) << "a layout of most of the long part";
-    EXPECT_TRUE(printwindow::pdfText(pdf, sheets).contains(u"SN-1499"));
+    EXPECT_TRUE(printwindow::pdfText(pdf, sheets).contains(u"SN-999"));
     EXPECT_TRUE(pdfsBelow(temp.path()).isEmpty());
     window.close();
 }

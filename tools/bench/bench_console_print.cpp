@@ -314,11 +314,13 @@ int main(int argc, char** argv)
         const QStringList f = windowRun(path, home.path() + QStringLiteral("/unused.pdf"), QStringLiteral("--no-print-no-scroll"));
         if (f.isEmpty())
             return 1;
-        std::printf("  %-40s %10s %18s\n", "phase (ms until the sheet is shown)", "ms", "longest stall ms");
+        std::printf("  %-40s %10s %18s %14s\n", "phase (ms until the sheet is shown)", "ms", "longest stall ms",
+                    "(ended at ms)");
         const char* phases[4] = {"read the result, usage by SW", "first sheet of the usage by PC", "its last sheet",
                                  "a sheet in the middle"};
         for (int i = 0; i < 4; ++i)
-            std::printf("  %-40s %10s %18s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]));
+            std::printf("  %-40s %10s %18s %14s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]),
+                        qPrintable(f[3 * i + 2]));
         std::printf("  sheets counted meanwhile: %s; peak memory of the window process: %s MiB\n", qPrintable(f[18]),
                     qPrintable(f[20]));
         QFile::remove(path);
