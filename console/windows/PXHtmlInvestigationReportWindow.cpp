@@ -62,7 +62,7 @@ public:
 
 PXHtmlInvestigationReportWindow::PXHtmlInvestigationReportWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_table(new QTableView(this)), m_images(new ImageModel(columns(&m_folder), this)),
-      m_scrutorCheck(new QCheckBox(QStringLiteral("담당수사관"), this)), m_walker(this)
+      m_scrutorCheck(new QCheckBox(QStringLiteral("담당수사관"), this)), m_walker(this), m_writer(this)
 {
     setObjectName(QStringLiteral("PXHtmlInvestigationReportWindow"));
     setWindowTitle(QStringLiteral("수사보고서"));
@@ -211,15 +211,48 @@ QStringList PXHtmlInvestigationReportWindow::tickedImages() const
     return out;
 }
 
+namespace {
+
+std::function<void()>& beforeWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void PXHtmlInvestigationReportWindow::setBeforeWriteHook(std::function<void()> hook)
+{
+    beforeWriteHook() = std::move(hook);
+}
+
 void PXHtmlInvestigationReportWindow::CreateAction()
 {
+    if (m_creating)
+        return;
     std::optional<QString> regulator;
     if (m_scrutorCheck->isChecked())
         regulator = m_baseTable && m_baseTable->getCount() > 0 ? m_baseTable->select(0, QStringLiteral("REGULATOR")) : QString();
-    reportpages::Page page = reportpages::investigationReport(tickedImages(), regulator);
-    HtmlExport file;
-    file.raw(page.text);
-    if (!file.saveUnderFixedName(m_folder + u'/' + page.fileName)) {
+    // A report of a hundred thousand pictures runs to tens of megabytes: built and
+    // written on a worker while the window goes on answering.
+    m_creating = true;
+    setEnabled(false);
+    m_writer.start([this, images = tickedImages(), regulator, folder = m_folder](const platform::Worker::Run& run) {
+        reportpages::Page page = reportpages::investigationReport(images, regulator);
+        if (const std::function<void()> hook = beforeWriteHook())
+            hook();
+        HtmlExport file;
+        file.raw(page.text);
+        const bool saved = file.saveUnderFixedName(folder + u'/' + page.fileName);
+        run.post([this, page = std::move(page), saved]() mutable { created(std::move(page), saved); });
+    });
+}
+
+void PXHtmlInvestigationReportWindow::created(reportpages::Page page, bool saved)
+{
+    m_creating = false;
+    setEnabled(true);
+    if (!saved) {
         platform::ui::dialogs().runAlert(platform::ui::Alert{QStringLiteral("저장하지 못했습니다."), {}, {}, {}}, this);
         return;
     }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QCheckBox;
@@ -48,9 +50,13 @@ public:
     // A click on the header of the tick column: unticks every image when all are
     // ticked, ticks every image otherwise.
     void orderHeaderClicked();
-    // Writes the report of the ticked images and closes ("저장하지 못했습니다." when the
-    // page could not be written; the window then stays).
+    // Writes the report of the ticked images on a worker, then closes ("저장하지
+    // 못했습니다." when the page could not be written; the window then stays).
     void CreateAction();
+    // The report is being built and written.
+    bool isCreating() const { return m_creating; }
+    // For tests: called on the worker right before the report is written.
+    static void setBeforeWriteHook(std::function<void()> hook);
 
     // The page written by the last `CreateAction`, if any.
     const std::optional<reportpages::Page>& createdPage() const { return m_created; }
@@ -65,6 +71,7 @@ protected:
 
 private:
     void imagesFound(const QStringList& paths);
+    void created(reportpages::Page page, bool saved);
     void walkEnded(QStringList all);
 
     const Table* m_userTable = nullptr;
@@ -75,5 +82,7 @@ private:
     QCheckBox* m_scrutorCheck;
     std::optional<reportpages::Page> m_created;
     bool m_walking = false;
+    bool m_creating = false;
     platform::Worker m_walker;
+    platform::Worker m_writer;
 };

@@ -1,6 +1,7 @@
 #include "console/windows/PXPrintWindowController.h"
 
 #include "console/EvidenceImages.h"
+#include "console/PrintedFile.h"
 #include "console/FurtherReports.h"
 #include "console/UsageReports.h"
 #include "console/windows/PXHtmlInvestigationReportWindow.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -23,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,6 +98,10 @@ QString hrfFolder()
     return PXUserDefaults::standardUserDefaults()->HRFFolderPath();
 }
 
+// Past this many characters a page's text is not kept once written: its parts are on
+// disk, and the view and the printer read them from there.
+constexpr qsizetype kKeptPageText = 4 * 1024 * 1024;
+
 std::shared_ptr<QPrinter> newPrinter()
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -131,8 +138,9 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
       m_pageNumber(new QSpinBox(this)), m_pageCount(new QLabel(this)),
       m_nextButton(new QPushButton(QStringLiteral("다음"), this)),
       m_printButton(new QPushButton(QStringLiteral("인쇄"), this)),
-      m_printAllButton(new QPushButton(QStringLiteral("전체인쇄"), this)), m_progress(new QProgressBar(this)),
-      m_printDelay(new QTimer(this)), m_loadWorker(this), m_pageWorker(this), m_printWorker(this),
+      m_printAllButton(new QPushButton(QStringLiteral("전체인쇄"), this)),
+      m_stopButton(new QPushButton(QStringLiteral("취소"), this)), m_progress(new QProgressBar(this)),
+      m_controlTimer(new QTimer(this)), m_printDelay(new QTimer(this)), m_loadWorker(this), m_pageWorker(this), m_printWorker(this),
       m_renderer(
           this, [this](reportview::Sheet sheet) { sheetDrawn(std::move(sheet)); },
           [this](quint64 generation, int part, int sheets, bool final, int estimate) {
@@ -157,6 +165,12 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
     auto* close = new QPushButton(QStringLiteral("닫기"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &PXPrintWindowController::pressClose);
+    m_stopButton->setObjectName(QStringLiteral("stopPrintButton"));
+    m_stopButton->setVisible(false);
+    connect(m_stopButton, &QPushButton::clicked, this, &PXPrintWindowController::stopPrinting);
+    m_controlTimer->setSingleShot(true);
+    m_controlTimer->setInterval(50);
+    connect(m_controlTimer, &QTimer::timeout, this, &PXPrintWindowController::updatePageControl);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -188,6 +202,7 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
     top->addWidget(m_nextButton);
     top->addSpacing(12);
     top->addWidget(m_progress);
+    top->addWidget(m_stopButton);
     top->addWidget(m_printButton);
     top->addWidget(m_printAllButton);
     top->addWidget(close);
@@ -516,27 +531,37 @@ void PXPrintWindowController::startBuild()
     m_pendingBuild.reset();
     std::shared_ptr<const FileRST> rst = m_rst;
     m_pageWorker.start([this, builder = std::move(builder), rst, folder, write](const platform::Worker::Run& run) {
-        // A page built part by part is shown from its first part on: the first part goes
-        // alone, later ones in batches so the GUI thread takes a few posts, not one a part.
+        // The parts go to disk as they are built and the preview is told only how many
+        // there are and how long: the first part alone, later ones in batches that grow
+        // with the page, so the GUI thread takes a few posts, not one a part, and never
+        // copies what it was given before.
+        auto store = std::make_shared<reportview::PartStore>();
         qsizetype handed = 0;
-        QStringList pending;
+        QList<qsizetype> pending;
         QString path;
         const std::function<void(int)> hook = partHandedHook();
         // A newer page was asked for: this one's build stops at its next part.
         const auto superseded = [this, &run] { return m_pageWorker.generation() != run.generation(); };
+        const auto spool = [&](const reportpages::Page& soFar, qsizetype parts) {
+            if (store->count() == 0)
+                store->setHeadLength(soFar.headLength);
+            while (store->count() < parts) {
+                const QString part = reportpages::part(soFar, store->count());
+                store->append(part);
+                pending << part.size();
+            }
+        };
         const PartDone partDone = [&](const reportpages::Page& soFar) {
             if (superseded())
                 return false;
-            const qsizetype complete = soFar.pageBreaks.size();
-            while (handed + pending.size() < complete)
-                pending << reportpages::part(soFar, handed + pending.size());
-            if (handed > 0 && pending.size() < 16)
+            spool(soFar, soFar.pageBreaks.size());
+            if (handed > 0 && pending.size() < std::max<qsizetype>(16, handed / 8))
                 return true;
             if (handed == 0) {
                 path = folder + u'/' + soFar.fileName;
-                run.post([this, head = soFar.headLength, parts = pending, path] { previewParts(head, parts, path); });
+                run.post([this, store, parts = pending, path] { previewPage(store, parts, path, true); });
             } else {
-                run.post([this, parts = pending] { morePartsBuilt(parts); });
+                run.post([this, parts = pending] { morePartsBuilt(parts, true); });
             }
             const qsizetype from = handed;
             handed += pending.size();
@@ -550,17 +575,22 @@ void PXPrintWindowController::startBuild()
         if (superseded())
             return; // neither shown nor written over the newer page
         path = folder + u'/' + page.fileName;
+        spool(page, reportpages::partCount(page));
         // The preview starts (or is completed) while a long page is still being written.
         if (handed > 0)
-            run.post([this, page] { partsComplete(page); });
+            run.post([this, parts = pending] { morePartsBuilt(parts, false); });
         else
-            run.post([this, page, path] { previewPage(page, path); });
+            run.post([this, store, parts = pending, path] { previewPage(store, parts, path, false); });
+        pending.clear();
         bool saved = true;
         if (write) {
             HtmlExport file;
             file.raw(page.text);
             saved = file.saveUnderFixedName(path);
         }
+        // The parts are on disk: a large page's text is let go.
+        if (page.text.size() > kKeptPageText)
+            page.text = QString();
         run.post([this, page = std::move(page), saved, path]() mutable { pageBuilt(std::move(page), saved, path); });
     });
     updateBusy();
@@ -571,68 +601,27 @@ void PXPrintWindowController::showPage(const reportpages::Page& page, const QStr
     buildPage([page](const FileRST&, const PartDone&) { return page; }, folder, false);
 }
 
-namespace {
-
-QList<qsizetype> partLengths(const QStringList& parts)
-{
-    QList<qsizetype> lengths;
-    lengths.reserve(parts.size());
-    for (const QString& part : parts)
-        lengths << part.size();
-    return lengths;
-}
-
-} // namespace
-
-void PXPrintWindowController::previewPage(const reportpages::Page& page, const QString& path)
+void PXPrintWindowController::previewPage(std::shared_ptr<reportview::PartStore> store, const QList<qsizetype>& parts,
+                                          const QString& path, bool open)
 {
     // The preview starts on the page's first sheet; the worker counts the rest meanwhile.
-    m_sheetGeneration = m_renderer.setPage(std::make_shared<const reportpages::Page>(page),
-                                           folderUrl(QFileInfo(path).path()), m_sheetSize);
-    QList<qsizetype> lengths;
-    const qsizetype parts = reportpages::partCount(page);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < parts; ++i) {
-        const qsizetype to = i < page.pageBreaks.size() ? page.pageBreaks.at(i) : page.text.size();
-        lengths << to - from;
-        from = to;
-    }
-    m_sheets.reset(lengths);
+    m_store = std::move(store);
+    m_sheetGeneration =
+        m_renderer.setPage(m_store, int(parts.size()), folderUrl(QFileInfo(path).path()), m_sheetSize);
+    m_sheets.reset(parts, open);
     m_firstSheet = true;
     m_previewing = true;
     askSheet(0, 0);
 }
 
-void PXPrintWindowController::previewParts(qsizetype headLength, const QStringList& parts, const QString& path)
+void PXPrintWindowController::morePartsBuilt(const QList<qsizetype>& parts, bool open)
 {
-    m_sheetGeneration = m_renderer.startPage(headLength, folderUrl(QFileInfo(path).path()), m_sheetSize);
-    m_renderer.addParts(parts);
-    m_sheets.reset(partLengths(parts), true);
-    m_firstSheet = true;
-    m_previewing = true;
-    askSheet(0, 0);
-}
-
-void PXPrintWindowController::morePartsBuilt(const QStringList& parts)
-{
-    m_renderer.addParts(parts);
-    m_sheets.append(partLengths(parts), true);
-    updatePageControl();
-}
-
-void PXPrintWindowController::partsComplete(const reportpages::Page& page)
-{
-    const int known = m_sheets.parts();
-    const qsizetype parts = reportpages::partCount(page);
-    QList<qsizetype> rest;
-    for (qsizetype i = known; i < parts; ++i) {
-        const qsizetype from = i == 0 ? 0 : page.pageBreaks.at(i - 1) + reportpages::kPageBreak.size() - page.headLength;
-        const qsizetype to = i < page.pageBreaks.size() ? page.pageBreaks.at(i) : page.text.size();
-        rest << to - from;
-    }
-    m_renderer.finishPage(std::make_shared<const reportpages::Page>(page));
-    m_sheets.append(rest, false);
-    updatePageControl();
+    m_sheets.append(parts, open);
+    m_renderer.addParts(m_sheets.parts());
+    if (open)
+        schedulePageControl();
+    else
+        updatePageControl();
 }
 
 void PXPrintWindowController::pageBuilt(reportpages::Page page, bool saved, const QString& path)
@@ -693,7 +682,18 @@ void PXPrintWindowController::sheetsCounted(quint64 generation, int part, int sh
     if (generation != m_sheetGeneration)
         return;
     m_sheets.setSheets(part, sheets, final, estimate);
-    updatePageControl();
+    // Counts come a part at a time: the control (whose count walks every part) follows
+    // a few times a second, and at once when the count is final.
+    if (m_sheets.complete())
+        updatePageControl();
+    else
+        schedulePageControl();
+}
+
+void PXPrintWindowController::schedulePageControl()
+{
+    if (!m_controlTimer->isActive())
+        m_controlTimer->start();
 }
 
 void PXPrintWindowController::goToPage(int number)
@@ -736,6 +736,7 @@ int PXPrintWindowController::currentPageNumber() const
 
 void PXPrintWindowController::updatePageControl()
 {
+    m_controlTimer->stop();
     const int count = std::max(m_sheets.total(), 1);
     m_updatingControl = true;
     m_pageNumber->setRange(1, count);
@@ -769,8 +770,10 @@ void PXPrintWindowController::pressPrint()
         if (!dialogs().runPrintPanel(platform::ui::PrintPanel{QString(), true}, printer.get(), this))
             return;
         const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
-        printCurrentPage(printer, [this, toFile](bool success) {
-            if (!success && toFile)
+        printCurrentPage(printer, [this, toFile](PrintOutcome outcome) {
+            if (outcome == PrintOutcome::Stopped)
+                tellStopped();
+            else if (outcome == PrintOutcome::Failed && toFile)
                 dialogs().beginSheet(platform::ui::Alert{QStringLiteral("저장하지 못했습니다."), {}, {}, {}}, this, {});
         });
     });
@@ -806,7 +809,16 @@ void PXPrintWindowController::print(int index)
                 printer->setOutputFileName(page.path() + u'/' + page.completeBaseName() + QStringLiteral(".pdf"));
                 m_pdfFolder = page.path();
             }
-            printCurrentPage(printer, [this](bool success) { endPrintOperation(success); });
+            printCurrentPage(printer, [this](PrintOutcome outcome) {
+                if (outcome == PrintOutcome::Stopped) {
+                    // Stopping stops the whole run.
+                    m_printingAll = false;
+                    updateBusy();
+                    tellStopped();
+                    return;
+                }
+                endPrintOperation(outcome == PrintOutcome::Printed);
+            });
         });
     });
     m_printDelay->start(platform::delayMs(std::chrono::seconds(1)));
@@ -828,28 +840,112 @@ void PXPrintWindowController::endPrintOperation(bool success)
     dialogs().beginSheet(platform::ui::Alert{QStringLiteral("완료되었습니다."), m_pdfFolder, {}, {}}, this, {});
 }
 
-void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer, std::function<void(bool)> done)
+namespace {
+
+std::function<void(int)>& sheetPrintedHook()
 {
-    if (!m_page) {
-        done(false);
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+} // namespace
+
+void PXPrintWindowController::setSheetPrintedHook(std::function<void(int)> hook)
+{
+    sheetPrintedHook() = std::move(hook);
+}
+
+void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer,
+                                               std::function<void(PrintOutcome)> done)
+{
+    if (!m_page || !m_store) {
+        done(PrintOutcome::Failed);
         return;
     }
+    // A PDF goes into a private folder first: a print stopped or failed half-way leaves
+    // nothing that looks like a whole one.
+    QString target;
+    std::shared_ptr<QTemporaryDir> spool;
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        target = printer->outputFileName();
+        spool = std::make_shared<QTemporaryDir>();
+        if (!spool->isValid()) {
+            done(PrintOutcome::Failed);
+            return;
+        }
+        printer->setOutputFileName(spool->filePath(QStringLiteral("print.pdf")));
+    }
     m_printing = true;
+    m_stopAsked = false;
+    m_progress->setRange(0, std::max(m_sheets.total(), 1));
+    m_progress->setValue(0);
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(QStringLiteral("%v / %m"));
     updateBusy();
     const QUrl base = folderUrl(QFileInfo(m_pagePath).path());
     printer->setDocName(QFileInfo(m_pagePath).completeBaseName());
-    m_printWorker.start([this, page = *m_page, base, printer, done = std::move(done)](const platform::Worker::Run& run) {
+    std::shared_ptr<const reportview::PartStore> store = m_store;
+    m_printWorker.start([this, store, base, printer, target, spool,
+                         done = std::move(done)](const platform::Worker::Run& run) mutable {
+        const std::function<void(int)> hook = sheetPrintedHook();
+        QElapsedTimer sincePosted;
+        sincePosted.start();
+        const auto progress = [&](int sheets) {
+            if (hook)
+                hook(sheets);
+            if (sincePosted.elapsed() >= 100) {
+                run.post([this, sheets] { sheetsPrinted(sheets); });
+                sincePosted.restart();
+            }
+        };
         bool success = false;
-        reportview::runInQtThread([&] {
-            success = reportview::printParts(reportpages::parts(page), base, *printer, run.stopFlag());
-        });
-        run.post([this, success, done] {
+        const reportview::PartSource parts{store->count(), store->headLength(),
+                                           [&store](qsizetype i) { return store->part(i); }};
+        reportview::runInQtThread(
+            [&] { success = reportview::printParts(parts, base, *printer, run.stopFlag(), progress); });
+        const bool stopped = !success && run.stopRequested();
+        if (spool) {
+            const QString printed = spool->filePath(QStringLiteral("print.pdf"));
+            if (success)
+                success = publishPrintedFile(printed, target);
+            QFile::remove(printed);
+            spool.reset(); // the private folder goes
+        }
+        const PrintOutcome outcome =
+            success ? PrintOutcome::Printed : stopped ? PrintOutcome::Stopped : PrintOutcome::Failed;
+        run.post([this, outcome, done] {
             m_printing = false;
+            m_stopAsked = false;
             updateBusy();
-            emit printOperationDidRun(success);
-            done(success);
+            emit printOperationDidRun(outcome == PrintOutcome::Printed);
+            done(outcome);
         });
     });
+}
+
+void PXPrintWindowController::sheetsPrinted(int sheets)
+{
+    if (!m_printing)
+        return;
+    if (sheets >= m_progress->maximum())
+        m_progress->setMaximum(sheets + 1);
+    m_progress->setValue(sheets);
+}
+
+void PXPrintWindowController::stopPrinting()
+{
+    if (!m_printing)
+        return;
+    m_stopAsked = true;
+    m_printWorker.requestStop();
+    updateBusy();
+}
+
+void PXPrintWindowController::tellStopped()
+{
+    if (!isVisible())
+        return; // closed while printing: told when it closed
+    dialogs().beginSheet(platform::ui::Alert{QStringLiteral("인쇄가 취소되었습니다."), {}, {}, {}}, this, {});
 }
 
 bool PXPrintWindowController::isBusy() const
@@ -870,6 +966,13 @@ void PXPrintWindowController::updateBusy()
 {
     const bool busy = isBusy();
     m_progress->setVisible(busy);
+    if (!m_printing) {
+        // Busy with anything else: a bar that only moves.
+        m_progress->setRange(0, 0);
+        m_progress->setTextVisible(false);
+    }
+    m_stopButton->setVisible(m_printing || m_printingAll);
+    m_stopButton->setEnabled(m_printing && !m_stopAsked);
     m_printButton->setEnabled(!m_loading && !m_printing && !m_printingAll);
     m_printAllButton->setEnabled(!m_loading && !m_printing && !m_printingAll);
 }
@@ -882,13 +985,16 @@ void PXPrintWindowController::pressClose()
 
 void PXPrintWindowController::closeEvent(QCloseEvent* event)
 {
-    // Nothing goes on for a closed window.
+    // Nothing goes on for a closed window. A print under way stops: its output is
+    // removed, and the user is told.
+    if (m_printing)
+        dialogs().runAlert(platform::ui::Alert{QStringLiteral("인쇄가 취소되었습니다."), {}, {}, {}}, this);
     m_printDelay->stop();
     m_printingAll = false;
     m_afterBuild = nullptr;
     startBuild(); // a page asked for is still written, as one already being built is
     m_printWorker.requestStop();
     m_pageWorker.requestStop();
-    m_renderer.setPage(nullptr, {}, {});
+    m_renderer.setPage(nullptr, 0, {}, {});
     QWidget::closeEvent(event);
 }

@@ -75,6 +75,8 @@ public:
     void pressCheckBtn(int box);
     void pressPrint();
     void pressPrintAll();
+    // The stop control shown while printing: the print stops, its output is removed.
+    void stopPrinting();
     void pressClose();
     // Pages nothing in the window offers.
     void createHtmlType_0();
@@ -85,6 +87,8 @@ public:
     // For tests: called on the page worker each time a part of a page built part by
     // part has been handed to the preview (its index), before the build goes on.
     static void setPartHandedHook(std::function<void(int)> hook);
+    // For tests: called on the print worker after each sheet printed (how many so far).
+    static void setSheetPrintedHook(std::function<void(int)> hook);
 
     // The page control: sheets numbered from 1.
     void goToPage(int number);
@@ -102,8 +106,11 @@ public:
     // Anything still to do: reading, building or showing a page or a sheet, printing.
     // Counting the sheets of a page shown goes on without it.
     bool isBusy() const;
-    // The page last built (what the view shows and the printer prints), if any.
+    // The page last built, if any (what the view shows and the printer prints: its
+    // parts, read back from disk). A large page's text is not kept once written.
     const std::optional<reportpages::Page>& currentPage() const { return m_page; }
+    // The parts of the page shown, as the preview and the printer read them.
+    std::shared_ptr<const reportview::PartStore> partStore() const { return m_store; }
     // Where the page last built was to be written.
     QString currentPagePath() const { return m_pagePath; }
     // The sheet shown: its text, line by line, and the pictures on it that were found.
@@ -157,21 +164,28 @@ private:
     // Starts the page asked for last: pages asked for within one turn of the event loop
     // (a type chosen, then its boxes set) are built once, the last one.
     void startBuild();
-    void previewPage(const reportpages::Page& page, const QString& path);
-    // The first parts of a page still being built, then the next ones as they come.
-    void previewParts(qsizetype headLength, const QStringList& parts, const QString& path);
-    void morePartsBuilt(const QStringList& parts);
-    // The page being shown part by part is built whole.
-    void partsComplete(const reportpages::Page& page);
+    // A page built whole (`parts` the lengths of its parts in `store`), or the first
+    // parts of a page still being built; `open`: more are to come.
+    void previewPage(std::shared_ptr<reportview::PartStore> store, const QList<qsizetype>& parts,
+                     const QString& path, bool open);
+    // The next parts of the page shown part by part; `open` as for previewPage.
+    void morePartsBuilt(const QList<qsizetype>& parts, bool open);
     void pageBuilt(reportpages::Page page, bool saved, const QString& path);
     void showPage(const reportpages::Page& page, const QString& folder);
     void askSheet(int part, int index);
     void sheetDrawn(reportview::Sheet sheet);
     void sheetsCounted(quint64 generation, int part, int sheets, bool final, int estimate);
     void updatePageControl();
+    // The page control brought up to date soon: counts come a part at a time.
+    void schedulePageControl();
     void whenPageBuilt(std::function<void()> action);
     void print(int index);
-    void printCurrentPage(std::shared_ptr<QPrinter> printer, std::function<void(bool)> done);
+    enum class PrintOutcome { Printed, Failed, Stopped };
+    // Prints the page last built. A PDF is printed into a private temporary file and
+    // handed over to its name only when whole; stopped or failed, nothing is left.
+    void printCurrentPage(std::shared_ptr<QPrinter> printer, std::function<void(PrintOutcome)> done);
+    void sheetsPrinted(int sheets);
+    void tellStopped();
     void endPrintOperation(bool success);
     void setControlsEnabled(bool enabled);
     void updateBusy();
@@ -191,6 +205,7 @@ private:
     QPushButton* m_nextButton;
     QPushButton* m_printButton;
     QPushButton* m_printAllButton;
+    QPushButton* m_stopButton;
     QProgressBar* m_progress;
 
     std::optional<reportpages::Page> m_page;
@@ -215,6 +230,9 @@ private:
     reportview::Sheet m_shown;
 
     bool m_printing = false;
+    bool m_stopAsked = false;
+    QTimer* m_controlTimer;
+    std::shared_ptr<reportview::PartStore> m_store;
     bool m_printingAll = false;
     qint64 m_indexCompleted = -1;
     QString m_pdfFolder;

@@ -94,8 +94,25 @@ QSizeF sheetSize(const QPrinter& printer)
     return QSizeF(printer.width() / scale, printer.height() / scale);
 }
 
+namespace {
+
+std::function<void(qsizetype)>& layoutHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setLayoutHook(std::function<void(qsizetype)> hook)
+{
+    layoutHook() = std::move(hook);
+}
+
 std::unique_ptr<QTextDocument> layoutPart(const QString& part, const QUrl& base, const QSizeF& sheet)
 {
+    if (const auto& hook = layoutHook())
+        hook(part.size());
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);
     doc->setBaseUrl(base);
@@ -144,7 +161,7 @@ QStringList sheetImages(QTextDocument& doc, int index, const QSizeF& sheet)
     return out;
 }
 
-bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
+bool printParts(const PartSource& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
                 const std::function<void(int)>& progress)
 {
     QPainter painter;
@@ -156,31 +173,46 @@ bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, c
     const qreal scale = qreal(printer.logicalDpiX()) / screenDevice().logicalDpiX();
     const QSizeF sheet = sheetSize(printer);
     bool first = true;
-    int done = 0;
-    for (const QString& part : parts) {
+    int printed = 0;
+    const auto printSheet = [&](QTextDocument& doc, int sub) {
         if (stop.load()) {
             printer.abort();
             return false;
         }
+        if (!first && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
+        first = false;
+        painter.save();
+        painter.scale(scale, scale);
+        drawOn(painter, doc, sub, sheet);
+        painter.restore();
+        if (progress)
+            progress(++printed);
+        return true;
+    };
+    for (qsizetype i = 0; i < parts.count; ++i) {
+        if (stop.load()) {
+            printer.abort();
+            return false;
+        }
+        const QString part = parts.part(i);
+        if (std::unique_ptr<PagedPart> paged = PagedPart::make(part, parts.headLength, base, sheet, kPagedRows)) {
+            // A long table a sheet at a time, as the view cuts it.
+            for (int s = 0; paged->paginateTo(s); ++s) {
+                int sub = 0;
+                std::unique_ptr<QTextDocument> doc = paged->sheet(s, &sub);
+                if (!printSheet(*doc, sub))
+                    return false;
+            }
+            continue;
+        }
         std::unique_ptr<QTextDocument> doc = layoutPart(part, base, sheet);
         const int sheets = doc->pageCount();
-        for (int p = 0; p < sheets; ++p) {
-            if (stop.load()) {
-                printer.abort();
+        for (int p = 0; p < sheets; ++p)
+            if (!printSheet(*doc, p))
                 return false;
-            }
-            if (!first && !printer.newPage()) {
-                painter.end();
-                return false;
-            }
-            first = false;
-            painter.save();
-            painter.scale(scale, scale);
-            drawOn(painter, *doc, p, sheet);
-            painter.restore();
-        }
-        if (progress)
-            progress(++done);
     }
     return painter.end();
 }
@@ -340,9 +372,12 @@ QString PagedPart::text(int from, int count, const QList<int>& continued) const
     return out;
 }
 
-bool PagedPart::fits(int from, int count, const QList<int>& continued) const
+std::unique_ptr<QTextDocument> PagedPart::fitting(int from, int count, const QList<int>& continued) const
 {
-    return layoutPart(text(from, count, continued), m_base, m_sheet)->pageCount() <= 1;
+    std::unique_ptr<QTextDocument> doc = layoutPart(text(from, count, continued), m_base, m_sheet);
+    if (doc->pageCount() > 1)
+        doc.reset();
+    return doc;
 }
 
 bool PagedPart::paginateTo(int index)
@@ -355,8 +390,12 @@ bool PagedPart::paginateTo(int index)
         int lo = 0, hi = remaining + 1;
         int k = std::clamp(m_guess, 1, remaining);
         bool firstFit = false;
+        std::unique_ptr<QTextDocument> best;
         for (int tries = 0; lo + 1 < hi; ++tries) {
-            const bool fit = fits(from, k, m_active);
+            std::unique_ptr<QTextDocument> doc = fitting(from, k, m_active);
+            const bool fit = doc != nullptr;
+            if (fit)
+                best = std::move(doc);
             if (tries == 0)
                 firstFit = fit;
             (fit ? lo : hi) = k;
@@ -374,10 +413,12 @@ bool PagedPart::paginateTo(int index)
             const int subs = std::max(layoutPart(text(from, 1, m_active), m_base, m_sheet)->pageCount(), 1);
             for (int sub = 0; sub < subs; ++sub)
                 m_sheets.append(Cut{from, 1, sub, m_active});
+            m_lastCut.reset();
             lo = 1;
         } else {
             m_sheets.append(Cut{from, lo, 0, m_active});
             m_guess = lo;
+            m_lastCut = std::move(best);
         }
         m_next = from + lo;
         QList<int> active;
@@ -401,6 +442,8 @@ std::unique_ptr<QTextDocument> PagedPart::sheet(int index, int* sub)
     const Cut& cut = m_sheets[index];
     if (sub)
         *sub = cut.sub;
+    if (m_lastCut && index == m_sheets.size() - 1)
+        return std::move(m_lastCut);
     return layoutPart(text(cut.from, cut.count, cut.continued), m_base, m_sheet);
 }
 

@@ -31,12 +31,25 @@ QTextDocumentFragment parse(const QString& part, const QUrl& base);
 std::unique_ptr<QTextDocument> parseDocument(const QString& part, const QUrl& base, const QFont& font,
                                              QThread* thread);
 
+// A part whose table has at least this many rows is laid out a sheet at a time
+// (PagedPart), by the view and the printer alike.
+inline constexpr int kPagedRows = 500;
+
+// Part `index` of a page of `count` parts, each beginning with the page's opening of
+// `headLength` characters.
+struct PartSource {
+    qsizetype count = 0;
+    qsizetype headLength = 0;
+    std::function<QString(qsizetype index)> part;
+};
+
 // Prints the parts on `printer`, each part starting a new sheet, the page filling the
-// printer's paper within its margins. Call from a thread started by QThread (the layout
-// uses timers; see runInQtThread). `progress` gets the number of parts printed so far.
-// False when the printer could not be opened or a sheet not started, or when `stop` was
-// set (the job is then aborted).
-bool printParts(const QStringList& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
+// printer's paper within its margins; a part with a long table is cut a sheet at a time
+// as the view cuts it, so each sheet costs about the same. Call from a thread started
+// by QThread (the layout uses timers; see runInQtThread). `progress` gets the number of
+// sheets printed so far. False when the printer could not be opened or a sheet not
+// started, or when `stop` was set (the job is then aborted).
+bool printParts(const PartSource& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
                 const std::function<void(int)>& progress = {});
 
 // The room a printed sheet gives the page, at the screen's 96 dots per inch: the page
@@ -80,7 +93,8 @@ public:
 private:
     PagedPart() = default;
     QString text(int from, int count, const QList<int>& continued) const;
-    bool fits(int from, int count, const QList<int>& continued) const;
+    // The rows laid out alone when they fit one sheet, else null.
+    std::unique_ptr<QTextDocument> fitting(int from, int count, const QList<int>& continued) const;
     qsizetype rowEnd(int row) const;
 
     QString m_part;
@@ -103,7 +117,12 @@ private:
     int m_next = 0; // first row not on a sheet yet
     int m_guess = 20;
     QList<int> m_active; // spans still open at m_next
+    // The last sheet cut, as laid out while it was cut: drawn next, most often.
+    std::unique_ptr<QTextDocument> m_lastCut;
 };
+
+// For tests: called (on the laying-out thread) with the length of every text laid out.
+void setLayoutHook(std::function<void(qsizetype characters)> hook);
 
 // Runs `work` on a thread of Qt's own and waits for it: for workers that lay out text.
 void runInQtThread(const std::function<void()>& work);

@@ -17,6 +17,84 @@
 
 namespace reportview {
 
+PartStore::PartStore()
+{
+    if (m_dir.isValid()) {
+        m_file.setFileName(m_dir.filePath(QStringLiteral("parts")));
+        m_fileUsable = m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+}
+
+PartStore::~PartStore() = default;
+
+void PartStore::setHeadLength(qsizetype length)
+{
+    std::lock_guard lock(m_mutex);
+    m_head = length;
+}
+
+qsizetype PartStore::headLength() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_head;
+}
+
+void PartStore::append(QStringView part)
+{
+    std::lock_guard lock(m_mutex);
+    Entry entry{m_end, part.size()};
+    const qint64 bytes = qint64(part.size()) * 2;
+    if (m_fileUsable && m_file.seek(m_end * 2) &&
+        m_file.write(reinterpret_cast<const char*>(part.utf16()), bytes) == bytes) {
+        m_end += part.size();
+    } else {
+        // No room on disk: this part stays in memory.
+        m_fileUsable = m_fileUsable && m_file.resize(m_end * 2);
+        entry.at = -1 - m_memory.size();
+        m_memory.append(part.toString());
+    }
+    m_entries.append(entry);
+}
+
+qsizetype PartStore::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+QString PartStore::part(qsizetype index) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= m_entries.size())
+        return {};
+    const Entry entry = m_entries.at(index);
+    if (entry.at < 0)
+        return m_memory.at(-1 - entry.at);
+    QString text(entry.length, Qt::Uninitialized);
+    const qint64 bytes = qint64(entry.length) * 2;
+    if (!m_file.seek(entry.at * 2) || m_file.read(reinterpret_cast<char*>(text.data()), bytes) != bytes)
+        return {};
+    return text;
+}
+
+qsizetype PartStore::length(qsizetype index) const
+{
+    std::lock_guard lock(m_mutex);
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).length : 0;
+}
+
+qsizetype PartStore::partsInMemory() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_memory.size();
+}
+
+qint64 PartStore::charactersWritten() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_end;
+}
+
 void SheetIndex::reset(const QList<qsizetype>& partLengths, bool open)
 {
     m_lengths.clear();
@@ -110,11 +188,7 @@ struct SheetRenderer::Shared {
     Counted counted;
 
     quint64 generation = 0;
-    std::shared_ptr<const reportpages::Page> page;
-    // A page shown while it is built: its parts so far, until the whole page comes.
-    QStringList streamed;
-    qsizetype streamedHead = 0;
-    quint64 version = 0; // parts added or the whole page given within a generation
+    std::shared_ptr<const PartStore> store;
     QUrl base;
     QSizeF sheet;
     int parts = 0;
@@ -124,6 +198,7 @@ struct SheetRenderer::Shared {
     QList<bool> partCounted;
     int countNext = 0;
     std::atomic<int> laidOut{0};
+    std::atomic<int> held{0};
 
     std::unique_ptr<QThread> thread;
 
@@ -138,6 +213,11 @@ namespace {
 
 // A part laid out: whole, or a sheet at a time when its table is long.
 struct LaidOut {
+    explicit LaidOut(std::atomic<int>& held) : held(held) { ++held; }
+    ~LaidOut() { --held; }
+    LaidOut(const LaidOut&) = delete;
+    LaidOut& operator=(const LaidOut&) = delete;
+    std::atomic<int>& held;
     int part = -1;
     std::unique_ptr<QTextDocument> doc;
     std::unique_ptr<PagedPart> paged;
@@ -162,10 +242,8 @@ constexpr int kCutsPerStep = 8;
 
 void SheetRenderer::Shared::run()
 {
-    quint64 gen = 0, seen = 0;
-    std::shared_ptr<const reportpages::Page> current;
-    QStringList currentStreamed;
-    qsizetype currentHead = 0;
+    quint64 gen = 0;
+    std::shared_ptr<const PartStore> current;
     QUrl currentBase;
     QSizeF currentSheet;
     int currentParts = 0;
@@ -178,10 +256,10 @@ void SheetRenderer::Shared::run()
     int lastPart = 0, lastIndex = 0;
 
     const auto layOut = [&](int part) {
-        auto slot = std::make_shared<LaidOut>();
+        auto slot = std::make_shared<LaidOut>(held);
         slot->part = part;
-        const QString text = current ? reportpages::part(*current, part) : currentStreamed.at(part);
-        slot->paged = PagedPart::make(text, currentHead, currentBase, currentSheet, kPagedRows);
+        const QString text = current->part(part);
+        slot->paged = PagedPart::make(text, current->headLength(), currentBase, currentSheet, kPagedRows);
         if (!slot->paged)
             slot->doc = layoutPart(text, currentBase, currentSheet);
         laidOut.fetch_add(1);
@@ -248,24 +326,16 @@ void SheetRenderer::Shared::run()
                 break;
             if (gen != generation) {
                 gen = generation;
-                current = page;
+                current = store;
                 currentBase = base;
                 currentSheet = sheet;
-                currentParts = parts;
                 viewed[0].reset();
                 viewed[1].reset();
                 counting.reset();
                 ahead.clear();
                 aheadLeft = 0;
-                seen = ~version;
             }
-            if (seen != version) {
-                seen = version;
-                current = page;
-                currentStreamed = current ? QStringList() : streamed;
-                currentHead = current ? current->headLength : streamedHead;
-                currentParts = parts;
-            }
+            currentParts = parts;
             if (request) {
                 asked = request;
                 request.reset();
@@ -277,7 +347,7 @@ void SheetRenderer::Shared::run()
                 toCount = countNext;
             }
         }
-        if (!current && currentStreamed.isEmpty())
+        if (!current)
             continue;
 
         if (asked) {
@@ -358,15 +428,15 @@ SheetRenderer::~SheetRenderer()
     m_shared->thread->wait();
 }
 
-quint64 SheetRenderer::setPage(std::shared_ptr<const reportpages::Page> page, const QUrl& base, const QSizeF& sheet)
+quint64 SheetRenderer::setPage(std::shared_ptr<const PartStore> store, int parts, const QUrl& base,
+                               const QSizeF& sheet)
 {
     quint64 generation = 0;
     {
         std::lock_guard lock(m_shared->mutex);
         generation = ++m_shared->generation;
-        m_shared->parts = page ? int(reportpages::partCount(*page)) : 0;
-        m_shared->page = std::move(page);
-        m_shared->streamed.clear();
+        m_shared->parts = store ? parts : 0;
+        m_shared->store = std::move(store);
         m_shared->base = base;
         m_shared->sheet = sheet;
         m_shared->request.reset();
@@ -379,38 +449,14 @@ quint64 SheetRenderer::setPage(std::shared_ptr<const reportpages::Page> page, co
     return generation;
 }
 
-quint64 SheetRenderer::startPage(qsizetype headLength, const QUrl& base, const QSizeF& sheet)
-{
-    const quint64 generation = setPage(nullptr, base, sheet);
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->streamedHead = headLength;
-    return generation;
-}
-
-void SheetRenderer::addParts(const QStringList& parts)
+void SheetRenderer::addParts(int parts)
 {
     {
         std::lock_guard lock(m_shared->mutex);
-        if (m_shared->page)
+        if (!m_shared->store || parts <= m_shared->parts)
             return;
-        m_shared->streamed << parts;
-        m_shared->parts = int(m_shared->streamed.size());
-        m_shared->partCounted.resize(m_shared->parts, false);
-        ++m_shared->version;
-    }
-    m_shared->wake.notify_all();
-}
-
-void SheetRenderer::finishPage(std::shared_ptr<const reportpages::Page> page)
-{
-    {
-        std::lock_guard lock(m_shared->mutex);
-        // The parts' texts now come from the page: the copies are let go.
-        m_shared->streamed.clear();
-        m_shared->parts = page ? int(reportpages::partCount(*page)) : 0;
-        m_shared->page = std::move(page);
-        m_shared->partCounted.resize(m_shared->parts, false);
-        ++m_shared->version;
+        m_shared->parts = parts;
+        m_shared->partCounted.resize(parts, false);
     }
     m_shared->wake.notify_all();
 }
@@ -428,6 +474,11 @@ void SheetRenderer::request(int part, int index)
 int SheetRenderer::partsLaidOut() const
 {
     return m_shared->laidOut.load();
+}
+
+int SheetRenderer::partsHeld() const
+{
+    return m_shared->held.load();
 }
 
 } // namespace reportview

@@ -1,23 +1,66 @@
 #pragma once
 // The print window's view is a print preview: one printed sheet at a time, laid out
 // and drawn on a worker exactly as the printer lays it out. A page is cut into its
-// parts (reportpages::parts); a part is laid out only when one of its sheets is asked
-// for or when the worker counts the sheets, one part at a time, so neither the GUI
-// thread nor memory ever holds more than a part and a few sheets.
+// parts (reportpages::parts), kept on disk as they are built; a part is read back and
+// laid out only when one of its sheets is asked for or when the worker counts the
+// sheets, one part at a time, so neither the GUI thread nor memory ever holds more than
+// a part and a few sheets.
 #include "console/ReportPage.h"
+#include "console/windows/ReportRendering.h"
 
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSizeF>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace reportview {
+
+// The parts of one page as they are built, kept in a private temporary file: appending
+// one writes it and keeps where it lies, reading one reads it back. A part that cannot
+// be written (a full disk) is kept in memory instead. Any thread.
+class PartStore {
+public:
+    PartStore();
+    ~PartStore();
+    PartStore(const PartStore&) = delete;
+    PartStore& operator=(const PartStore&) = delete;
+
+    // The length of the page's opening that each part begins with.
+    void setHeadLength(qsizetype length);
+    qsizetype headLength() const;
+    void append(QStringView part);
+    qsizetype count() const;
+    // Part `index` (empty past the end) and its length.
+    QString part(qsizetype index) const;
+    qsizetype length(qsizetype index) const;
+
+    // For tests: parts kept in memory, and characters written to the file in all.
+    qsizetype partsInMemory() const;
+    qint64 charactersWritten() const;
+
+private:
+    struct Entry {
+        qint64 at = 0; // in the file, in characters; -1: in memory
+        qsizetype length = 0;
+    };
+    mutable std::mutex m_mutex;
+    QTemporaryDir m_dir;
+    mutable QFile m_file;
+    bool m_fileUsable = false;
+    QList<Entry> m_entries;
+    QList<QString> m_memory;
+    qint64 m_end = 0;
+    qsizetype m_head = 0;
+};
 
 // Page numbers over the parts of a page: each part is one or more sheets. Until a
 // part's sheets are counted it counts as an estimate from its length (by the sheets per
@@ -82,25 +125,23 @@ public:
     SheetRenderer(const SheetRenderer&) = delete;
     SheetRenderer& operator=(const SheetRenderer&) = delete;
 
-    // A new page to show: earlier requests and counts are dropped; the worker starts
-    // counting its sheets. Answers the page's generation.
-    quint64 setPage(std::shared_ptr<const reportpages::Page> page, const QUrl& base, const QSizeF& sheet);
-    // A new page that comes part by part while it is built (parts as reportpages::part
-    // cuts them; `headLength` as the page's): like setPage with no parts yet.
-    quint64 startPage(qsizetype headLength, const QUrl& base, const QSizeF& sheet);
-    // The next parts of the page started last; they are counted and shown as they come.
-    void addParts(const QStringList& parts);
-    // The whole page started last, built: the parts added so far are its first ones and
-    // what is laid out of them is kept.
-    void finishPage(std::shared_ptr<const reportpages::Page> page);
+    // A new page to show, its first `parts` parts in `store` (null: none): earlier
+    // requests and counts are dropped; the worker starts counting its sheets. Answers
+    // the page's generation.
+    quint64 setPage(std::shared_ptr<const PartStore> store, int parts, const QUrl& base, const QSizeF& sheet);
+    // The page shown has `parts` parts in its store now (a page shown while it is
+    // built); they are counted and shown as they come. Nothing of them is copied.
+    void addParts(int parts);
     // Draw sheet `index` of `part` (-1: its last sheet); a newer request replaces an
     // older one not yet taken. A few sheets after it are drawn ahead.
     void request(int part, int index);
     // Parts laid out so far for this page (counting and showing), for tests.
     int partsLaidOut() const;
+    // Parts laid out and held now (at most the two shown last and the one being counted).
+    int partsHeld() const;
 
     // A part whose table has this many rows is laid out a sheet at a time.
-    static constexpr int kPagedRows = 500;
+    static constexpr int kPagedRows = reportview::kPagedRows;
 
 private:
     struct Shared;

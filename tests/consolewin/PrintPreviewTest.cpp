@@ -29,33 +29,12 @@
 #include <numeric>
 
 using namespace platform::ui;
+using printwindow::resultOf;
 using printwindow::rstFolder;
 using printwindow::viewText;
 using printwindow::waitIdle;
 
 namespace {
-
-// An investigation result of `pcs` PCs, PC p with rows[p] history rows over 40
-// programs (IDs in turn), as section text.
-QString resultOf(const QList<int>& rows)
-{
-    const QString& fixture = reportfixture::kResult;
-    const qsizetype base = fixture.indexOf(u"#BASEINFO_START");
-    QString text = QStringLiteral("#HEADER_START\nScrutor2018.7\n#HEADER_END\n");
-    text += fixture.mid(base, fixture.indexOf(u"#BASEINFO_END") - base) + QStringLiteral("#BASEINFO_END\n");
-    text += QStringLiteral("#USERINFO_START\n");
-    for (int p = 0; p < rows.size(); ++p)
-        text += QStringLiteral("%1|부서%1|MAC-%1|사용자%1|Intel|macOS 13|0|10.0.0.%1|i7\n").arg(p);
-    text += QStringLiteral("#USERINFO_END\n#SWLIST_START\n");
-    for (int s = 0; s < 40; ++s)
-        text += QStringLiteral("%1|1|%1|회사%1|프로그램 %1|10,000|1|-|상용|-|-|-|1\n").arg(s);
-    text += QStringLiteral("#SWLIST_END\n#PCHISTORY_START\n");
-    for (int p = 0; p < rows.size(); ++p)
-        for (int r = 0; r < rows[p]; ++r)
-            text += QStringLiteral("%1|%2|e|/|2024-01-01|SN-%3|2024-02-01\n").arg(p).arg(r % 40).arg(r);
-    text += QStringLiteral("#PCHISTORY_END\n");
-    return text;
-}
 
 class PrintPreviewTest : public uitest::WidgetTest {
 protected:
@@ -195,6 +174,72 @@ TEST(PagedPartTest, EveryRowLandsOnExactlyOneSheetThatHoldsNoMoreThanASheet)
             EXPECT_TRUE(text.contains(QStringLiteral("SN-%1").arg(from - 1))) << "row " << from;
     }
     EXPECT_EQ(next, 602);
+}
+
+// A page of 300,000 PCs, fed to the preview part by part as the window feeds it (the
+// first alone, then batches growing with the page): each part's text is written to disk
+// once and never copied again, the preview holds a few parts whatever it was fed, and
+// the GUI thread turns between batches (counted).
+TEST(PreviewAtAnySizeTest, ThreeHundredThousandPartsAreWrittenOnceAndThePreviewHoldsAFew)
+{
+    constexpr int kParts = 300000;
+    const QString head = QStringLiteral("<html><body><center>");
+    const auto store = std::make_shared<reportview::PartStore>();
+    store->setHeadLength(head.size());
+    QObject context;
+    QList<reportview::Sheet> shown;
+    int counts = 0;
+    reportview::SheetRenderer renderer(
+        &context, [&](reportview::Sheet sheet) { shown << std::move(sheet); },
+        [&](quint64, int, int, bool, int) { ++counts; });
+    reportview::SheetIndex index;
+    const QSizeF sheet = reportview::sheetSize(QPrinter(QPrinter::HighResolution));
+
+    qint64 characters = 0;
+    int turns = 0, batches = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    QList<qsizetype> batch;
+    for (int p = 0; p < kParts; ++p) {
+        const QString part = head + QStringLiteral("<p>PC %1</p>-%1-").arg(p);
+        store->append(part);
+        characters += part.size();
+        batch << part.size();
+        const bool last = p + 1 == kParts;
+        if (p > 0 && !last && batch.size() < std::max(16, p / 8))
+            continue;
+        if (p == 0) {
+            renderer.setPage(store, 1, {}, sheet);
+            index.reset(batch, true);
+            renderer.request(0, 0);
+        } else {
+            index.append(batch, !last);
+            renderer.addParts(index.parts());
+        }
+        batch.clear();
+        ++batches;
+        const int before = turns;
+        ASSERT_TRUE(testtime::spinUntil([&] { return turns > before; }, 60000));
+    }
+    EXPECT_LT(batches, 200) << "a post a batch, not one a part";
+    EXPECT_EQ(index.parts(), kParts);
+    EXPECT_TRUE(testtime::spinUntil([&] { return !shown.isEmpty(); }, 60000));
+    EXPECT_TRUE(shown.first().text.contains(u"PC 0"));
+    EXPECT_EQ(store->count(), kParts);
+    EXPECT_EQ(store->charactersWritten(), characters) << "each part written once, nothing after";
+    EXPECT_EQ(store->partsInMemory(), 0);
+
+    // The last part and one in the middle come from disk; the preview still holds a few.
+    for (const int part : {kParts - 1, kParts / 2}) {
+        shown.clear();
+        renderer.request(part, 0);
+        ASSERT_TRUE(testtime::spinUntil([&] { return !shown.isEmpty(); }, 60000));
+        EXPECT_TRUE(shown.first().text.contains(QStringLiteral("PC %1").arg(part))) << shown.first().text.toStdString();
+        EXPECT_LE(renderer.partsHeld(), 3);
+    }
+    EXPECT_GT(counts, 0) << "counting went on meanwhile";
+    EXPECT_EQ(store->charactersWritten(), characters);
 }
 
 TEST_F(PrintPreviewTest, ThePageControlCountsTheSheetsAndMovesThroughThemAsPrinted)
@@ -395,6 +440,18 @@ TEST_F(PrintPreviewTest, TheFirstSheetOfTheUsageByPcIsShownWhileTheRestOfThePage
     ASSERT_TRUE(window.currentPage());
     EXPECT_EQ(window.currentPage()->text, page.text);
     EXPECT_EQ(window.currentPage()->pageBreaks, page.pageBreaks);
+    // The view reads the parts from disk, each written there once.
+    const auto store = window.partStore();
+    ASSERT_NE(store, nullptr);
+    const QStringList parts = reportpages::parts(page);
+    ASSERT_EQ(store->count(), parts.size());
+    qint64 characters = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(store->part(i), parts.at(i)) << i;
+        characters += parts.at(i).size();
+    }
+    EXPECT_EQ(store->charactersWritten(), characters);
+    EXPECT_EQ(store->partsInMemory(), 0);
     int sheets = 0;
     const QSizeF size = reportview::sheetSize(QPrinter(QPrinter::HighResolution));
     reportview::runInQtThread([&] {

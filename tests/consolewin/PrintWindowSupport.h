@@ -40,6 +40,28 @@ inline void emptyFolder(const QString& folder)
     QDir().mkpath(folder);
 }
 
+// An investigation result of `pcs` PCs, PC p with rows[p] history rows over 40
+// programs (IDs in turn), as section text.
+inline QString resultOf(const QList<int>& rows)
+{
+    const QString& fixture = reportfixture::kResult;
+    const qsizetype base = fixture.indexOf(u"#BASEINFO_START");
+    QString text = QStringLiteral("#HEADER_START\nScrutor2018.7\n#HEADER_END\n");
+    text += fixture.mid(base, fixture.indexOf(u"#BASEINFO_END") - base) + QStringLiteral("#BASEINFO_END\n");
+    text += QStringLiteral("#USERINFO_START\n");
+    for (int p = 0; p < rows.size(); ++p)
+        text += QStringLiteral("%1|부서%1|MAC-%1|사용자%1|Intel|macOS 13|0|10.0.0.%1|i7\n").arg(p);
+    text += QStringLiteral("#USERINFO_END\n#SWLIST_START\n");
+    for (int s = 0; s < 40; ++s)
+        text += QStringLiteral("%1|1|%1|회사%1|프로그램 %1|10,000|1|-|상용|-|-|-|1\n").arg(s);
+    text += QStringLiteral("#SWLIST_END\n#PCHISTORY_START\n");
+    for (int p = 0; p < rows.size(); ++p)
+        for (int r = 0; r < rows[p]; ++r)
+            text += QStringLiteral("%1|%2|e|/|2024-01-01|SN-%3|2024-02-01\n").arg(p).arg(r % 40).arg(r);
+    text += QStringLiteral("#PCHISTORY_END\n");
+    return text;
+}
+
 // Runs the event loop until the window has nothing left to do.
 inline bool waitIdle(PXPrintWindowController& window, int timeoutMs = 60000)
 {

@@ -19,6 +19,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 #include <QTest>
 
 using namespace platform::ui;
@@ -204,6 +209,7 @@ TEST_F(ReportPickerTest, ImagePickerListsThePcsPicturesAndWritesTheReportOfTheTi
         model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
         picker->scrutorCheck()->setChecked(true);
         clickChild(picker, QStringLiteral("createButton"));
+        EXPECT_TRUE(testtime::spinUntil([&] { return !picker->isCreating(); }, 60000));
         return kModalResponseOK;
     });
     window.selectPrintType(7);
@@ -232,6 +238,75 @@ TEST_F(ReportPickerTest, ImagePickerListsThePcsPicturesAndWritesTheReportOfTheTi
     for (const QString& n : names)
         EXPECT_TRUE(sheets.images.contains(n.section(u'\'', 0, 0))) << n.toStdString();
     window.close();
+}
+
+// "생성" builds and writes the report on a worker: while a hook holds the worker just
+// before the write, the GUI thread goes on turning (counted) and nothing is written yet;
+// once let go, the report is written, kept and the picker closes, as before.
+TEST_F(ReportPickerTest, TheImagePickerWritesItsReportOffTheGuiThreadWhileTheWindowTurns)
+{
+    EvidenceFolder evidence(hrfFolder());
+    FileRST rst;
+    reportfixture::fill(rst, reportfixture::kResult);
+    PXHtmlInvestigationReportWindow picker;
+    picker.settingValue(&rst.m_pUserInfo, &rst.m_pBaseInfo, hrfFolder());
+    picker.show();
+    picker.dataCheck();
+    ASSERT_TRUE(testtime::spinUntil([&] { return !picker.isWalking(); }, 60000));
+
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool held = false, release = false;
+        QThread* thread = nullptr;
+    };
+    const auto gate = std::make_shared<Gate>();
+    PXHtmlInvestigationReportWindow::setBeforeWriteHook([gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->thread = QThread::currentThread();
+        gate->held = true;
+        gate->cv.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(60000)), [&] { return gate->release; });
+    });
+    struct Cleanup {
+        std::shared_ptr<Gate> gate;
+        ~Cleanup()
+        {
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->release = true;
+            }
+            gate->cv.notify_all();
+            PXHtmlInvestigationReportWindow::setBeforeWriteHook({});
+        }
+    } cleanup{gate};
+    const auto held = [&] {
+        std::lock_guard lock(gate->mutex);
+        return gate->held;
+    };
+
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    const QString report = hrfFolder() + QStringLiteral("/수사보고서.html");
+    clickChild(&picker, QStringLiteral("createButton"));
+    ASSERT_TRUE(testtime::spinUntil(held, 60000));
+    const int before = turns;
+    ASSERT_TRUE(testtime::spinUntil([&] { return turns >= before + 20; }, 60000)) << "the GUI thread stood still";
+    EXPECT_TRUE(picker.isCreating());
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_FALSE(QFile::exists(report));
+    {
+        std::lock_guard lock(gate->mutex);
+        EXPECT_NE(gate->thread, QThread::currentThread());
+        gate->release = true;
+    }
+    gate->cv.notify_all();
+    ASSERT_TRUE(testtime::spinUntil([&] { return !picker.isCreating(); }, 60000));
+    EXPECT_TRUE(QFile::exists(report));
+    ASSERT_TRUE(picker.createdPage());
+    EXPECT_EQ(*fixture::readFile(report), HtmlExport::encode(picker.createdPage()->text));
+    EXPECT_FALSE(picker.isVisible()) << "closed once written";
 }
 
 TEST_F(ReportPickerTest, AnImagePickerClosedWithoutWritingShowsNoOlderReport)

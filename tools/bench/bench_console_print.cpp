@@ -9,9 +9,17 @@
 //     the page control, scrolling, and printing it to a PDF file (the yardstick: the
 //     whole page laid out and drawn), each with the longest stall of the GUI thread
 //     (goal: 100 ms; first screen and any sheet within 1 s).
+//   - preview at any size (--preview N[,N...]): a result of N PCs with 3 findings each
+//     written straight into a result file; the print window's first sheet of the usage
+//     by PC, its last sheet and one in the middle, each with the longest stall, and the
+//     window process's peak memory;
+//   - one large PC (--one-pc F): the usage by PC of one PC with F findings printed to a
+//     PDF, pages per second beside those of the report of `pcs` PCs printed in the same
+//     run (goal: within 2x), each with the longest stall.
 // Every measurement runs in its own process, so each peak memory is its own.
 //
 //   bench_console_print [pcs=1000] [--window-only|--build-only] [--no-print]
+//                       [--preview 75000,300000] [--one-pc 75000]
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/UsageReports.h"
@@ -129,7 +137,7 @@ int buildChild(const QString& rstPath, const QString& folder)
 // of the usage by PC, its last sheet, a sheet in the middle, scrolling and printing,
 // "<ms> <longest stall ms> <stall ended at ms>" each, then "<sheets counted so far>
 // <pdf pages> <peak MiB>".
-int windowChild(const QString& rstPath, const QString& pdf, bool print)
+int windowChild(const QString& rstPath, const QString& pdf, bool print, bool scroll = true)
 {
     BenchDialogs dialogs(pdf);
     benchgui::Heartbeat beat;
@@ -169,7 +177,7 @@ int windowChild(const QString& rstPath, const QString& pdf, bool print)
     phase([&] {
         // Down the sheet and back, a step per turn of the event loop.
         QScrollBar* bar = window.webview()->verticalScrollBar();
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round < (scroll ? 4 : 0); ++round)
             for (int v = 0; v <= bar->maximum(); v += 40) {
                 bar->setValue(round % 2 ? bar->maximum() - v : v);
                 QCoreApplication::processEvents();
@@ -208,6 +216,46 @@ QStringList runChild(const QStringList& args)
     return QString::fromLatin1(p.readAllStandardOutput()).simplified().split(u' ', Qt::SkipEmptyParts);
 }
 
+// A result of `pcs` PCs with `findings` history rows each over 40 programs, written
+// straight into a result file (no per-PC results: 300,000 of them would take hours).
+bool writeResult(const QString& path, int pcs, int findings)
+{
+    FileRST rst;
+    const auto add = [&](const char* tag, const QString& line) {
+        return rst.getTableByTag(QString::fromLatin1(tag))->add(line, QStringLiteral("\t")) >= 0;
+    };
+    add("#BASEINFO", QStringLiteral("서울\t본청\t정기\t조사자\t2024-05-01\t보호원\t제조\t중소\t1101111234567\t"
+                                    "주식회사\t1234567890\t대표\t7001011234567\t담당\t총무팀\t과장\t4\t"
+                                    "02-123-4567\t서울시\t-\t40"));
+    for (int s = 0; s < 40; ++s)
+        add("#SWLIST", QStringLiteral("%1\t1\t%1\t회사%1\t프로그램 %1\t10,000\t1\t-\t상용\t-\t-\t-\t1").arg(s));
+    for (int p = 0; p < pcs; ++p) {
+        add("#USERINFO", QStringLiteral("%1\t부서%1\tMAC-%1\t사용자%1\tIntel\tmacOS 13\t0\t10.0.%2.%3\ti7")
+                             .arg(p)
+                             .arg(p / 256 % 256)
+                             .arg(p % 256));
+        for (int r = 0; r < findings; ++r)
+            add("#PCHISTORY", QStringLiteral("%1\t%2\te\t/\t2024-01-01\tSN-%3\t2024-02-01").arg(p).arg(r % 40).arg(r));
+    }
+    return rst.saveAsFileName(path, true);
+}
+
+// The fields a window child prints, or none when it failed.
+QStringList windowRun(const QString& rstPath, const QString& pdf, const QString& option)
+{
+    const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("window"), rstPath, pdf, option});
+    if (f.size() != 21) {
+        std::fprintf(stderr, "window measurement failed\n");
+        return {};
+    }
+    return f;
+}
+
+double pdfMb(const QString& pdf)
+{
+    return double(QFileInfo(pdf).size()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,16 +268,26 @@ int main(int argc, char** argv)
         if (mode == "build")
             return buildChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         if (mode == "window")
+        {
+            const std::string option = argc > 5 ? argv[5] : "";
             return windowChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
-                               !(argc > 5 && std::string(argv[5]) == "--no-print"));
+                               option.rfind("--no-print", 0) != 0, option.find("no-scroll") == std::string::npos);
+        }
         return 2;
     }
 
     int pcs = 1000;
     bool window = true, build = true, print = true;
+    QList<int> previews;
+    int onePc = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--window-only")
+        if (a == "--preview" && i + 1 < argc) {
+            for (const QString& n : QString::fromLatin1(argv[++i]).split(u','))
+                previews << n.toInt();
+        } else if (a == "--one-pc" && i + 1 < argc) {
+            onePc = std::atoi(argv[++i]);
+        } else if (a == "--window-only")
             build = false;
         else if (a == "--build-only")
             window = false;
@@ -242,9 +300,53 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
+    QElapsedTimer t;
     testsupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
     qInstallMessageHandler(quiet);
+
+    for (const int n : previews) {
+        const QString path = home.path() + QStringLiteral("/preview.rst");
+        t.start();
+        if (!writeResult(path, n, 3))
+            return 1;
+        std::printf("preview of %d PCs with 3 findings each (result made in %.1f s)\n", n, msSince(t) / 1000);
+        const QStringList f = windowRun(path, home.path() + QStringLiteral("/unused.pdf"), QStringLiteral("--no-print-no-scroll"));
+        if (f.isEmpty())
+            return 1;
+        std::printf("  %-40s %10s %18s %14s\n", "phase (ms until the sheet is shown)", "ms", "longest stall ms",
+                    "(ended at ms)");
+        const char* phases[4] = {"read the result, usage by SW", "first sheet of the usage by PC", "its last sheet",
+                                 "a sheet in the middle"};
+        for (int i = 0; i < 4; ++i)
+            std::printf("  %-40s %10s %18s %14s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]),
+                        qPrintable(f[3 * i + 2]));
+        std::printf("  sheets counted meanwhile: %s; peak memory of the window process: %s MiB\n", qPrintable(f[18]),
+                    qPrintable(f[20]));
+        QFile::remove(path);
+    }
+    if (onePc > 0) {
+        // The yardstick first: the report of `pcs` PCs as below, printed.
+        const QString path = home.path() + QStringLiteral("/one.rst");
+        if (!writeResult(path, 1, onePc))
+            return 1;
+        const QString pdf = home.path() + QStringLiteral("/one.pdf");
+        const QStringList f = windowRun(path, pdf, QStringLiteral("--print-no-scroll"));
+        if (f.isEmpty())
+            return 1;
+        const double ms = f[15].toDouble();
+        std::printf("one PC of %d findings printed: %s pages (%.1f MB) in %.1f s: %.1f pages/s, longest stall %s ms, "
+                    "peak %s MiB\n",
+                    onePc, qPrintable(f[19]), pdfMb(pdf), ms / 1000, f[19].toDouble() / (ms / 1000), qPrintable(f[16]),
+                    qPrintable(f[20]));
+        QFile::remove(path);
+        QFile::remove(pdf);
+    }
+    if (!previews.isEmpty() || onePc > 0) {
+        if (onePc <= 0)
+            return 0;
+        build = false; // the yardstick report's print below
+    }
 
     // N per-PC results in the per-PC result folder, aggregated into one result.
     PXUserDefaults* settings = PXUserDefaults::standardUserDefaults();
@@ -253,7 +355,6 @@ int main(int argc, char** argv)
     const std::vector<benchhrf::Product> products = benchhrf::pool();
     std::mt19937 random(20240501);
     QStringList names;
-    QElapsedTimer t;
     t.start();
     for (int pc = 0; pc < pcs; ++pc) {
         const QString name = QStringLiteral("pc%1.hrf").arg(pc, 4, 10, QLatin1Char('0'));
@@ -313,6 +414,8 @@ int main(int argc, char** argv)
                                    .arg(double(QFileInfo(pdf).size()) / 1e6, 0, 'f', 1)),
                     qPrintable(f[15]), qPrintable(f[16]), qPrintable(f[17]));
         std::printf("sheets counted by the preview before printing: %s\n", qPrintable(f[18]));
+        if (print && f[15].toDouble() > 0)
+            std::printf("printing the report of %d PCs: %.1f pages/s\n", pcs, f[19].toDouble() / (f[15].toDouble() / 1000));
     }
     return 0;
 }

@@ -1,0 +1,236 @@
+// Printing with progress and a way to stop: a PC too long for one step printed a sheet
+// at a time (the worker's layouts counted, never timed), and a print stopped half-way,
+// by the stop control or by "닫기", leaving no PDF anywhere and telling the user.
+#include "PrintWindowSupport.h"
+
+#include "console/ReportPage.h"
+#include "console/windows/ReportRendering.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "support/TestTime.h"
+#include "support/WindowShots.h"
+#include "ui/WidgetTestSupport.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+
+using namespace platform::ui;
+using printwindow::resultOf;
+using printwindow::rstFolder;
+using printwindow::waitIdle;
+
+namespace {
+
+// Holds the print worker after sheet `at` until let go (or a hang guard runs out), and
+// keeps the highest sheet number the worker reached.
+struct SheetGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int at = 0;
+    bool held = false, release = false;
+    int highest = 0;
+    QList<int> seen;
+    void reached(int sheet)
+    {
+        std::unique_lock lock(mutex);
+        seen << sheet;
+        highest = std::max(highest, sheet);
+        if (sheet != at)
+            return;
+        held = true;
+        cv.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(60000)), [&] { return release; });
+        held = false;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        cv.notify_all();
+    }
+    bool isHeld()
+    {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+};
+
+// Every PDF file below `folder`.
+QStringList pdfsBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, {QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+class PrintProgressTest : public uitest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(temp.isValid());
+        printwindow::emptyFolder(rstFolder());
+        // The window's temporary files go where the test can see them.
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    }
+    void TearDown() override
+    {
+        gate->open();
+        PXPrintWindowController::setSheetPrintedHook({});
+        reportview::setLayoutHook({});
+        if (m_oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTemp);
+    }
+    // The usage by PC with every column, its sheets counted.
+    void showUsageByPc(PXPrintWindowController& window, const QList<int>& rows)
+    {
+        const QString path = dir.filePath(QStringLiteral("result.rst"));
+        resultfiles::writeSections(path, resultOf(rows));
+        window.setRSTFileName(path);
+        window.windowDidLoad();
+        window.show();
+        ASSERT_TRUE(waitIdle(window));
+        window.printTypeComboBox()->setCurrentIndex(1);
+        window.selectPrintType(1);
+        for (int b = 1; b <= 7; ++b)
+            window.checkButton(b)->setChecked(true);
+        window.pressCheckBtn(7);
+        ASSERT_TRUE(testtime::spinUntil([&] { return !window.isBusy() && window.pageCountFinal(); }, 120000));
+    }
+    void holdAtSheet(int sheet)
+    {
+        gate->at = sheet;
+        PXPrintWindowController::setSheetPrintedHook([g = gate](int n) { g->reached(n); });
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    std::shared_ptr<SheetGate> gate = std::make_shared<SheetGate>();
+    ScriptedDialogService script;
+
+private:
+    QByteArray m_oldTemp;
+};
+
+// A PC of 1,000 findings: printed a sheet at a time as the view cuts it, so no layout
+// takes more than a few sheets' worth of the part, the PDF has the sheets the view
+// counted, and the progress display follows the sheets with the stop control at hand.
+TEST_F(PrintProgressTest, APcOfThousandsOfFindingsIsPrintedASheetAtATimeWithItsProgress)
+{
+    PXPrintWindowController window;
+    showUsageByPc(window, {2, 1000});
+    ASSERT_TRUE(window.currentPage());
+    const qsizetype longPart = reportpages::part(*window.currentPage(), 1).size();
+    const int sheets = window.pageCount();
+    ASSERT_GT(sheets, 10);
+
+    const auto largest = std::make_shared<std::atomic<qsizetype>>(0);
+    reportview::setLayoutHook([largest](qsizetype characters) {
+        qsizetype seen = largest->load();
+        while (characters > seen && !largest->compare_exchange_weak(seen, characters)) {
+        }
+    });
+    holdAtSheet(5);
+    const QString pdf = dir.filePath(QStringLiteral("긴 PC.pdf"));
+    script.expectPrintPanel([pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    QList<bool> ended;
+    QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
+    window.pressPrint();
+    ASSERT_TRUE(testtime::spinUntil([&] { return gate->isHeld(); }, 120000));
+    auto* progress = window.findChild<QProgressBar*>(QStringLiteral("progress"));
+    auto* stop = window.findChild<QPushButton*>(QStringLiteral("stopPrintButton"));
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->maximum(), sheets) << "the sheets the view counted";
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(QFile::exists(pdf)) << "nothing at the name before the print is whole";
+    windowshots::showAndSave(&window, "console-print-progress");
+    gate->open();
+    ASSERT_TRUE(waitIdle(window, 300000));
+    EXPECT_EQ(ended, QList<bool>{true});
+    EXPECT_FALSE(stop->isVisible());
+
+    EXPECT_EQ(printwindow::pdfPages(pdf), sheets);
+    QList<int> inOrder(sheets);
+    std::iota(inOrder.begin(), inOrder.end(), 1);
+    EXPECT_EQ(gate->seen, inOrder) << "one step a sheet";
+    EXPECT_LT(largest->load(), longPart / 5) << "a layout of most of the long part";
+    EXPECT_TRUE(printwindow::pdfText(pdf, sheets).contains(u"SN-999"));
+    EXPECT_TRUE(pdfsBelow(temp.path()).isEmpty());
+    window.close();
+}
+
+// A print stopped half-way, by the stop control or by closing the window: the worker
+// stops at its next sheet, no PDF is left at the chosen name, beside it or in the
+// private folder it was printed into, and the user is told.
+TEST_F(PrintProgressTest, APrintStoppedHalfWayLeavesNoPdfAndIsTold)
+{
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "닫기" : "stop control");
+        gate = std::make_shared<SheetGate>();
+        printwindow::emptyFolder(rstFolder());
+        const QString out = dir.filePath(byClosing ? QStringLiteral("closed") : QStringLiteral("stopped"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString pdf = out + QStringLiteral("/보고서.pdf");
+        {
+            PXPrintWindowController window;
+            showUsageByPc(window, QList<int>(12, 3));
+            ASSERT_EQ(window.pageCount(), 12);
+            holdAtSheet(3);
+            script.expectPrintPanel([pdf](QPrinter* printer) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(pdf);
+                return true;
+            });
+            QList<bool> ended;
+            QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
+            window.pressPrint();
+            ASSERT_TRUE(testtime::spinUntil([&] { return gate->isHeld(); }, 120000));
+            // Half-way, the sheets so far go into a private file, not to the name.
+            EXPECT_EQ(pdfsBelow(temp.path()).size(), 1);
+            EXPECT_TRUE(pdfsBelow(out).isEmpty());
+
+            if (byClosing) {
+                script.expectAlert(QStringLiteral("인쇄가 취소되었습니다."));
+                window.pressClose();
+            } else {
+                script.expectSheet(QStringLiteral("인쇄가 취소되었습니다."));
+                window.findChild<QPushButton*>(QStringLiteral("stopPrintButton"))->click();
+            }
+            gate->open();
+            ASSERT_TRUE(testtime::spinUntil([&] { return !ended.isEmpty(); }, 120000));
+            script.settle();
+            EXPECT_EQ(ended, QList<bool>{false});
+            EXPECT_EQ(script.pendingExpectations(), 0);
+            EXPECT_LE(gate->highest, 4) << "the worker went on past the stop";
+        }
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_TRUE(pdfsBelow(out).isEmpty());
+        EXPECT_TRUE(pdfsBelow(rstFolder()).isEmpty());
+        EXPECT_TRUE(pdfsBelow(temp.path()).isEmpty()) << pdfsBelow(temp.path()).join(u' ').toStdString();
+    }
+    const QStringList told = script.shownMessages();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("인쇄가 취소되었습니다."), QStringLiteral("인쇄가 취소되었습니다.")}));
+}
+
+} // namespace
