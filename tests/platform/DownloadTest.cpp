@@ -677,7 +677,7 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
         server.script(target, {Reply::rawBytes(c.bytes)});
         const DownloadResult result = get(server, target);
         if (c.body) {
-            ASSERT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+            EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
             EXPECT_EQ(result.body, *c.body);
         } else {
             EXPECT_EQ(result.outcome, Outcome::TransportError) << result.body.toStdString();
