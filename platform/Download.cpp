@@ -207,6 +207,15 @@ QString socketText(const char* text)
     return QCoreApplication::translate("QAbstractSocket", text);
 }
 
+// A name under the reserved ".invalid" domain never resolves: nobody is asked.
+bool isInvalidDomain(QString host)
+{
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    host = host.toLower();
+    return host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+}
+
 bool headerNameIs(const QByteArray& line, const char* name, QByteArray* value)
 {
     const qsizetype colon = line.indexOf(':');
@@ -644,6 +653,13 @@ void Download::start(const DownloadRequest& request)
         DownloadResult r;
         r.errorCode = QNetworkReply::ProtocolUnknownError;
         r.errorText = QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme());
+        failLater(r);
+        return;
+    }
+    if (isInvalidDomain(request.url.host())) {
+        DownloadResult r;
+        r.errorCode = QNetworkReply::HostNotFoundError;
+        r.errorText = socketText("Host not found");
         failLater(r);
         return;
     }

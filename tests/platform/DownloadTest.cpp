@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <QTimer>
+#include <curl/curlver.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -899,4 +901,82 @@ TEST(FetchBlocking, ProxiesFromTheEnvironmentAreHonoured)
         else
             EXPECT_EQ(lines, QList<QByteArray>{c.requestLine});
     }
+}
+
+// Over TLS a body is complete by its length, its last chunk or the server's close_notify.
+// A bare end of the TCP stream may be a cut made by anyone on the way: a body that only
+// that end delimits is no answer, while one complete by its own framing still is.
+// libcurl up to 7.88.1 takes that bare end as the end of the data whatever OpenSSL is
+// told: with it the one case is reported as skipped, not passed; with a later libcurl it
+// is a check.
+TEST(FetchBlocking, TlsBodyEndedWithoutCloseNotifyIsNoAnswer)
+{
+    using Length = Reply::Length;
+    struct Case {
+        const char* name;
+        Length length;
+        bool closeNotify;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"until close, close_notify", Length::UntilClose, true, true},
+        {"until close, no close_notify", Length::UntilClose, false, false},
+        {"length, no close_notify", Length::Announced, false, true},
+        {"chunked, no close_notify", Length::Chunked, false, true},
+    };
+    TrustTestAuthority trust;
+    TestHttpServer server(TestHttpServer::Scheme::Https);
+    const QByteArray body(100000, 's');
+    bool cutTaken = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply = Reply::ok(body);
+        reply.length = c.length;
+        reply.closeNotify = c.closeNotify;
+        const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
+        server.script(target, {reply});
+        const DownloadResult result = get(server, target);
+        if (c.answer) {
+            EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+            EXPECT_EQ(result.body, body);
+        } else if (result.outcome == Outcome::Finished && LIBCURL_VERSION_NUM <= 0x075801) {
+            cutTaken = true;
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::TransportError);
+            EXPECT_NE(result.errorCode, 0);
+            EXPECT_TRUE(result.body.isEmpty());
+        }
+    }
+    EXPECT_TRUE(server.awaitAllClosed());
+    if (cutTaken)
+        GTEST_SKIP() << "libcurl " LIBCURL_VERSION " takes a TCP end without close_notify as the end of the body";
+}
+
+// Names under ".invalid" never resolve (the built-in service hosts carry it until a build
+// names real ones): such a request ends at once as a failed look-up ends, before any
+// resolver or proxy hears of it. The loopback proxy stands in for the network; a name
+// that only resembles one still goes out to it.
+TEST(FetchBlocking, InvalidDomainIsAnsweredWithoutALookUp)
+{
+    LoopbackProxy proxy;
+    const ScopedEnvironment env{{"http_proxy", proxy.url()}, {"https_proxy", proxy.url()}, {"all_proxy", {}},
+                                {"no_proxy", {}}};
+    for (const char* url : {"http://anything.scrutor.invalid/", "https://update.scrutor.invalid:8443/db",
+                            "http://ANYTHING.Invalid./x", "http://invalid/"}) {
+        SCOPED_TRACE(url);
+        DownloadRequest r;
+        r.url = QUrl(QString::fromLatin1(url));
+        const DownloadResult result = platform::fetchBlocking(r);
+        EXPECT_EQ(result.outcome, Outcome::TransportError);
+        EXPECT_EQ(result.errorCode, QNetworkReply::HostNotFoundError);
+        EXPECT_EQ(result.errorText, QCoreApplication::translate("QAbstractSocket", "Host not found"));
+        EXPECT_TRUE(result.body.isEmpty());
+    }
+    EXPECT_TRUE(proxy.requestLines().isEmpty()) << proxy.requestLines().value(0).toStdString();
+
+    DownloadRequest near;
+    near.url = QUrl(QStringLiteral("http://scrutor.invalidx/db"));
+    near.inactivityTimeoutMs = 20000;
+    platform::fetchBlocking(near);
+    EXPECT_EQ(proxy.requestLines(), QList<QByteArray>{"GET http://scrutor.invalidx/db HTTP/1.1"});
 }

@@ -66,6 +66,7 @@ public:
         enum class Head { Normal, EndlessLines, EndlessStatus };
         Head head = Head::Normal; // endless: flooded as fast as read, or trickled (trickleMs, trickleBytes)
         QByteArray raw;           // non-empty: the whole answer, written as it is, then the connection closes
+        bool closeNotify = true;  // HTTPS: false ends the stream after the body without TLS's close_notify
 
         static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
         {
@@ -409,7 +410,24 @@ private:
     {
         if (reply.length == Reply::Length::Chunked)
             socket->write("0\r\n\r\n");
-        socket->disconnectFromHost();
+        if (auto* tls = qobject_cast<QSslSocket*>(socket); tls && !reply.closeNotify)
+            endWithoutCloseNotify(tls);
+        else
+            socket->disconnectFromHost();
+    }
+
+    // Once every encrypted byte has reached the kernel, the TCP stream ends (FIN) with no
+    // close_notify before it, as a truncating attacker or a crashed server would end it.
+    void endWithoutCloseNotify(QPointer<QSslSocket> tls)
+    {
+        QTimer::singleShot(1, m_context, [this, tls] {
+            if (!tls)
+                return;
+            if (tls->bytesToWrite() + tls->encryptedBytesToWrite() > 0)
+                endWithoutCloseNotify(tls);
+            else
+                ::shutdown(int(tls->socketDescriptor()), SHUT_WR);
+        });
     }
 
     void respond(QTcpSocket* socket, const Reply& reply, qsizetype id)
