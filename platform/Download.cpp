@@ -5,13 +5,20 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QVariant>
 #include <QTimer>
 
+#include <curl/curl.h>
+#include <sys/mman.h>
+
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -168,46 +175,432 @@ void DownloadCancel::detach()
     m_abort = nullptr;
 }
 
+
 // ---- Download ----------------------------------------------------------------------------
 
 namespace {
 
-// How much the socket may hold before it stops reading from the system: a flood waits
-// in the kernel, never in this process, until it is checked.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
-// What is taken from the socket at a time; unparsed bytes never exceed it.
-constexpr qint64 kSliceBytes = 64 * 1024;
-constexpr int kMaxRedirects = 20;
+constexpr long kMaxRedirects = 20;
+// A body without a length is taken in blocks of this size and joined once at its end,
+// block by block, so that it never holds much more than the body itself.
+constexpr size_t kBlockBytes = 1024 * 1024;
 
-int networkError(QAbstractSocket::SocketError e)
+// Where a test's authorities are kept: on the application object, so that a loaded
+// plug-in's own copy of this layer sees them too.
+constexpr char kTestAuthoritiesKey[] = "scrutorTestAuthorities";
+
+void initCurl()
 {
-    switch (e) {
-    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError: return QNetworkReply::SslHandshakeFailedError;
-    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
-    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
-    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
-    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
-    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
-    case QAbstractSocket::NetworkError: return QNetworkReply::TemporaryNetworkFailureError;
-    default: return QNetworkReply::UnknownNetworkError;
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The test authorities as PEM, or empty for the system's store.
+QByteArray testAuthoritiesPem()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app ? app->property(kTestAuthoritiesKey).toByteArray() : QByteArray();
+}
+
+QString socketText(const char* text)
+{
+    return QCoreApplication::translate("QAbstractSocket", text);
+}
+
+// A name under the reserved ".invalid" domain never resolves: nobody is asked.
+bool isInvalidDomain(QString host)
+{
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    host = host.toLower();
+    return host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+}
+
+bool headerNameIs(const QByteArray& line, const char* name, QByteArray* value)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || line.left(colon).trimmed().toLower() != name)
+        return false;
+    *value = line.mid(colon + 1).trimmed();
+    return true;
+}
+
+// The body as it arrives: one buffer of the announced size, or blocks that are joined
+// once at the end and released one by one as they are copied.
+class Body {
+public:
+    Body() = default;
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+    ~Body() { clear(); }
+
+    qint64 size() const { return m_size; }
+    void expect(qint64 length)
+    {
+        if (m_size == 0 && m_blocks.empty() && length > 0) {
+            m_whole.reserve(qsizetype(length));
+            m_direct = true;
+        }
     }
-}
+    bool append(const char* data, qint64 n)
+    {
+        if (m_direct && m_whole.size() + n <= m_whole.capacity()) {
+            m_whole.append(data, qsizetype(n));
+            m_size += n;
+            return true;
+        }
+        if (m_direct) { // more than announced: curl ends that as an error; keep counting
+            m_size += n;
+            return true;
+        }
+        while (n > 0) {
+            if (m_blocks.empty() || m_used == kBlockBytes) {
+                void* block = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (block == MAP_FAILED)
+                    return false;
+                m_blocks.push_back(static_cast<char*>(block));
+                m_used = 0;
+            }
+            const size_t take = qMin<size_t>(size_t(n), kBlockBytes - m_used);
+            std::memcpy(m_blocks.back() + m_used, data, take);
+            m_used += take;
+            m_size += qint64(take);
+            data += take;
+            n -= qint64(take);
+        }
+        return true;
+    }
+    QByteArray take()
+    {
+        if (m_direct) {
+            QByteArray out = std::move(m_whole);
+            clear();
+            return out;
+        }
+        QByteArray out(qsizetype(m_size), Qt::Uninitialized);
+        char* to = out.data();
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            const size_t n = i + 1 == m_blocks.size() ? m_used : kBlockBytes;
+            std::memcpy(to, m_blocks[i], n);
+            to += n;
+            ::munmap(m_blocks[i], kBlockBytes);
+            m_blocks[i] = nullptr;
+        }
+        clear();
+        return out;
+    }
+    void clear()
+    {
+        for (char* b : m_blocks) {
+            if (b)
+                ::munmap(b, kBlockBytes);
+        }
+        m_blocks.clear();
+        m_whole = QByteArray();
+        m_direct = false;
+        m_used = 0;
+        m_size = 0;
+    }
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+private:
+    QByteArray m_whole;
+    bool m_direct = false;
+    std::vector<char*> m_blocks;
+    size_t m_used = 0; // of the last block
+    qint64 m_size = 0;
+};
 
-// A header value a caller gives never carries a line end into the request.
-bool safeHeaderPart(const QByteArray& v)
+} // namespace
+
+// One request: its curl handles, the notifiers of their sockets and what the callbacks
+// have seen. Lives on the Download's thread; the callbacks run there too, inside curl's
+// calls, so they only record and never end the request themselves.
+struct Download::Transfer {
+    Download* owner;
+    DownloadRequest request;
+    quint64 serial;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    std::unordered_map<curl_socket_t, std::unique_ptr<QSocketNotifier>> readers, writers;
+    bool closing = false;
+
+    qint64 headBytes = 0;
+    Body body;
+    bool bodyStarted = false;
+    bool sawHttps = false;
+    // Of the latest response.
+    QByteArray contentLength;
+    QByteArray contentEncoding;
+    QByteArray contentDisposition;
+    // Set by a callback that refused what it saw.
+    std::optional<DownloadResult> verdict;
+
+    Transfer(Download* d, const DownloadRequest& r, quint64 s) : owner(d), request(r), serial(s) {}
+    ~Transfer()
+    {
+        closing = true;
+        // The notifiers go before curl closes their sockets.
+        readers.clear();
+        writers.clear();
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        curl_slist_free_all(headers);
+    }
+
+    void refuse(DownloadResult::Outcome outcome, int code, const QString& text)
+    {
+        if (verdict)
+            return;
+        DownloadResult r;
+        r.outcome = outcome;
+        r.errorCode = code;
+        r.errorText = text;
+        verdict = std::move(r);
+    }
+    void protocolFailure(const char* text)
+    {
+        refuse(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure, QString::fromLatin1(text));
+    }
+    // A body in a content coding is refused: nothing here decodes it.
+    bool coded() const
+    {
+        for (const QByteArray& c : contentEncoding.split(',')) {
+            const QByteArray token = c.trimmed().toLower();
+            if (!token.isEmpty() && token != "identity")
+                return true;
+        }
+        return false;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        t->owner->m_idle->start();
+        t->headBytes += qint64(n);
+        if (t->headBytes > kMaxHeadBytes) {
+            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("header too large"));
+            return 0;
+        }
+        QByteArray line(data, qsizetype(n));
+        if (line.contains('\0')) {
+            t->protocolFailure("invalid HTTP header");
+            return 0;
+        }
+        line = line.trimmed();
+        QByteArray value;
+        if (line.startsWith("HTTP/")) { // a new response of the request
+            t->contentLength.clear();
+            t->contentEncoding.clear();
+            t->contentDisposition.clear();
+        } else if (headerNameIs(line, "content-length", &value)) {
+            // Digits only, and one value however often it is repeated.
+            bool digits = !value.isEmpty();
+            for (const char c : value)
+                digits = digits && c >= '0' && c <= '9';
+            if (!digits || (!t->contentLength.isNull() && t->contentLength != value)) {
+                t->protocolFailure("invalid Content-Length");
+                return 0;
+            }
+            t->contentLength = value;
+        } else if (headerNameIs(line, "transfer-encoding", &value)) {
+            // Chunked is the only transfer coding taken.
+            if (value.trimmed().toLower() != "chunked") {
+                t->protocolFailure("unsupported transfer coding");
+                return 0;
+            }
+        } else if (headerNameIs(line, "content-encoding", &value)) {
+            t->contentEncoding += (t->contentEncoding.isEmpty() ? "" : ",") + value;
+        } else if (headerNameIs(line, "content-disposition", &value)) {
+            t->contentDisposition = value;
+        }
+        return n;
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        t->owner->m_idle->start();
+        if (!t->bodyStarted) {
+            t->bodyStarted = true;
+            if (t->coded()) {
+                t->protocolFailure("unsupported content coding");
+                return 0;
+            }
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+                && length <= t->request.maxBodyBytes)
+                t->body.expect(length); // one buffer, no growing copies
+        }
+        // Never more than one byte past the cap is taken in: that byte says "too large".
+        const qint64 room = t->request.maxBodyBytes + 1 - t->body.size();
+        const qint64 take = qBound<qint64>(0, room, qint64(n));
+        if (!t->body.append(data, take)) {
+            t->refuse(DownloadResult::Outcome::TransportError, QNetworkReply::UnknownNetworkError,
+                      QStringLiteral("out of memory"));
+            return 0;
+        }
+        if (t->body.size() > t->request.maxBodyBytes) {
+            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+            return 0;
+        }
+        return n;
+    }
+
+    // Any thread may cancel a blocking fetch; curl asks here between its steps.
+    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->owner->m_cancelFlag && t->owner->m_cancelFlag->load()) {
+            t->refuse(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
+            return 1;
+        }
+        return 0;
+    }
+
+    // Before each request of the chain is sent: once on HTTPS, never back to plain HTTP.
+    static int onConnected(void* user, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const char* url = nullptr;
+        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+        const bool https = url && QByteArray(url).toLower().startsWith("https:");
+        if (t->sawHttps && !https) {
+            t->refuse(DownloadResult::Outcome::TransportError, QNetworkReply::InsecureRedirectError,
+                      QStringLiteral("insecure redirect"));
+            return CURL_PREREQFUNC_ABORT;
+        }
+        t->sawHttps = t->sawHttps || https;
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->closing)
+            return 0;
+        const auto watch = [t, socket](std::unordered_map<curl_socket_t, std::unique_ptr<QSocketNotifier>>& set,
+                                       QSocketNotifier::Type type, bool on, int action) {
+            auto it = set.find(socket);
+            if (!on) {
+                if (it != set.end())
+                    it->second->setEnabled(false);
+                return;
+            }
+            if (it == set.end()) {
+                auto notifier = std::make_unique<QSocketNotifier>(qintptr(socket), type);
+                Download* owner = t->owner;
+                QObject::connect(notifier.get(), &QSocketNotifier::activated, owner,
+                                 [owner, socket, action] { owner->drive(socket, action); });
+                it = set.emplace(socket, std::move(notifier)).first;
+            }
+            it->second->setEnabled(true);
+        };
+        if (what == CURL_POLL_REMOVE) {
+            // Not deleted here: one of them may be the sender that led into curl.
+            for (auto* set : {&t->readers, &t->writers}) {
+                if (auto it = set->find(socket); it != set->end()) {
+                    it->second->setEnabled(false);
+                    t->retired.push_back(std::move(it->second));
+                    set->erase(it);
+                }
+            }
+            return 0;
+        }
+        watch(t->readers, QSocketNotifier::Read, what & CURL_POLL_IN, CURL_CSELECT_IN);
+        watch(t->writers, QSocketNotifier::Write, what & CURL_POLL_OUT, CURL_CSELECT_OUT);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long ms, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->closing)
+            return 0;
+        if (ms < 0)
+            t->owner->m_curlTimer->stop();
+        else
+            t->owner->m_curlTimer->start(int(qMin<long>(ms, 24l * 3600 * 1000)));
+        return 0;
+    }
+
+    std::vector<std::unique_ptr<QSocketNotifier>> retired;
+};
+
+namespace {
+
+// Outcome, Qt's error number and text of a transfer curl ended with `code`.
+DownloadResult curlFailure(CURLcode code, const char* detail, qint64 bodyBytes)
 {
-    return !v.contains('\r') && !v.contains('\n') && !v.contains('\0');
+    using O = DownloadResult::Outcome;
+    DownloadResult r;
+    r.outcome = O::TransportError;
+    const QString curlText = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+    const auto set = [&r](O outcome, int error, const QString& text) {
+        r.outcome = outcome;
+        r.errorCode = error;
+        r.errorText = text;
+    };
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        if (curlText.contains(QLatin1String("too slow")))
+            qCInfo(lcPlatform).noquote() << QStringLiteral("download ended: %1").arg(curlText);
+        set(O::TimedOut, kTimedOutCode, timedOutText());
+        break;
+    case CURLE_FILESIZE_EXCEEDED: set(O::TooLarge, kTooLargeCode, QStringLiteral("body too large")); break;
+    case CURLE_OUT_OF_MEMORY:
+        // curl holds a header line whole: one past its own limit is past ours too.
+        if (bodyBytes == 0)
+            set(O::TooLarge, kTooLargeCode, QStringLiteral("header too large"));
+        else
+            set(O::TransportError, QNetworkReply::UnknownNetworkError, curlText);
+        break;
+    case CURLE_COULDNT_CONNECT:
+        set(O::TransportError, QNetworkReply::ConnectionRefusedError, socketText("Connection refused"));
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        set(O::TransportError, QNetworkReply::HostNotFoundError, socketText("Host not found"));
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY: set(O::TransportError, QNetworkReply::ProxyNotFoundError, curlText); break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        set(O::TransportError, QNetworkReply::SslHandshakeFailedError, curlText);
+        break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        set(O::TransportError, QNetworkReply::RemoteHostClosedError,
+            socketText("The remote host closed the connection"));
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        set(O::TransportError, QNetworkReply::TooManyRedirectsError, QStringLiteral("too many redirects"));
+        break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+        set(O::TransportError, QNetworkReply::ProtocolFailure, curlText);
+        break;
+    case CURLE_PROXY: set(O::TransportError, QNetworkReply::ProxyConnectionRefusedError, curlText); break;
+    default: set(O::TransportError, QNetworkReply::UnknownNetworkError, curlText); break;
+    }
+    return r;
 }
 
 } // namespace
@@ -220,475 +613,234 @@ QString timedOutText()
 Download::Download(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<platform::DownloadResult>();
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        if (!m_transfer)
+            return;
+        DownloadResult r;
+        r.outcome = DownloadResult::Outcome::TimedOut;
+        r.errorCode = kTimedOutCode;
+        r.errorText = timedOutText();
+        end(std::move(r));
+    });
+    m_curlTimer = new QTimer(this);
+    m_curlTimer->setSingleShot(true);
+    connect(m_curlTimer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 Download::~Download()
 {
-    dropSocket();
+    m_transfer.reset();
 }
 
 bool Download::isRunning() const
 {
-    return m_stage != Stage::Idle;
+    return m_transfer != nullptr;
 }
 
 void Download::start(const DownloadRequest& request)
 {
-    dropSocket();
-    const auto timer = [this](QTimer*& t, bool single, void (Download::*slot)()) {
-        if (!t) {
-            t = new QTimer(this);
-            t->setSingleShot(single);
-            connect(t, &QTimer::timeout, this, slot);
-        }
-    };
-    timer(m_idle, true, &Download::onTimeout);
-    timer(m_deadline, true, &Download::onTimeout);
-    timer(m_speed, false, &Download::onSpeedCheck);
-    m_request = request;
-    m_method = request.method.isEmpty() ? QByteArray("GET") : request.method;
-    m_sendBody = request.body;
-    m_redirects = 0;
-    m_headBytes = 0;
-    m_body.clear();
-    m_windowBytes = 0;
+    if (m_transfer)
+        end({}, false);
+    initCurl();
+    m_transfer = std::make_unique<Transfer>(this, request, ++m_serial);
+    Transfer* t = m_transfer.get();
     m_idle->start(qMax(1, request.inactivityTimeoutMs));
-    if (request.totalTimeoutMs > 0)
-        m_deadline->start(request.totalTimeoutMs);
-    if (request.lowSpeedBytes > 0 && request.lowSpeedWindowMs > 0)
-        m_speed->start(request.lowSpeedWindowMs);
-    connectTo(request.url);
-}
 
-void Download::connectTo(const QUrl& url)
-{
-    m_url = url;
-    m_stage = Stage::Connecting;
-    m_in.clear();
-    m_status = 0;
-    m_headers.clear();
-    m_left = -1;
-    const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
-        // Reported from the event loop, as every other end is.
-        QTimer::singleShot(0, this, [this, url] {
-            if (m_stage == Stage::Connecting && m_url == url && !m_socket)
-                fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolUnknownError,
-                     QStringLiteral("Protocol \"%1\" is unknown").arg(url.scheme()));
-        });
+    const QString scheme = request.url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || request.url.host().isEmpty()) {
+        DownloadResult r;
+        r.errorCode = QNetworkReply::ProtocolUnknownError;
+        r.errorText = QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme());
+        failLater(r);
         return;
     }
+    if (isInvalidDomain(request.url.host())) {
+        DownloadResult r;
+        r.errorCode = QNetworkReply::HostNotFoundError;
+        r.errorText = socketText("Host not found");
+        failLater(r);
+        return;
+    }
+    t->multi = curl_multi_init();
+    t->easy = curl_easy_init();
+    if (!t->multi || !t->easy) {
+        DownloadResult r;
+        r.errorCode = QNetworkReply::UnknownNetworkError;
+        r.errorText = QStringLiteral("out of memory");
+        failLater(r);
+        return;
+    }
+    curl_multi_setopt(t->multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onSocket);
+    curl_multi_setopt(t->multi, CURLMOPT_SOCKETDATA, t);
+    curl_multi_setopt(t->multi, CURLMOPT_TIMERFUNCTION, &Transfer::onTimer);
+    curl_multi_setopt(t->multi, CURLMOPT_TIMERDATA, t);
+
+    CURL* e = t->easy;
     const bool tls = scheme == QLatin1String("https");
-    QTcpSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
-    m_socket = socket;
-    socket->setReadBufferSize(kReadBufferBytes);
-    connect(socket, &QTcpSocket::readyRead, this, &Download::onReadyRead);
-    connect(socket, &QTcpSocket::errorOccurred, this, &Download::onSocketError);
-    connect(socket, &QTcpSocket::disconnected, this, &Download::onSocketError);
-    const quint16 port = quint16(url.port(tls ? 443 : 80));
-    if (tls) {
-        auto* ssl = static_cast<QSslSocket*>(socket);
-        connect(ssl, &QSslSocket::encrypted, this, &Download::onConnected);
-        ssl->connectToHostEncrypted(url.host(), port);
-    } else {
-        connect(socket, &QTcpSocket::connected, this, &Download::onConnected);
-        socket->connectToHost(url.host(), port);
+    curl_easy_setopt(e, CURLOPT_URL, request.url.toEncoded().constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, tls ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // Nothing of a request outlives it: no connection kept or taken from an earlier one.
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray pem = testAuthoritiesPem();
+    if (!pem.isEmpty()) {
+        curl_blob blob{const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
-}
+    // Codings are refused, never decoded (see onHeader and onBody); chunks are undone.
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(e, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
+    if (request.totalTimeoutMs > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
+    if (request.lowSpeedBytes > 0 && request.lowSpeedWindowMs > 0) {
+        // curl counts in whole seconds: the same rate over the window rounded up.
+        const long seconds = qMax(1L, long((request.lowSpeedWindowMs + 999) / 1000));
+        const long rate = qMax(1L, long((request.lowSpeedBytes * 1000 + request.lowSpeedWindowMs - 1) / request.lowSpeedWindowMs));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, seconds);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, rate);
+    }
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
 
-void Download::onConnected()
-{
-    if (!m_socket || sender() != m_socket || m_stage != Stage::Connecting)
-        return;
-    m_idle->start();
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const int defaultPort = m_url.scheme().toLower() == QLatin1String("https") ? 443 : 80;
-    if (m_url.port(defaultPort) != defaultPort)
-        host += ':' + QByteArray::number(m_url.port());
+    const QByteArray method = request.method.isEmpty() ? QByteArray("GET") : request.method.toUpper();
+    if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (!request.body.isEmpty() || (method != "GET")) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+        if (method != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
 
-    QByteArray head = m_method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     bool cacheControl = false;
     bool userAgent = false;
-    for (const auto& h : m_request.headers) {
-        const QByteArray name = h.first.toLower();
-        if (!safeHeaderPart(h.first) || !safeHeaderPart(h.second) || h.first.contains(':')
-            || name == "host" || name == "content-length" || name == "connection"
-            || name == "transfer-encoding" || name == "accept-encoding")
+    const auto safe = [](const QByteArray& v) { return !v.contains('\r') && !v.contains('\n') && !v.contains('\0'); };
+    for (const auto& h : request.headers) {
+        const QByteArray name = h.first.trimmed().toLower();
+        // A caller's header never carries a line end, nor replaces the framing or coding.
+        if (name.isEmpty() || !safe(h.first) || !safe(h.second) || h.first.contains(':') || name == "host"
+            || name == "content-length" || name == "connection" || name == "transfer-encoding"
+            || name == "accept-encoding" || name == "expect")
             continue;
         cacheControl = cacheControl || name == "cache-control";
         userAgent = userAgent || name == "user-agent";
-        head += h.first + ": " + h.second + "\r\n";
+        t->headers = curl_slist_append(t->headers, QByteArray(h.first + ": " + h.second).constData());
     }
     if (!cacheControl)
-        head += "Cache-Control: no-cache\r\n";
+        t->headers = curl_slist_append(t->headers, "Cache-Control: no-cache");
     if (!userAgent)
-        head += "User-Agent: Mozilla/5.0\r\n";
-    head += "Accept-Encoding: identity\r\nConnection: close\r\n";
-    if (!m_sendBody.isEmpty() || (m_method != "GET" && m_method != "HEAD"))
-        head += "Content-Length: " + QByteArray::number(m_sendBody.size()) + "\r\n";
-    head += "\r\n";
-    m_stage = Stage::Head;
-    m_socket->write(head);
-    if (!m_sendBody.isEmpty())
-        m_socket->write(m_sendBody);
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0");
+    t->headers = curl_slist_append(t->headers, "Accept-Encoding: identity");
+    t->headers = curl_slist_append(t->headers, "Connection: close");
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+    // Only arms curl's timer: the transfer begins when this thread's loop runs.
+    if (curl_multi_add_handle(t->multi, e) != CURLM_OK) {
+        DownloadResult r;
+        r.errorCode = QNetworkReply::UnknownNetworkError;
+        r.errorText = QStringLiteral("cannot start the request");
+        failLater(r);
+    }
 }
 
-void Download::onReadyRead()
+// Reported from the event loop, as every other end is.
+void Download::failLater(const DownloadResult& result)
 {
-    if (!m_socket || sender() != m_socket)
+    const quint64 serial = m_serial;
+    QTimer::singleShot(0, this, [this, serial, result] {
+        if (m_transfer && m_transfer->serial == serial)
+            end(result);
+    });
+}
+
+bool Download::drive(int socket, int action)
+{
+    Transfer* t = m_transfer.get();
+    if (!t || !t->multi)
+        return false;
+    int running = 0;
+    curl_multi_socket_action(t->multi, curl_socket_t(socket), action, &running);
+    t->retired.clear();
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(t->multi, &left)) {
+        if (m->msg != CURLMSG_DONE)
+            continue;
+        const CURLcode code = m->data.result;
+        DownloadResult r;
+        if (t->verdict) {
+            r = *t->verdict;
+        } else if (code != CURLE_OK) {
+            r = curlFailure(code, t->error, t->body.size());
+        } else if (t->coded()) { // an empty coded body never reached onBody
+            r.outcome = DownloadResult::Outcome::TransportError;
+            r.errorCode = QNetworkReply::ProtocolFailure;
+            r.errorText = QStringLiteral("unsupported content coding");
+        } else {
+            r.outcome = DownloadResult::Outcome::Finished;
+        }
+        end(std::move(r));
+        return true;
+    }
+    return false;
+}
+
+void Download::end(DownloadResult result, bool emitResult)
+{
+    std::unique_ptr<Transfer> t = std::move(m_transfer);
+    m_idle->stop();
+    m_curlTimer->stop();
+    if (!t)
         return;
-    consume();
-}
-
-// Takes what the socket holds, a slice at a time, through the parser.
-bool Download::consume()
-{
-    while (m_socket && m_socket->bytesAvailable() > 0) {
-        if (m_stage == Stage::Connecting)
-            return true; // nothing is expected before the request went out
-        m_idle->start();
-        const qsizetype had = m_in.size();
-        m_in.resize(had + kSliceBytes);
-        const qint64 got = m_socket->read(m_in.data() + had, kSliceBytes);
-        m_in.resize(had + qMax<qint64>(0, got));
-        if (got <= 0)
-            break;
-        qsizetype pos = 0;
-        while (pos < m_in.size()) {
-            if (m_stage == Stage::Body || m_stage == Stage::ChunkData) {
-                const qint64 n = m_left < 0 ? m_in.size() - pos : qMin<qint64>(m_left, m_in.size() - pos);
-                if (!takeBody(m_in.constData() + pos, n))
-                    return false;
-                pos += n;
-                if (m_left >= 0) {
-                    m_left -= n;
-                    if (m_left == 0 && m_stage == Stage::Body) {
-                        complete();
-                        return false;
-                    }
-                    if (m_left == 0)
-                        m_stage = Stage::ChunkEnd;
-                }
-                continue;
-            }
-            // A line of the head, of chunk framing or of trailers.
-            const qsizetype end = m_in.indexOf('\n', pos);
-            const qsizetype lineBytes = (end < 0 ? m_in.size() : end + 1) - pos;
-            const bool counted = m_stage == Stage::Head || m_stage == Stage::Trailers;
-            if (counted && m_headBytes + lineBytes > kMaxHeadBytes) {
-                fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("header too large"));
-                return false;
-            }
-            if (end < 0) {
-                // A framing line is short; one that is not is no chunk size.
-                if (!counted && m_in.size() - pos > 1024) {
-                    fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
-                         QStringLiteral("invalid chunk size"));
-                    return false;
-                }
-                break; // the rest of the line is still to come
-            }
-            if (counted)
-                m_headBytes += lineBytes;
-            QByteArray line = m_in.mid(pos, end - pos);
-            pos = end + 1;
-            if (line.endsWith('\r'))
-                line.chop(1);
-            bool alive = true;
-            switch (m_stage) {
-            case Stage::Head: alive = headLine(line); break;
-            case Stage::ChunkSize: alive = chunkSizeLine(line); break;
-            case Stage::ChunkEnd:
-                if (!line.isEmpty()) {
-                    fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
-                         QStringLiteral("invalid chunk end"));
-                    return false;
-                }
-                m_stage = Stage::ChunkSize;
-                break;
-            case Stage::Trailers:
-                if (line.isEmpty()) {
-                    complete();
-                    return false;
-                }
-                break;
-            default: break;
-            }
-            if (!alive)
-                return false;
-            if (m_stage == Stage::Connecting) // a redirect: this connection is gone
-                return true;
-        }
-        m_in.remove(0, pos);
-    }
-    return true;
-}
-
-bool Download::headLine(const QByteArray& line)
-{
-    if (m_status == 0) {
-        // The status line; empty lines before it are tolerated.
-        if (line.isEmpty())
-            return true;
-        const QList<QByteArray> parts = line.split(' ');
-        bool ok = false;
-        const int status = parts.value(1).toInt(&ok);
-        if (!line.startsWith("HTTP/1.") || !ok || parts.value(1).size() != 3 || status < 100) {
-            fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
-                 QStringLiteral("invalid HTTP status line"));
-            return false;
-        }
-        m_status = status;
-        return true;
-    }
-    if (line.isEmpty())
-        return headDone();
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
-        m_headers.last().second += ' ' + line.trimmed(); // a folded line
-        return true;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) {
-        fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
-             QStringLiteral("invalid HTTP header"));
-        return false;
-    }
-    m_headers.append(qMakePair(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()));
-    return true;
-}
-
-bool Download::headDone()
-{
-    const auto header = [this](const QByteArray& name) {
-        QList<QByteArray> values;
-        for (const auto& h : m_headers) {
-            if (h.first == name)
-                values.append(h.second);
-        }
-        return values;
-    };
-    if (m_status >= 100 && m_status < 200) {
-        // An interim answer: the real one follows on the same connection.
-        m_status = 0;
-        m_headers.clear();
-        return true;
-    }
-    const QList<QByteArray> location = header("location");
-    if (isRedirect(m_status) && !location.isEmpty()) {
-        const QUrl next = m_url.resolved(QUrl::fromEncoded(location.first()));
-        QString why;
-        if (++m_redirects > kMaxRedirects)
-            why = QStringLiteral("too many redirects");
-        else if (!next.isValid() || (next.scheme().toLower() != QLatin1String("http") && next.scheme().toLower() != QLatin1String("https")))
-            why = QStringLiteral("invalid redirect");
-        else if (m_url.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
-            why = QStringLiteral("insecure redirect");
-        if (!why.isEmpty()) {
-            fail(DownloadResult::Outcome::TransportError,
-                 m_redirects > kMaxRedirects ? QNetworkReply::TooManyRedirectsError : QNetworkReply::InsecureRedirectError, why);
-            return false;
-        }
-        if (m_status == 303 || ((m_status == 301 || m_status == 302) && m_method == "POST")) {
-            if (m_method != "HEAD")
-                m_method = "GET";
-            m_sendBody.clear();
-        }
-        // The old connection closes before the next one opens.
-        QTcpSocket* old = m_socket;
-        m_socket = nullptr;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-        connectTo(next);
-        return true;
-    }
-
-    bool chunked = false;
-    for (const QByteArray& te : header("transfer-encoding"))
-        chunked = te.toLower().trimmed().endsWith("chunked");
-    const QList<QByteArray> lengths = header("content-length");
-    if (m_method == "HEAD" || m_status == 204 || m_status == 304) {
-        complete();
-        return false;
-    }
-    if (chunked) {
-        m_stage = Stage::ChunkSize;
-        return true;
-    }
-    if (!lengths.isEmpty()) {
-        bool ok = false;
-        const qint64 length = lengths.first().toLongLong(&ok);
-        for (const QByteArray& l : lengths)
-            ok = ok && l == lengths.first();
-        if (!ok || length < 0) {
-            fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure,
-                 QStringLiteral("invalid Content-Length"));
-            return false;
-        }
-        if (length > m_request.maxBodyBytes) {
-            fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
-            return false;
-        }
-        if (length == 0) {
-            complete();
-            return false;
-        }
-        m_body.reserve(qsizetype(length)); // one buffer, no growing copies
-        m_left = length;
+    result.bytesReceived = t->body.size();
+    if (t->easy) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        result.httpStatus = int(status);
+        const char* url = nullptr;
+        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+        result.finalUrl = url ? QUrl::fromEncoded(QByteArray(url)) : t->request.url;
     } else {
-        m_left = -1;
+        result.finalUrl = t->request.url;
     }
-    m_stage = Stage::Body;
-    return true;
-}
-
-bool Download::chunkSizeLine(const QByteArray& line)
-{
-    QByteArray digits = line;
-    const qsizetype ext = digits.indexOf(';');
-    if (ext >= 0)
-        digits.truncate(ext);
-    digits = digits.trimmed();
-    bool ok = false;
-    const qint64 size = digits.toLongLong(&ok, 16);
-    if (!ok || size < 0 || digits.size() > 15) {
-        fail(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure, QStringLiteral("invalid chunk size"));
-        return false;
+    if (result.finished()) {
+        result.suggestedFileName = suggestedFileName(t->contentDisposition, result.finalUrl);
+        result.body = t->body.take();
     }
-    if (size == 0) {
-        m_stage = Stage::Trailers;
-        return true;
-    }
-    if (m_body.size() + size > m_request.maxBodyBytes) {
-        fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
-        return false;
-    }
-    m_left = size;
-    m_stage = Stage::ChunkData;
-    return true;
-}
-
-bool Download::takeBody(const char* data, qint64 size)
-{
-    // Never more than one byte past the cap is taken in: that byte says "too large".
-    const qint64 room = m_request.maxBodyBytes + 1 - m_body.size();
-    const qint64 n = qBound<qint64>(0, room, size);
-    m_body.append(data, qsizetype(n));
-    m_windowBytes += n;
-    if (m_body.size() > m_request.maxBodyBytes) {
-        fail(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
-        return false;
-    }
-    return true;
+    // The connection closes and every buffer goes before anyone hears of the end.
+    t.reset();
+    if (emitResult)
+        emit finished(result);
 }
 
 void Download::abort()
 {
-    if (isRunning())
-        fail(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
-}
-
-void Download::onTimeout()
-{
-    if (isRunning())
-        fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, timedOutText());
-}
-
-void Download::onSpeedCheck()
-{
-    if (!isRunning())
+    if (!m_transfer)
         return;
-    if (m_windowBytes < m_request.lowSpeedBytes) {
-        qCInfo(lcPlatform).noquote() << QStringLiteral("download ended: %1 bytes in %2 ms, below the low-speed limit")
-                                            .arg(m_windowBytes)
-                                            .arg(m_request.lowSpeedWindowMs);
-        fail(DownloadResult::Outcome::TimedOut, kTimedOutCode, timedOutText());
-        return;
-    }
-    m_windowBytes = 0;
-}
-
-// The connection closed or failed: what it still holds is read first.
-void Download::onSocketError()
-{
-    if (!m_socket || sender() != m_socket)
-        return;
-    if (!consume() || !m_socket)
-        return;
-    if (m_stage == Stage::Body && m_left < 0 && m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
-        complete(); // a body without a length ends with its connection
-        return;
-    }
-    if (m_socket->error() == QAbstractSocket::UnknownSocketError && m_socket->state() != QAbstractSocket::UnconnectedState)
-        return;
-    const QAbstractSocket::SocketError e = m_socket->error();
-    fail(DownloadResult::Outcome::TransportError,
-         e == QAbstractSocket::UnknownSocketError ? int(QNetworkReply::RemoteHostClosedError) : networkError(e),
-         e == QAbstractSocket::UnknownSocketError ? QStringLiteral("Connection closed") : m_socket->errorString());
-}
-
-void Download::complete()
-{
-    DownloadResult result;
-    result.outcome = DownloadResult::Outcome::Finished;
-    result.finalUrl = m_url;
-    result.httpStatus = m_status;
-    result.bytesReceived = m_body.size();
-    QByteArray disposition;
-    for (const auto& h : m_headers) {
-        if (h.first == "content-disposition")
-            disposition = h.second;
-    }
-    result.suggestedFileName = suggestedFileName(disposition, m_url);
-    result.body = std::move(m_body);
-    finish(std::move(result));
-}
-
-void Download::fail(DownloadResult::Outcome outcome, int code, const QString& text)
-{
-    DownloadResult result;
-    result.outcome = outcome;
-    result.errorCode = code;
-    result.errorText = text;
-    result.bytesReceived = m_body.size();
-    result.finalUrl = m_url;
-    result.httpStatus = m_status;
-    finish(std::move(result));
-}
-
-void Download::finish(DownloadResult result)
-{
-    dropSocket();
-    // Nothing of an ended attempt stays: its buffers are released, not just emptied.
-    m_body = QByteArray();
-    m_in = QByteArray();
-    m_headers.clear();
-    emit finished(result);
-}
-
-void Download::dropSocket()
-{
-    for (QTimer* t : {m_idle, m_deadline, m_speed}) {
-        if (t)
-            t->stop();
-    }
-    m_stage = Stage::Idle;
-    if (!m_socket)
-        return;
-    QTcpSocket* socket = m_socket;
-    m_socket = nullptr;
-    socket->disconnect(this);
-    // Aborting closes the connection at once, mid-handshake too; the object goes when
-    // control returns (it may be the sender of the signal being handled).
-    socket->abort();
-    socket->deleteLater();
+    DownloadResult r;
+    r.outcome = DownloadResult::Outcome::Cancelled;
+    r.errorCode = kCancelledCode;
+    r.errorText = QStringLiteral("cancelled");
+    end(std::move(r));
 }
 
 // ---- blocking --------------------------------------------------------------------------
@@ -711,8 +863,10 @@ DownloadResult fetchBlocking(const DownloadRequest& request, DownloadCancel* can
             done = true;
             loop.quit();
         });
-        if (cancel)
+        if (cancel) {
+            download.m_cancelFlag = &cancel->m_cancelled;
             cancel->attach(&download, [&download] { download.abort(); });
+        }
         download.start(request);
         if (!done)
             loop.exec();
@@ -724,10 +878,11 @@ DownloadResult fetchBlocking(const DownloadRequest& request, DownloadCancel* can
 
 void setTrustedAuthoritiesForTesting(const QList<QSslCertificate>& authorities)
 {
-    static const QList<QSslCertificate> system = QSslConfiguration::defaultConfiguration().caCertificates();
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setCaCertificates(authorities.isEmpty() ? system : authorities);
-    QSslConfiguration::setDefaultConfiguration(conf);
+    QByteArray pem;
+    for (const QSslCertificate& c : authorities)
+        pem += c.toPem();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kTestAuthoritiesKey, pem.isEmpty() ? QVariant() : QVariant(pem));
 }
 
 } // namespace platform

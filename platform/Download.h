@@ -1,17 +1,18 @@
 #pragma once
 // One HTTP(S) request for every network answer the system reads (the reference-database
-// downloaders, the checklist date check, the external address): no cache, TLS errors
-// never ignored, an inactivity time-out (no byte for that long ends it), optionally an
-// overall deadline and a low-speed limit (too few bytes in a window ends it, as a
-// time-out), a cap on the body and one on the head (status line, header lines and chunk
-// trailers together). HTTP/1.1 is spoken over our own socket on the calling thread, so
-// every byte received is counted as it arrives and nothing reads on behind our back.
-// Whatever ends a request (caps, time-outs, cancel, destruction) closes its connection
-// at once; nothing of it is kept and no thread is left working for it.
+// downloaders, the checklist date check, the external address), carried by libcurl: no
+// cache, TLS verified with the host name, an inactivity time-out (no byte for that long
+// ends it), optionally an overall deadline and a low-speed limit (as a time-out), a cap
+// on the body and one on the head (status lines and header lines of every response of
+// the request). Content codings are refused, never decoded; proxies come from the
+// environment as curl reads them. Whatever ends a request (caps, time-outs, cancel,
+// destruction) closes its connection at once; nothing of it is kept or reused and no
+// thread is left working for it.
 //
 // Two ways to run it:
 //  - `Download` on a thread with an event loop (the agent's GUI thread): `start`, then
-//    `finished` once, on that thread;
+//    `finished` once, on that thread. The transfer is driven from that loop by socket
+//    notifiers, so it never blocks it and reads only as fast as the loop turns;
 //  - `fetchBlocking` on a worker thread (the bundle): runs its own event loop until the
 //    request ends or its `DownloadCancel` fires from another thread.
 #include <QByteArray>
@@ -28,15 +29,14 @@
 #include <mutex>
 
 class QSslCertificate;
-class QTcpSocket;
 class QTimer;
 
 namespace platform {
 
 // A body larger than this is a failed download.
 constexpr qint64 kMaxDownloadBytes = 64ll * 1024 * 1024;
-// A head (status line and header lines of every response of a request, redirects and
-// interim answers included, and chunk trailers) larger than this is a failed download.
+// A head (status lines and header lines of every response of a request, redirects,
+// interim answers and proxy answers included) larger than this is a failed download.
 constexpr qint64 kMaxHeadBytes = 64 * 1024;
 // The downloaders' low-speed limit: fewer than this many bytes within the window ends
 // an attempt as a time-out.
@@ -130,42 +130,23 @@ signals:
     void finished(const platform::DownloadResult& result);
 
 private:
-    enum class Stage { Idle, Connecting, Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers };
+    struct Transfer;
+    friend struct Transfer;
+    friend DownloadResult fetchBlocking(const DownloadRequest&, DownloadCancel*);
 
-    void connectTo(const QUrl& url);
-    void onConnected();
-    void onReadyRead();
-    void onSocketError();
-    void onTimeout();
-    void onSpeedCheck();
-    // Each answers false once the request has ended (its result emitted).
-    bool consume();
-    bool headLine(const QByteArray& line);
-    bool headDone();
-    bool takeBody(const char* data, qint64 size);
-    bool chunkSizeLine(const QByteArray& line);
-    void complete();
-    void fail(DownloadResult::Outcome outcome, int code, const QString& text);
-    void finish(DownloadResult result);
-    void dropSocket();
+    // Ends the request in flight with this result (emitted) or, when `emitResult` is
+    // false, silently.
+    void end(DownloadResult result, bool emitResult = true);
+    // Lets curl act on a socket (or its timer, socket -1) and ends the request when it
+    // has; answers whether it ended (the result emitted; `this` may be gone).
+    bool drive(int socket, int action);
+    void failLater(const DownloadResult& result);
 
-    QTcpSocket* m_socket = nullptr;
-    QTimer* m_idle = nullptr;
-    QTimer* m_deadline = nullptr;
-    QTimer* m_speed = nullptr;
-    DownloadRequest m_request;
-    QUrl m_url;                // of the exchange in flight (after redirects)
-    QByteArray m_method;
-    QByteArray m_sendBody;
-    int m_redirects = 0;
-    Stage m_stage = Stage::Idle;
-    QByteArray m_in;           // received, not yet parsed: a slice and a part line at most
-    qint64 m_headBytes = 0;    // head bytes of the whole request
-    int m_status = 0;
-    QList<QPair<QByteArray, QByteArray>> m_headers; // names lower-case
-    qint64 m_left = -1;        // body or chunk bytes still to come; -1: until close
-    QByteArray m_body;
-    qint64 m_windowBytes = 0;  // body bytes since the low-speed window began
+    std::unique_ptr<Transfer> m_transfer;
+    QTimer* m_idle = nullptr;      // no byte for the inactivity time-out
+    QTimer* m_curlTimer = nullptr; // when curl asked to be called back
+    quint64 m_serial = 0;
+    const std::atomic<bool>* m_cancelFlag = nullptr; // fetchBlocking's token, read by curl's progress callback
 };
 
 // Runs one request on the calling thread, blocking until it ends; `cancel` (optional)

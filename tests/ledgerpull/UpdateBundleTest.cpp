@@ -339,8 +339,6 @@ TEST_F(UpdateBundle, ClosingDuringAHangingRequestReturnsPromptlyWritingNothing)
 
 namespace {
 
-using testsupport::processCpuMs;
-
 // Threads of a network manager: destroying one while its thread is busy waits for it.
 int networkManagerThreads()
 {
@@ -392,9 +390,9 @@ TEST_F(UpdateBundle, ClosingDuringAnEndlessHeadClosesItsConnectionAndStopsItsWor
         EXPECT_TRUE(flood.awaitAllClosed(testtime::guardMs(5000))) << "a connection stayed open";
         EXPECT_EQ(flood.openConnections(), 0);
         EXPECT_LT(flood.connections().value(0).headBytesSent, 16ll * 1024 * 1024);
-        const qint64 before = processCpuMs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        EXPECT_LT(processCpuMs() - before, 400) << "something still works on the ended request";
+        const testsupport::IdleCpu cpu = testsupport::cpuWhileIdle();
+        EXPECT_TRUE(cpu.idle()) << cpu.cpuMs << " ms of CPU in " << cpu.windowMs
+                                << " ms: something still works on the ended request";
         EXPECT_EQ(fileOf(kDbs[0]), oldBody(kDbs[0]));
         TearDown();
     }

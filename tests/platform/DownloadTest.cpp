@@ -10,12 +10,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <QTimer>
+#include <curl/curlver.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <ctime>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using platform::DownloadRequest;
 using platform::DownloadResult;
@@ -437,19 +447,6 @@ TEST(Download, AsyncOnTheCallingThreadAndAbort)
 
 namespace {
 
-using testsupport::processCpuMs;
-
-// CPU time the process uses while this thread sleeps a second: a thread left working
-// on an ended request uses about as much as the second itself.
-qint64 cpuWhileIdleMs()
-{
-    const qint64 before = processCpuMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    return processCpuMs() - before;
-}
-
-constexpr qint64 kIdleCpuMs = 400;
-
 using Head = Reply::Head;
 
 } // namespace
@@ -556,7 +553,9 @@ TEST(Download, EveryEndClosesTheConnectionAndLeavesNothingWorking)
             EXPECT_EQ(result.outcome, c.outcome) << result.errorText.toStdString();
             EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000))) << "the connection stayed open";
             EXPECT_EQ(server.openConnections(), 0);
-            EXPECT_LT(cpuWhileIdleMs(), kIdleCpuMs) << "something still works on the ended request";
+            const testsupport::IdleCpu cpu = testsupport::cpuWhileIdle();
+            EXPECT_TRUE(cpu.idle()) << cpu.cpuMs << " ms of CPU in " << cpu.windowMs
+                                    << " ms: something still works on the ended request";
         }
     }
 }
@@ -618,4 +617,366 @@ TEST(FetchBlocking, RedirectsAreFollowedButNeverDowngraded)
     const qsizetype before = server.requests().size();
     EXPECT_EQ(get(secure, "/down").outcome, Outcome::TransportError);
     EXPECT_EQ(server.requests().size(), before);
+}
+
+namespace {
+
+// All of a literal's bytes, NULs included.
+template <size_t N>
+QByteArray withNul(const char (&bytes)[N])
+{
+    return QByteArray(bytes, qsizetype(N - 1));
+}
+
+} // namespace
+
+// What a server frames badly, codes or says with a NUL byte never counts as an answer;
+// what is framed right does, a zero-padded chunk size too. (The bytes of each case are
+// sent as they are, then the connection closes.)
+TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
+{
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray gzipHello("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QByteArray> body; // the answer, or none: a transport error
+    };
+    const Case cases[] = {
+        // Framed right.
+        {"length", ok + "Content-Length: 5\r\n\r\nhello", QByteArray("hello")},
+        {"chunked", chunked + "5\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
+        {"chunk extension", chunked + "5;a=b\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
+        {"16-digit chunk size", chunked + "0000000000000005\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
+        {"identity coding", ok + "Content-Encoding: identity\r\nContent-Length: 5\r\n\r\nhello", QByteArray("hello")},
+        // A NUL byte ends no number.
+        {"NUL in a length", ok + withNul("Content-Length: 5\0 00000\r\n\r\n") + QByteArray(10000, 'x'), std::nullopt},
+        {"NUL between digits", ok + withNul("Content-Length: 1\0" "0\r\n\r\n") + QByteArray(10, 'x'), std::nullopt},
+        {"NUL in a chunk size", chunked + withNul("1\0ff\r\n") + QByteArray(255, 'y') + "\r\n0\r\n\r\n", std::nullopt},
+        {"NUL in a header", ok + withNul("X-A: a\0b\r\nContent-Length: 5\r\n\r\nhello"), std::nullopt},
+        // Codings are neither decoded nor passed on as the body.
+        {"gzip, chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"chunked, gzip", ok + "Transfer-Encoding: chunked, gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"unknown transfer coding", ok + "Transfer-Encoding: foo, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"gzip content", ok + "Content-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + gzipHello, std::nullopt},
+        {"empty gzip content", ok + "Content-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+        // Lenient framing.
+        {"signed length", ok + "Content-Length: +10\r\n\r\n0123456789", std::nullopt},
+        {"two lengths in one", ok + "Content-Length: 5 5\r\n\r\nhello", std::nullopt},
+        {"lengths that differ", ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", std::nullopt},
+        {"signed chunk size", chunked + "+5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"0x chunk size", chunked + "0x5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"17-digit chunk size", chunked + "00000000000000005\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"xchunked", ok + "Transfer-Encoding: xchunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"HTTP/1.9", "HTTP/1.9 200 OK\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        {"HTTP/1.x", "HTTP/1.x 200 OK\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+    };
+    TestHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
+        server.script(target, {Reply::rawBytes(c.bytes)});
+        const DownloadResult result = get(server, target);
+        if (c.body) {
+            EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+            EXPECT_EQ(result.body, *c.body);
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::TransportError) << result.body.toStdString();
+            EXPECT_NE(result.errorCode, 0);
+            EXPECT_TRUE(result.body.isEmpty());
+        }
+    }
+    // The request says that only the identity coding is taken.
+    EXPECT_TRUE(server.requests().value(0).head.contains("Accept-Encoding: identity"));
+    EXPECT_TRUE(server.awaitAllClosed());
+}
+
+namespace {
+
+// Sets (or, for an empty value, removes) environment variables for the life of a scope.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> values)
+    {
+        for (const auto& [name, value] : values) {
+            m_saved.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+// A forwarding proxy on 127.0.0.1: absolute-form requests are passed on in origin form,
+// CONNECT opens a tunnel. Records the request line of every request it got.
+class LoopbackProxy {
+public:
+    LoopbackProxy()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(m_listen, 16) == 0
+            && ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+        m_acceptor = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_listen, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int client = ::accept(m_listen, nullptr, nullptr);
+                if (client < 0)
+                    continue;
+                std::lock_guard lock(m_mutex);
+                m_workers.emplace_back([this, client] { serve(client); });
+            }
+        });
+    }
+    ~LoopbackProxy()
+    {
+        m_stop = true;
+        m_acceptor.join();
+        for (std::thread& t : m_workers)
+            t.join();
+        ::close(m_listen);
+    }
+    LoopbackProxy(const LoopbackProxy&) = delete;
+    LoopbackProxy& operator=(const LoopbackProxy&) = delete;
+
+    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+    QList<QByteArray> requestLines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    static int connectTo(const QByteArray& hostPort)
+    {
+        const qsizetype colon = hostPort.lastIndexOf(':');
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(hostPort.mid(colon + 1).toUInt()));
+        if (colon <= 0 || ::inet_pton(AF_INET, hostPort.left(colon).constData(), &addr.sin_addr) != 1
+            || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static bool sendAll(int fd, const QByteArray& bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    void serve(int client)
+    {
+        QByteArray in;
+        char buffer[16384];
+        while (!in.contains("\r\n\r\n") && !m_stop) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            in.append(buffer, n);
+        }
+        const qsizetype lineEnd = in.indexOf("\r\n");
+        const QByteArray line = in.left(lineEnd);
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines.append(line);
+        }
+        const QList<QByteArray> parts = line.split(' ');
+        int upstream = -1;
+        if (parts.value(0) == "CONNECT") {
+            upstream = connectTo(parts.value(1));
+            if (upstream >= 0 && sendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n"))
+                sendAll(upstream, in.mid(in.indexOf("\r\n\r\n") + 4));
+        } else {
+            const QUrl target = QUrl::fromEncoded(parts.value(1));
+            upstream = connectTo(target.authority().toLatin1());
+            const QByteArray origin = parts.value(0) + ' ' + target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)
+                + ' ' + parts.value(2);
+            if (upstream >= 0)
+                sendAll(upstream, origin + in.mid(lineEnd));
+        }
+        // Relays both ways until either side closes.
+        while (upstream >= 0 && !m_stop) {
+            pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            bool open = true;
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+                open = n > 0 && sendAll(p[1 - i].fd, QByteArray(buffer, n));
+            }
+            if (!open)
+                break;
+        }
+        if (upstream >= 0)
+            ::close(upstream);
+        ::close(client);
+    }
+
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_workers;
+    QList<QByteArray> m_lines;
+};
+
+} // namespace
+
+// Proxies come from the environment as every Linux tool reads it: plain HTTP goes to the
+// proxy in absolute form, HTTPS through a CONNECT tunnel, each by its own variable (or
+// all_proxy), and no_proxy names the hosts reached directly.
+TEST(FetchBlocking, ProxiesFromTheEnvironmentAreHonoured)
+{
+    TrustTestAuthority trust;
+    TestHttpServer plain;
+    TestHttpServer secure(TestHttpServer::Scheme::Https);
+    plain.script("/db", {Reply::ok("plain")});
+    secure.script("/db", {Reply::ok("secure")});
+    LoopbackProxy proxy;
+    const QByteArray p = proxy.url();
+    struct Case {
+        const char* name;
+        const TestHttpServer& server;
+        QByteArray httpProxy, httpsProxy, allProxy, noProxy;
+        QByteArray requestLine; // what the proxy got; empty: nothing, the server was reached directly
+    };
+    const QByteArray plainHost = plain.hostPort().toLatin1();
+    const QByteArray secureHost = secure.hostPort().toLatin1();
+    const Case cases[] = {
+        {"http through http_proxy", plain, p, {}, {}, {}, "GET http://" + plainHost + "/db HTTP/1.1"},
+        {"https through https_proxy alone", secure, {}, p, {}, {}, "CONNECT " + secureHost + " HTTP/1.1"},
+        {"http through all_proxy", plain, {}, {}, p, {}, "GET http://" + plainHost + "/db HTTP/1.1"},
+        {"http not through https_proxy", plain, {}, p, {}, {}, {}},
+        {"https not through http_proxy", secure, p, {}, {}, {}, {}},
+        {"http skipped by no_proxy", plain, p, p, p, "localhost,127.0.0.1", {}},
+        {"https skipped by no_proxy", secure, p, p, p, "127.0.0.1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnvironment env{{"http_proxy", c.httpProxy}, {"https_proxy", c.httpsProxy},
+                                    {"all_proxy", c.allProxy}, {"no_proxy", c.noProxy}};
+        const qsizetype before = proxy.requestLines().size();
+        const DownloadResult result = get(c.server, "/db");
+        ASSERT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+        EXPECT_EQ(result.body, &c.server == &plain ? QByteArray("plain") : QByteArray("secure"));
+        const QList<QByteArray> lines = proxy.requestLines().mid(before);
+        if (c.requestLine.isEmpty())
+            EXPECT_TRUE(lines.isEmpty()) << lines.value(0).toStdString();
+        else
+            EXPECT_EQ(lines, QList<QByteArray>{c.requestLine});
+    }
+}
+
+// Over TLS a body is complete by its length, its last chunk or the server's close_notify.
+// A bare end of the TCP stream may be a cut made by anyone on the way: a body that only
+// that end delimits is no answer, while one complete by its own framing still is.
+// libcurl up to 7.88.1 takes that bare end as the end of the data whatever OpenSSL is
+// told: with it the one case is reported as skipped, not passed; with a later libcurl it
+// is a check.
+TEST(FetchBlocking, TlsBodyEndedWithoutCloseNotifyIsNoAnswer)
+{
+    using Length = Reply::Length;
+    struct Case {
+        const char* name;
+        Length length;
+        bool closeNotify;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"until close, close_notify", Length::UntilClose, true, true},
+        {"until close, no close_notify", Length::UntilClose, false, false},
+        {"length, no close_notify", Length::Announced, false, true},
+        {"chunked, no close_notify", Length::Chunked, false, true},
+    };
+    TrustTestAuthority trust;
+    TestHttpServer server(TestHttpServer::Scheme::Https);
+    const QByteArray body(100000, 's');
+    bool cutTaken = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply = Reply::ok(body);
+        reply.length = c.length;
+        reply.closeNotify = c.closeNotify;
+        const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
+        server.script(target, {reply});
+        const DownloadResult result = get(server, target);
+        if (c.answer) {
+            EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+            EXPECT_EQ(result.body, body);
+        } else if (result.outcome == Outcome::Finished && LIBCURL_VERSION_NUM <= 0x075801) {
+            cutTaken = true;
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::TransportError);
+            EXPECT_NE(result.errorCode, 0);
+            EXPECT_TRUE(result.body.isEmpty());
+        }
+    }
+    EXPECT_TRUE(server.awaitAllClosed());
+    if (cutTaken)
+        GTEST_SKIP() << "libcurl " LIBCURL_VERSION " takes a TCP end without close_notify as the end of the body";
+}
+
+// Names under ".invalid" never resolve (the built-in service hosts carry it until a build
+// names real ones): such a request ends at once as a failed look-up ends, before any
+// resolver or proxy hears of it. The loopback proxy stands in for the network; a name
+// that only resembles one still goes out to it.
+TEST(FetchBlocking, InvalidDomainIsAnsweredWithoutALookUp)
+{
+    LoopbackProxy proxy;
+    const ScopedEnvironment env{{"http_proxy", proxy.url()}, {"https_proxy", proxy.url()}, {"all_proxy", {}},
+                                {"no_proxy", {}}};
+    for (const char* url : {"http://anything.scrutor.invalid/", "https://update.scrutor.invalid:8443/db",
+                            "http://ANYTHING.Invalid./x", "http://invalid/"}) {
+        SCOPED_TRACE(url);
+        DownloadRequest r;
+        r.url = QUrl(QString::fromLatin1(url));
+        const DownloadResult result = platform::fetchBlocking(r);
+        EXPECT_EQ(result.outcome, Outcome::TransportError);
+        EXPECT_EQ(result.errorCode, QNetworkReply::HostNotFoundError);
+        EXPECT_EQ(result.errorText, QCoreApplication::translate("QAbstractSocket", "Host not found"));
+        EXPECT_TRUE(result.body.isEmpty());
+    }
+    EXPECT_TRUE(proxy.requestLines().isEmpty()) << proxy.requestLines().value(0).toStdString();
+
+    DownloadRequest near;
+    near.url = QUrl(QStringLiteral("http://scrutor.invalidx/db"));
+    near.inactivityTimeoutMs = 20000;
+    platform::fetchBlocking(near);
+    EXPECT_EQ(proxy.requestLines(), QList<QByteArray>{"GET http://scrutor.invalidx/db HTTP/1.1"});
 }

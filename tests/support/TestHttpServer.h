@@ -5,7 +5,8 @@
 // cut short of its Content-Length, hang, wait before answering, trickle its body, go
 // without a length (chunked, or ended by closing) or be generated without end; a
 // generated body is written only as fast as the client reads it; so is an endless head
-// (header lines or a status line without end). Every request is
+// (header lines or a status line without end), and raw bytes stand in for a malformed
+// answer. Every request is
 // recorded (method, path, query), and so is what each connection sent and whether the
 // client has closed it. Runs on its own thread.
 //
@@ -64,6 +65,8 @@ public:
         qint64 generated = -1;  // >= 0: a body of this many 'x' made while sending; kEndless: never ends
         enum class Head { Normal, EndlessLines, EndlessStatus };
         Head head = Head::Normal; // endless: flooded as fast as read, or trickled (trickleMs, trickleBytes)
+        QByteArray raw;           // non-empty: the whole answer, written as it is, then the connection closes
+        bool closeNotify = true;  // HTTPS: false ends the stream after the body without TLS's close_notify
 
         static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
         {
@@ -86,6 +89,13 @@ public:
             r.head = head;
             r.trickleMs = trickleMs;
             r.trickleBytes = trickleBytes;
+            return r;
+        }
+        // Bytes sent as they are in place of a composed answer (malformed framing).
+        static Reply rawBytes(const QByteArray& bytes)
+        {
+            Reply r;
+            r.raw = bytes;
             return r;
         }
         static Reply hanging()
@@ -400,7 +410,24 @@ private:
     {
         if (reply.length == Reply::Length::Chunked)
             socket->write("0\r\n\r\n");
-        socket->disconnectFromHost();
+        if (auto* tls = qobject_cast<QSslSocket*>(socket); tls && !reply.closeNotify)
+            endWithoutCloseNotify(tls);
+        else
+            socket->disconnectFromHost();
+    }
+
+    // Once every encrypted byte has reached the kernel, the TCP stream ends (FIN) with no
+    // close_notify before it, as a truncating attacker or a crashed server would end it.
+    void endWithoutCloseNotify(QPointer<QSslSocket> tls)
+    {
+        QTimer::singleShot(1, m_context, [this, tls] {
+            if (!tls)
+                return;
+            if (tls->bytesToWrite() + tls->encryptedBytesToWrite() > 0)
+                endWithoutCloseNotify(tls);
+            else
+                ::shutdown(int(tls->socketDescriptor()), SHUT_WR);
+        });
     }
 
     void respond(QTcpSocket* socket, const Reply& reply, qsizetype id)
@@ -413,6 +440,11 @@ private:
                 return;
             if (reply.head != Reply::Head::Normal) {
                 sendEndlessHead(guard, reply, id);
+                return;
+            }
+            if (!reply.raw.isEmpty()) {
+                guard->write(reply.raw);
+                guard->disconnectFromHost();
                 return;
             }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Server Reason Phrase\r\n";

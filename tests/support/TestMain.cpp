@@ -22,6 +22,10 @@ int main(int argc, char** argv)
     if (!home.isValid())
         return 2;
     testsupport::usePrivateHome(home.path());
+    // Tests talk only to loopback servers: a proxy of the machine's environment never
+    // stands between (a test that wants one sets its own).
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
 #ifdef SCRUTOR_TEST_WIDGETS
     // Test discovery runs the program without CTest's environment: no display needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
