@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <sys/mman.h>
 
 #include <chrono>
@@ -330,8 +331,11 @@ struct Download::Transfer {
     Body body;
     bool bodyStarted = false;
     bool sawHttps = false;
+    // Of the latest TLS connection: the peer ended its data with close_notify.
+    bool closeNotify = false;
     // Of the latest response.
     QByteArray contentLength;
+    bool chunked = false;
     QByteArray contentEncoding;
     QByteArray contentDisposition;
     // Set by a callback that refused what it saw.
@@ -397,6 +401,7 @@ struct Download::Transfer {
         QByteArray value;
         if (line.startsWith("HTTP/")) { // a new response of the request
             t->contentLength.clear();
+            t->chunked = false;
             t->contentEncoding.clear();
             t->contentDisposition.clear();
         } else if (headerNameIs(line, "content-length", &value)) {
@@ -415,6 +420,7 @@ struct Download::Transfer {
                 t->protocolFailure("unsupported transfer coding");
                 return 0;
             }
+            t->chunked = true;
         } else if (headerNameIs(line, "content-encoding", &value)) {
             t->contentEncoding += (t->contentEncoding.isEmpty() ? "" : ",") + value;
         } else if (headerNameIs(line, "content-disposition", &value)) {
@@ -452,6 +458,37 @@ struct Download::Transfer {
             return 0;
         }
         return n;
+    }
+
+    // Each TLS connection gets its own context: watch it for the peer's close_notify,
+    // which libcurl does not tell apart from a bare end of the stream.
+    static CURLcode onSslContext(CURL*, void* sslContext, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        t->closeNotify = false;
+        auto* ctx = static_cast<SSL_CTX*>(sslContext);
+        SSL_CTX_set_msg_callback(ctx, &Transfer::onTlsMessage);
+        SSL_CTX_set_msg_callback_arg(ctx, t);
+        return CURLE_OK;
+    }
+    static void onTlsMessage(int written, int, int contentType, const void* buf, size_t len, SSL*, void* user)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(buf);
+        if (!written && contentType == SSL3_RT_ALERT && len >= 2 && bytes[1] == SSL_AD_CLOSE_NOTIFY)
+            static_cast<Transfer*>(user)->closeNotify = true;
+    }
+    // Over TLS a body that only the end of the stream delimits is whole only if the
+    // peer said so; a bare end may be a cut made by anyone on the way.
+    bool cutShort() const
+    {
+        const char* url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const QByteArray method = request.method.toUpper();
+        const bool bodyless = method == "HEAD" || (status >= 100 && status < 200) || status == 204 || status == 304;
+        return url && QByteArray(url).toLower().startsWith("https:") && !bodyless && contentLength.isNull()
+            && !chunked && !closeNotify;
     }
 
     // Any thread may cancel a blocking fetch; curl asks here between its steps.
@@ -718,6 +755,8 @@ void Download::start(const DownloadRequest& request)
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSslContext);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t);
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
 
@@ -791,6 +830,8 @@ bool Download::drive(int socket, int action)
             r = *t->verdict;
         } else if (code != CURLE_OK) {
             r = curlFailure(code, t->error, t->body.size());
+        } else if (t->cutShort()) {
+            r = curlFailure(CURLE_PARTIAL_FILE, "", t->body.size());
         } else if (t->coded()) { // an empty coded body never reached onBody
             r.outcome = DownloadResult::Outcome::TransportError;
             r.errorCode = QNetworkReply::ProtocolFailure;

@@ -12,7 +12,6 @@
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QTimer>
-#include <curl/curlver.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -906,9 +905,6 @@ TEST(FetchBlocking, ProxiesFromTheEnvironmentAreHonoured)
 // Over TLS a body is complete by its length, its last chunk or the server's close_notify.
 // A bare end of the TCP stream may be a cut made by anyone on the way: a body that only
 // that end delimits is no answer, while one complete by its own framing still is.
-// libcurl up to 7.88.1 takes that bare end as the end of the data whatever OpenSSL is
-// told: with it the one case is reported as skipped, not passed; with a later libcurl it
-// is a check.
 TEST(FetchBlocking, TlsBodyEndedWithoutCloseNotifyIsNoAnswer)
 {
     using Length = Reply::Length;
@@ -927,7 +923,6 @@ TEST(FetchBlocking, TlsBodyEndedWithoutCloseNotifyIsNoAnswer)
     TrustTestAuthority trust;
     TestHttpServer server(TestHttpServer::Scheme::Https);
     const QByteArray body(100000, 's');
-    bool cutTaken = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reply reply = Reply::ok(body);
@@ -939,8 +934,6 @@ TEST(FetchBlocking, TlsBodyEndedWithoutCloseNotifyIsNoAnswer)
         if (c.answer) {
             EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
             EXPECT_EQ(result.body, body);
-        } else if (result.outcome == Outcome::Finished && LIBCURL_VERSION_NUM <= 0x075801) {
-            cutTaken = true;
         } else {
             EXPECT_EQ(result.outcome, Outcome::TransportError);
             EXPECT_NE(result.errorCode, 0);
@@ -948,8 +941,6 @@ TEST(FetchBlocking, TlsBodyEndedWithoutCloseNotifyIsNoAnswer)
         }
     }
     EXPECT_TRUE(server.awaitAllClosed());
-    if (cutTaken)
-        GTEST_SKIP() << "libcurl " LIBCURL_VERSION " takes a TCP end without close_notify as the end of the body";
 }
 
 // Names under ".invalid" never resolve (the built-in service hosts carry it until a build
