@@ -220,6 +220,10 @@ int QtDialogService::runAlert(const Alert& alert, QWidget* parent)
         return kAlertFirstButtonReturn;
     const int answer = answerOf(box, buttons);
     delete box.data();
+    // Without a window manager nobody gives the focus back once the alert goes, and
+    // the parent's shortcuts (Ctrl+Q) would reach nothing until a click.
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
     return answer;
 }
 

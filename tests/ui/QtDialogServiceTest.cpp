@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QAction>
+#include <QApplication>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include "support/Fixtures.h"
@@ -101,6 +104,41 @@ TEST_F(QtDialogServiceTest, AlertWithSeveralButtonsIgnoresEscapeAndEndsOnlyThrou
         buttonLabelled(box, QStringLiteral("아니요"))->click();
     });
     EXPECT_EQ(service.runAlert(alert), kAlertSecondButtonReturn);
+}
+
+// When an alert goes, an X server without a window manager sends the keyboard focus
+// to the root window and leaves no window of ours active: the window's shortcuts
+// (Ctrl+Q among them) went nowhere until a click. The alert's parent is asked to be
+// active again, so a shortcut sent through the window system after the alert reaches it.
+TEST_F(QtDialogServiceTest, AfterAnAlertItsParentIsActiveAgainAndTakesItsShortcuts)
+{
+    QWidget window;
+    auto* quit = new QAction(&window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    window.addAction(quit);
+    int quits = 0;
+    QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testtime::guardMs(5000)));
+
+    Alert alert;
+    alert.message = QStringLiteral("정품라이선스 수량을 확인 하셨습니까?");
+    alert.buttons = {QStringLiteral("예"), QStringLiteral("아니요")};
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        buttonLabelled(box, QStringLiteral("예"))->click();
+        QCoreApplication::processEvents();
+        // What the X server leaves once the alert is unmapped: the focus on its root.
+        QApplication::setActiveWindow(nullptr);
+    });
+    EXPECT_EQ(service.runAlert(alert, &window), kAlertFirstButtonReturn);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    // Through the window system, as a key from the X server goes.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1) << "Ctrl+Q reached the window's action";
 }
 
 TEST_F(QtDialogServiceTest, SheetIsWindowModalOnItsParentAndCompletesLaterOnTheGuiThread)
