@@ -30,7 +30,11 @@ struct Tables {
 
 struct Page {
     QString fileName;  // the page's name in its folder
-    QString text;      // the whole page
+    QString text;      // the whole page, or what is left of it past textFrom
+    // Characters of the page before `text`: a page streamed out as it is built lets go
+    // of what it wrote. Offsets (headLength, pageBreaks) count from the page's start;
+    // parts and part() read only a page held whole (textFrom 0).
+    qsizetype textFrom = 0;
     // text[0, headLength) opens the page (up to and including the first "<center>"),
     // so a part of the page can be laid out alone with the same styles.
     qsizetype headLength = 0;

@@ -158,7 +158,7 @@ Page usageByPc(const Tables& tables, const CheckStates& boxes)
     return usageByPc(tables, boxes, {});
 }
 
-Page usageByPc(const Tables& tables, const CheckStates& box, const std::function<bool(const Page&)>& partDone)
+Page usageByPc(const Tables& tables, const CheckStates& box, const std::function<bool(Page&)>& partDone)
 {
     Page page;
     page.fileName = QStringLiteral("PC별 사용현황.html");
@@ -184,7 +184,10 @@ Page usageByPc(const Tables& tables, const CheckStates& box, const std::function
     const Rows users(tables.users, {QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), QStringLiteral("PC_NAME"),
                                     QStringLiteral("USER_NAME"), QStringLiteral("PC_IP")});
     QString& out = page.text;
-    out.reserve(4096 + users.count() * 1024 + history.count() * 200);
+    // Built whole, the page is given room for all of it at once; handed on part by part
+    // (and let go as it is written), it grows only as far as what is still held.
+    if (!partDone)
+        out.reserve(4096 + users.count() * 1024 + history.count() * 200);
     appendHead(page, u"PC별 사용현황", u"PC별 사용현황",
                {kStyleTd, kStyleTitle, kStyleComment, kStyleTotal, kStylePageBreak});
 
@@ -296,7 +299,7 @@ Page usageByPc(const Tables& tables, const CheckStates& box, const std::function
             out += u'-';
             appendNumber(out, u + 1);
             out += u'-';
-            page.pageBreaks.append(out.size());
+            page.pageBreaks.append(page.textFrom + out.size());
             out += kPageBreak;
             appendHeading(out, u"PC별 사용현황");
             out += u"<br>";

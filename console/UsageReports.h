@@ -15,8 +15,9 @@ Page usageBySoftware(const Tables& tables, const CheckStates& boxes);
 Page usageByPc(const Tables& tables, const CheckStates& boxes);
 // The same; `partDone`, when given, is called with the page so far each time a part of it (one
 // PC, up to its page break) is complete, so the page can be shown while it is built;
-// when it answers false the build stops there (the page is then unfinished).
-Page usageByPc(const Tables& tables, const CheckStates& boxes,
-               const std::function<bool(const Page&)>& partDone);
+// when it answers false the build stops there (the page is then unfinished). It may let
+// go of the text before the last page break (moving textFrom on): the build goes on
+// after what is left.
+Page usageByPc(const Tables& tables, const CheckStates& boxes, const std::function<bool(Page&)>& partDone);
 
 } // namespace reportpages

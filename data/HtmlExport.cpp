@@ -118,25 +118,55 @@ HtmlExport& HtmlExport::endTable()
 
 bool HtmlExport::save(const QString& path, QString* error) const
 {
-    return write(path, error);
+    HtmlExportStream file(path);
+    if (file.open())
+        file.append(m_text);
+    return file.commit(error);
 }
 
 bool HtmlExport::saveUnderFixedName(const QString& path, QString* error) const
 {
-    return write(path, error);
+    return save(path, error);
 }
 
-bool HtmlExport::write(const QString& path, QString* error) const
+HtmlExportStream::HtmlExportStream(const QString& path) : m_file(std::make_unique<platform::SafeWrite>(path, "export"))
+{
+}
+
+HtmlExportStream::~HtmlExportStream() = default;
+
+bool HtmlExportStream::open()
+{
+    static const char kMark[2] = {'\xFF', '\xFE'};
+    m_failed = !m_file->open() || !m_file->write(kMark, 2);
+    return !m_failed;
+}
+
+bool HtmlExportStream::append(QStringView text)
+{
+    // A chunk at a time: a long page never has an encoded copy of itself in memory.
+    constexpr qsizetype kChunk = 32 * 1024;
+    char bytes[kChunk * 2];
+    while (!m_failed && !text.isEmpty()) {
+        const qsizetype n = std::min(kChunk, text.size());
+        qToLittleEndian<quint16>(text.utf16(), n, bytes);
+        m_failed = !m_file->write(bytes, n * 2);
+        text = text.mid(n);
+    }
+    return !m_failed;
+}
+
+bool HtmlExportStream::commit(QString* error)
 {
     // The writer replaces whatever is at the name, a link too, and never writes where
     // a link leads; a device, FIFO or socket is refused and left as it is.
-    platform::SafeWrite file(path, "export");
-    const QByteArray bytes = encode(m_text);
-    if (file.open() && file.write(bytes) && file.commit())
+    if (!m_failed && m_file->commit())
         return true;
-    const QString why = file.outcome() == platform::SafeWrite::Outcome::NotRegular ? QStringLiteral("not a regular file")
-                                                                                    : file.errorString();
-    if (file.outcome() != platform::SafeWrite::Outcome::NotRegular)
+    m_file->cancel();
+    const QString why = m_file->outcome() == platform::SafeWrite::Outcome::NotRegular
+                            ? QStringLiteral("not a regular file")
+                            : m_file->errorString();
+    if (m_file->outcome() != platform::SafeWrite::Outcome::NotRegular)
         qCWarning(lcData).noquote() << PX_WHERE(QStringLiteral("export not saved: %1").arg(why));
     if (error)
         *error = why;

@@ -9,6 +9,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <memory>
+
+namespace platform {
+class SafeWrite;
+}
 
 class HtmlExport {
 public:
@@ -55,7 +62,28 @@ public:
     bool saveUnderFixedName(const QString& path, QString* error = nullptr) const;
 
 private:
-    bool write(const QString& path, QString* error) const;
-
     QString m_text;
+};
+
+// An export written as it is built: the same bytes, the same writer and the same
+// outcomes as HtmlExport::save, without the whole text or an encoded copy of it held at
+// once. Nothing reaches the name before commit(); dropped uncommitted, nothing does.
+class HtmlExportStream {
+public:
+    explicit HtmlExportStream(const QString& path);
+    ~HtmlExportStream();
+    HtmlExportStream(const HtmlExportStream&) = delete;
+    HtmlExportStream& operator=(const HtmlExportStream&) = delete;
+
+    // The temporary file and the byte-order mark.
+    bool open();
+    // The next piece of the text, encoded a chunk at a time.
+    bool append(QStringView text);
+    // Replaces the file at the name when every step went well; otherwise the old file
+    // stays as it was and `error` says why.
+    bool commit(QString* error = nullptr);
+
+private:
+    std::unique_ptr<platform::SafeWrite> m_file;
+    bool m_failed = false;
 };

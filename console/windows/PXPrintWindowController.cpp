@@ -98,9 +98,6 @@ QString hrfFolder()
     return PXUserDefaults::standardUserDefaults()->HRFFolderPath();
 }
 
-// Past this many characters a page's text is not kept once written: its parts are on
-// disk, and the view and the printer read them from there.
-constexpr qsizetype kKeptPageText = 4 * 1024 * 1024;
 
 std::shared_ptr<QPrinter> newPrinter()
 {
@@ -509,6 +506,21 @@ void PXPrintWindowController::setPartHandedHook(std::function<void(int)> hook)
     partHandedHook() = std::move(hook);
 }
 
+namespace {
+
+std::function<void(qsizetype)>& pageHeldHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+} // namespace
+
+void PXPrintWindowController::setPageHeldHook(std::function<void(qsizetype)> hook)
+{
+    pageHeldHook() = std::move(hook);
+}
+
 void PXPrintWindowController::buildPage(Builder builder, const QString& folder, bool write)
 {
     if (!m_rst)
@@ -534,35 +546,71 @@ void PXPrintWindowController::startBuild()
         // The parts go to disk as they are built and the preview is told only how many
         // there are and how long: the first part alone, later ones in batches that grow
         // with the page, so the GUI thread takes a few posts, not one a part, and never
-        // copies what it was given before.
+        // copies what it was given before. The page is written out as it grows too, and
+        // past kKeptPageText what was written and spooled is let go: the worker holds
+        // no more than that and the part being built, whatever the page.
         auto store = std::make_shared<reportview::PartStore>();
         qsizetype handed = 0;
         QList<qsizetype> pending;
         QString path;
+        QString head; // the page's opening, which every part after the first begins with
+        std::unique_ptr<HtmlExportStream> file;
+        qsizetype writtenTo = 0; // in the whole page's characters
         const std::function<void(int)> hook = partHandedHook();
+        const std::function<void(qsizetype)> heldHook = pageHeldHook();
         // A newer page was asked for: this one's build stops at its next part.
         const auto superseded = [this, &run] { return m_pageWorker.generation() != run.generation(); };
-        const auto spool = [&](const reportpages::Page& soFar, qsizetype parts) {
-            if (store->count() == 0)
+        const auto partOf = [&](const reportpages::Page& soFar, qsizetype index) -> QString {
+            const QList<qsizetype>& breaks = soFar.pageBreaks;
+            const qsizetype end = soFar.textFrom + soFar.text.size();
+            const qsizetype to = index < breaks.size() ? breaks.at(index) : end;
+            if (index == 0)
+                return QStringView(soFar.text).left(to - soFar.textFrom).toString();
+            const qsizetype from = breaks.at(index - 1) + reportpages::kPageBreak.size();
+            QString part;
+            part.reserve(head.size() + to - from);
+            part += head;
+            part += QStringView(soFar.text).mid(from - soFar.textFrom, to - from);
+            return part;
+        };
+        const auto spool = [&](reportpages::Page& soFar, qsizetype parts) {
+            if (heldHook)
+                heldHook(soFar.text.capacity()); // the most it grew to since it was last let go
+            if (store->count() == 0) {
                 store->setHeadLength(soFar.headLength);
+                head = soFar.text.left(soFar.headLength);
+                path = folder + u'/' + soFar.fileName;
+                if (write) {
+                    file = std::make_unique<HtmlExportStream>(path);
+                    file->open();
+                }
+            }
             while (store->count() < parts) {
-                const QString part = reportpages::part(soFar, store->count());
+                const QString part = partOf(soFar, store->count());
                 store->append(part);
                 pending << part.size();
             }
+            if (file) {
+                file->append(QStringView(soFar.text).mid(writtenTo - soFar.textFrom));
+                writtenTo = soFar.textFrom + soFar.text.size();
+            }
+            // Written and spooled: a long page lets go of all before the part being built.
+            if (soFar.text.size() > kKeptPageText && !soFar.pageBreaks.isEmpty()) {
+                const qsizetype keep = soFar.pageBreaks.last() + reportpages::kPageBreak.size();
+                soFar.text = soFar.text.mid(keep - soFar.textFrom);
+                soFar.textFrom = keep;
+            }
         };
-        const PartDone partDone = [&](const reportpages::Page& soFar) {
+        const PartDone partDone = [&](reportpages::Page& soFar) {
             if (superseded())
                 return false;
             spool(soFar, soFar.pageBreaks.size());
             if (handed > 0 && pending.size() < std::max<qsizetype>(16, handed / 8))
                 return true;
-            if (handed == 0) {
-                path = folder + u'/' + soFar.fileName;
+            if (handed == 0)
                 run.post([this, store, parts = pending, path] { previewPage(store, parts, path, true); });
-            } else {
+            else
                 run.post([this, parts = pending] { morePartsBuilt(parts, true); });
-            }
             const qsizetype from = handed;
             handed += pending.size();
             pending.clear();
@@ -573,24 +621,21 @@ void PXPrintWindowController::startBuild()
         };
         reportpages::Page page = builder(*rst, partDone);
         if (superseded())
-            return; // neither shown nor written over the newer page
-        path = folder + u'/' + page.fileName;
+            return; // neither shown nor written over the newer page (nothing committed)
         spool(page, reportpages::partCount(page));
-        // The preview starts (or is completed) while a long page is still being written.
+        // The preview starts (or is completed) while the page is still being committed.
         if (handed > 0)
             run.post([this, parts = pending] { morePartsBuilt(parts, false); });
         else
             run.post([this, store, parts = pending, path] { previewPage(store, parts, path, false); });
         pending.clear();
-        bool saved = true;
-        if (write) {
-            HtmlExport file;
-            file.raw(page.text);
-            saved = file.saveUnderFixedName(path);
-        }
+        const bool saved = !file || file->commit();
+        file.reset();
         // The parts are on disk: a large page's text is let go.
-        if (page.text.size() > kKeptPageText)
+        if (page.textFrom > 0 || page.text.size() > kKeptPageText) {
             page.text = QString();
+            page.textFrom = 0;
+        }
         run.post([this, page = std::move(page), saved, path]() mutable { pageBuilt(std::move(page), saved, path); });
     });
     updateBusy();
@@ -810,13 +855,10 @@ void PXPrintWindowController::print(int index)
                 m_pdfFolder = page.path();
             }
             printCurrentPage(printer, [this](PrintOutcome outcome) {
-                if (outcome == PrintOutcome::Stopped) {
-                    // Stopping stops the whole run.
-                    m_printingAll = false;
-                    updateBusy();
+                // A report stopped, like one that failed, ends only its own print: the
+                // run goes on with the next report ("닫기" ends the run itself).
+                if (outcome == PrintOutcome::Stopped)
                     tellStopped();
-                    return;
-                }
                 endPrintOperation(outcome == PrintOutcome::Printed);
             });
         });

@@ -75,7 +75,8 @@ public:
     void pressCheckBtn(int box);
     void pressPrint();
     void pressPrintAll();
-    // The stop control shown while printing: the print stops, its output is removed.
+    // The stop control shown while printing: the print stops, its output is removed; a
+    // print-all goes on with its next report.
     void stopPrinting();
     void pressClose();
     // Pages nothing in the window offers.
@@ -87,6 +88,12 @@ public:
     // For tests: called on the page worker each time a part of a page built part by
     // part has been handed to the preview (its index), before the build goes on.
     static void setPartHandedHook(std::function<void(int)> hook);
+    // For tests: called on the page worker each time parts of a page are to be spooled
+    // and written, with the characters the page's text has room for then.
+    static void setPageHeldHook(std::function<void(qsizetype)> hook);
+    // Past this many characters a page's text is not kept: once written and spooled it
+    // is let go as it is built, and the view and the printer read its parts from disk.
+    static constexpr qsizetype kKeptPageText = 1024 * 1024;
     // For tests: called on the print worker after each sheet printed (how many so far).
     static void setSheetPrintedHook(std::function<void(int)> hook);
 
@@ -145,7 +152,7 @@ protected:
 private:
     // A builder may hand over the page so far each time a part of it is complete; false
     // back: stop, the page is no longer wanted.
-    using PartDone = std::function<bool(const reportpages::Page&)>;
+    using PartDone = std::function<bool(reportpages::Page&)>;
     using Builder = std::function<reportpages::Page(const FileRST&, const PartDone&)>;
 
     reportpages::CheckStates boxStates() const;

@@ -2,9 +2,11 @@
 
 #include "console/windows/ReportRendering.h"
 
+#include <QDir>
 #include <QMetaObject>
 #include <QTextDocument>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +27,17 @@ PartStore::PartStore()
     }
 }
 
-PartStore::~PartStore() = default;
+PartStore::~PartStore()
+{
+    // The file is as long as the page: unlinking it frees every block of it, a matter of
+    // tenths of a second for a large page. Closed here while still linked (cheap), it is
+    // removed on a pool thread, never on the thread that let the page go.
+    m_file.close();
+    if (!m_dir.isValid())
+        return;
+    m_dir.setAutoRemove(false);
+    QThreadPool::globalInstance()->start([folder = m_dir.path()] { QDir(folder).removeRecursively(); });
+}
 
 void PartStore::setHeadLength(qsizetype length)
 {

@@ -5,6 +5,7 @@
 #include "PrintWindowSupport.h"
 
 #include "console/UsageReports.h"
+#include "data/HtmlExport.h"
 #include "console/windows/PXHtmlInvestigationReportWindow.h"
 #include "console/windows/ReportRendering.h"
 #include "console/windows/SheetPreview.h"
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -471,6 +473,57 @@ TEST_F(PrintPreviewTest, TheFirstSheetOfTheUsageByPcIsShownWhileTheRestOfThePage
     ASSERT_TRUE(waitIdle(window));
     EXPECT_TRUE(viewText(window).contains(u"사용자7"));
     EXPECT_FALSE(viewText(window).contains(u"사용자6"));
+}
+
+// A usage by PC several times what the window keeps: written to its file as it is built
+// and let go once written and spooled, so the page worker never holds more than that
+// and the part being built (as the text's capacity, in characters), whatever the page;
+// the file is byte for byte the page built whole, and the view reads every part from disk.
+TEST_F(PrintPreviewTest, ALongUsageByPcIsWrittenAsItIsBuiltAndHeldNoFurtherThanAFixedAmountAndAPart)
+{
+    const QList<int> rows(100, 300);
+    const auto held = std::make_shared<std::atomic<qsizetype>>(0);
+    PXPrintWindowController::setPageHeldHook([held](qsizetype characters) {
+        qsizetype most = held->load();
+        while (characters > most && !held->compare_exchange_weak(most, characters)) {
+        }
+    });
+    struct Cleanup {
+        ~Cleanup() { PXPrintWindowController::setPageHeldHook({}); }
+    } cleanup;
+
+    PXPrintWindowController window;
+    load(window, write(resultOf(rows)));
+    showUsageByPc(window);
+    ASSERT_TRUE(waitIdle(window));
+
+    reportpages::CheckStates seven{};
+    std::fill(seven.begin(), seven.begin() + 7, true);
+    FileRST rst;
+    reportfixture::fill(rst, resultOf(rows));
+    const reportpages::Page page = reportpages::usageByPc(reportfixture::tablesOf(rst), seven);
+    const QStringList parts = reportpages::parts(page);
+    qsizetype longest = 0;
+    for (const QString& part : parts)
+        longest = std::max(longest, part.size());
+    // Grown by doubling, the text never takes more than twice what it holds.
+    const qsizetype bound = 2 * (PXPrintWindowController::kKeptPageText + longest);
+    ASSERT_GT(page.text.size(), 2 * bound) << "a page long enough to show the bound";
+    EXPECT_GT(held->load(), 0);
+    EXPECT_LE(held->load(), bound) << "the page was held whole";
+
+    QFile file(rstFolder() + QStringLiteral("/PC별 사용현황.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == HtmlExport::encode(page.text)) << "the bytes of the page saved whole";
+    ASSERT_TRUE(window.currentPage());
+    EXPECT_TRUE(window.currentPage()->text.isEmpty()) << "a long page's text is not kept";
+    EXPECT_EQ(window.currentPage()->pageBreaks, page.pageBreaks);
+    const auto store = window.partStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->count(), parts.size());
+    for (const qsizetype i : {qsizetype(0), qsizetype(1), parts.size() / 2, parts.size() - 1})
+        EXPECT_EQ(store->part(i), parts.at(i)) << i;
+    EXPECT_EQ(store->partsInMemory(), 0);
 }
 
 TEST_F(PrintPreviewTest, ThePageControlKeepsItsTextsWholeAtTheDefaultAndMinimumSizes)

@@ -4,6 +4,7 @@
 #include "PrintWindowSupport.h"
 
 #include "console/ReportPage.h"
+#include "platform/Delay.h"
 #include "console/windows/ReportRendering.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "support/TestTime.h"
@@ -231,6 +232,56 @@ TEST_F(PrintProgressTest, APrintStoppedHalfWayLeavesNoPdfAndIsTold)
     }
     const QStringList told = script.shownMessages();
     EXPECT_EQ(told, (QStringList{QStringLiteral("인쇄가 취소되었습니다."), QStringLiteral("인쇄가 취소되었습니다.")}));
+}
+
+// Print-all with no printer (a PDF beside each page): the stop control during the first
+// report ends that report's print alone (its PDF removed, the user told); the next
+// report is printed all the same, and the run ends with "완료되었습니다.".
+TEST_F(PrintProgressTest, StoppingOneReportOfAPrintAllGoesOnWithTheNext)
+{
+    platform::ScopedDelays fast(0.01);
+    // 240 programs: the usage by software takes several sheets, so it is stopped between two.
+    QString sections = resultOf(QList<int>(12, 3));
+    QString more;
+    for (int s = 40; s < 240; ++s)
+        more += QStringLiteral("%1|1|%1|회사%1|프로그램 %1|10,000|1|-|상용|-|-|-|1\n").arg(s);
+    sections.insert(sections.indexOf(u"#SWLIST_END"), more);
+    const QString path = dir.filePath(QStringLiteral("result.rst"));
+    resultfiles::writeSections(path, sections);
+    PXPrintWindowController window;
+    window.setRSTFileName(path);
+    window.windowDidLoad();
+    window.show();
+    ASSERT_TRUE(waitIdle(window));
+    holdAtSheet(1);
+    QList<std::pair<qint64, bool>> ended;
+    QObject::connect(&window, &PXPrintWindowController::printOperationDidRun,
+                     [&](bool ok) { ended << std::pair{window.indexCompleted(), ok}; });
+    window.pressPrintAll();
+    ASSERT_TRUE(testtime::spinUntil([&] { return gate->isHeld(); }, 120000));
+    EXPECT_EQ(window.currentPagePath(), rstFolder() + QStringLiteral("/SW별 사용현황.html"));
+
+    script.expectSheet(QStringLiteral("인쇄가 취소되었습니다."));
+    ExpectedAlert done;
+    done.message = QStringLiteral("완료되었습니다.");
+    done.modality = Modality::Sheet;
+    done.informativeText = rstFolder();
+    done.buttons = QStringList{QStringLiteral("확인")};
+    script.expectAlert(done);
+    window.findChild<QPushButton*>(QStringLiteral("stopPrintButton"))->click();
+    gate->open();
+    ASSERT_TRUE(waitIdle(window, 120000));
+    script.settle();
+    EXPECT_EQ(script.pendingExpectations(), 0);
+    EXPECT_EQ(ended, (QList<std::pair<qint64, bool>>{{-1, false}, {0, true}}));
+    EXPECT_EQ(window.indexCompleted(), 1);
+    EXPECT_EQ(script.shownMessages(),
+              (QStringList{QStringLiteral("인쇄가 취소되었습니다."), QStringLiteral("완료되었습니다.")}));
+    EXPECT_FALSE(QFile::exists(rstFolder() + QStringLiteral("/SW별 사용현황.pdf"))) << "the stopped report's PDF";
+    EXPECT_EQ(pdfsBelow(rstFolder()), QStringList{rstFolder() + QStringLiteral("/PC별 사용현황.pdf")});
+    EXPECT_EQ(printwindow::pdfPages(rstFolder() + QStringLiteral("/PC별 사용현황.pdf")), 12);
+    EXPECT_TRUE(pdfsBelow(temp.path()).isEmpty());
+    window.close();
 }
 
 } // namespace

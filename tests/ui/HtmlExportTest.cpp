@@ -149,6 +149,67 @@ TEST(HtmlExportTest, AFailedSaveIsReportedAndLeavesWhatWasThere)
     EXPECT_EQ(readAll(path), HtmlExport::encode(e.text()));
 }
 
+// Written piece by piece as a page is built: the bytes of a whole save, nothing at the
+// name before the commit, nothing left when dropped or when the disk fills half-way.
+TEST(HtmlExportTest, AStreamedExportWritesTheBytesOfAWholeSaveOnlyAtItsCommit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Pieces of every size, some longer than the chunks the stream encodes in, with
+    // Korean text and characters outside the basic plane across the chunks' edges.
+    QStringList pieces;
+    QString whole;
+    for (int i = 0; i < 40; ++i) {
+        const QString piece = QStringLiteral("<td>사용자%1 \U0001F600</td>").arg(i).repeated(1 + (i * 997) % 4000);
+        pieces << piece;
+        whole += piece;
+    }
+    ASSERT_GT(whole.size(), 200000);
+    const QString path = dir.filePath(QStringLiteral("PC별 사용현황.html"));
+    fixtures::writeText(path, "old");
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    {
+        HtmlExportStream dropped(path);
+        ASSERT_TRUE(dropped.open());
+        ASSERT_TRUE(dropped.append(whole));
+    }
+    EXPECT_EQ(readAll(path), QByteArray("old")) << "dropped uncommitted";
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("PC별 사용현황.html")});
+
+    HtmlExportStream out(path);
+    ASSERT_TRUE(out.open());
+    for (const QString& piece : pieces) {
+        ASSERT_TRUE(out.append(piece));
+        ASSERT_EQ(readAll(path), QByteArray("old"));
+    }
+    QString error;
+    ASSERT_TRUE(out.commit(&error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), HtmlExport::encode(whole));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("PC별 사용현황.html")});
+
+    // The disk fills half-way: the commit fails and says why; the old file stays whole.
+    fixtures::writeText(path, "old");
+    {
+        platform::LogCapture log;
+        HtmlExportStream full(path);
+        bool appended = true;
+        {
+            testsupport::ScopedFileSizeLimit limit(100000);
+            ASSERT_TRUE(full.open());
+            for (const QString& piece : pieces)
+                appended = full.append(piece) && appended;
+        }
+        EXPECT_FALSE(appended);
+        EXPECT_FALSE(full.commit(&error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("export not saved")));
+    }
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("PC별 사용현황.html")});
+}
+
 // LibreOffice converts the export exactly as written (meta element included) and reads
 // back the title, the header and every cell that holds Korean text.
 TEST(HtmlExportTest, LibreOfficeReadsTheTableAndItsKoreanCells)
