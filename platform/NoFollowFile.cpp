@@ -87,8 +87,13 @@ std::optional<QByteArray> readWhole(int fd, qint64 maxBytes)
 {
     QByteArray out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= maxBytes)
-        out.reserve(qsizetype(st.st_size));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Refused by its size before a byte is read; the loop still stops a file that grows.
+        if (st.st_size > maxBytes)
+            return std::nullopt;
+        if (st.st_size > 0)
+            out.reserve(qsizetype(st.st_size));
+    }
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

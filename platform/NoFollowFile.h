@@ -49,7 +49,7 @@ UniqueFd openRegularFile(const QString& path);
 UniqueFd openRegularFileBelow(const QString& folder, const QStringList& components);
 
 // Reads an open regular file whole. Absent on a read error or when it holds more than
-// `maxBytes`.
+// `maxBytes`; a regular file larger than that by its size is refused without reading.
 std::optional<QByteArray> readWhole(int fd, qint64 maxBytes);
 
 } // namespace platform

@@ -29,8 +29,7 @@ PXLoginWindowController::PXLoginWindowController(QWidget* parent, const QString&
 
     connect(okButton, &QPushButton::clicked, this, &PXLoginWindowController::loginWindowOK);
     connect(cancelButton, &QPushButton::clicked, this, &PXLoginWindowController::loginWindowCancel);
-    connect(loginWindowIDField, &QLineEdit::returnPressed, this, &PXLoginWindowController::loginWindowOK);
-    connect(loginWindowPWField, &QLineEdit::returnPressed, this, &PXLoginWindowController::loginWindowOK);
+    // Return in either field reaches the default button through the modal run.
 }
 
 // Waits for a check still running (at most one password hash): it may be saving a

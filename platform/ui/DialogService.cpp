@@ -37,9 +37,9 @@ QMessageBox::Icon iconFor(AlertStyle style)
     return QMessageBox::Warning;
 }
 
-// A message box whose buttons stand in the given order; the first is the default.
-// With more than one button and none of them a cancel role, Esc and the window's
-// close button do nothing: an alert ends through a button.
+// A message box whose buttons stand in the given order; the first is the default and
+// the cancel button (see Alert) answers Esc and the window's close button. Without a
+// cancel button both do nothing: the alert ends through a button.
 QMessageBox* makeAlertBox(const Alert& alert, QWidget* parent, QList<QAbstractButton*>* buttons)
 {
     auto* box = new QMessageBox(iconFor(alert.style), QString(), alert.message, QMessageBox::NoButton, parent);
@@ -48,13 +48,15 @@ QMessageBox* makeAlertBox(const Alert& alert, QWidget* parent, QList<QAbstractBu
     for (const QString& text : alertButtons(alert))
         buttons->append(box->addButton(text, QMessageBox::ActionRole));
     box->setDefaultButton(qobject_cast<QPushButton*>(buttons->first()));
+    if (const int cancel = alertCancelButton(alert); cancel >= 0)
+        box->setEscapeButton(buttons->at(cancel));
     return box;
 }
 
 int answerOf(QMessageBox* box, const QList<QAbstractButton*>& buttons)
 {
     const qsizetype i = buttons.indexOf(box->clickedButton());
-    // Only an escape button (the single one) ends a box without a click.
+    // Only the escape button ends a box without a click, and it counts as clicked.
     return kAlertFirstButtonReturn + int(i < 0 ? 0 : i);
 }
 
@@ -166,6 +168,19 @@ DialogService* installedDialogService()
 QStringList alertButtons(const Alert& alert)
 {
     return alert.buttons.isEmpty() ? QStringList{QStringLiteral("확인")} : alert.buttons;
+}
+
+int alertCancelButton(const Alert& alert)
+{
+    const QStringList buttons = alertButtons(alert);
+    if (buttons.size() == 1)
+        return 0;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const QString& b = buttons.at(i);
+        if (b == QStringLiteral("취소") || b.endsWith(QStringLiteral("(취소)")))
+            return int(i);
+    }
+    return -1;
 }
 
 QString nameFilterFor(const QStringList& fileTypes)

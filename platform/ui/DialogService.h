@@ -31,6 +31,9 @@ constexpr int kModalResponseAbort = -1001;
 enum class AlertStyle { Warning, Informational, Critical };
 enum class Modality { Application, Sheet };
 
+// Return answers the first button. Esc (and the window's close button) answers the
+// cancel button: the only button, or the one labelled "취소" or "...(취소)"; an alert
+// without one ("예"/"아니오") ends only through a button.
 struct Alert {
     QString message;         // the bold first line
     QString informativeText; // may be empty
@@ -86,8 +89,10 @@ public:
     // Shows `window` application-modal and runs a nested event loop until stopModal()
     // names it or it closes (close button, Esc, its own close command, hide(), deletion):
     // closing without stopModal() answers `closeAnswer`. The first way out wins. Esc
-    // asks the window to close (a window that refuses its close event stays open); a
-    // QDialog handles Esc itself. Runs nest. Returns the answer. GUI thread only.
+    // asks the window to close (a window that refuses its close event stays open);
+    // Return that no child took clicks the focused push button, else the window's
+    // default button. A QDialog handles both keys itself. Runs nest. Returns the
+    // answer. GUI thread only.
     virtual int runModalWindow(QWidget* window, int closeAnswer = kModalResponseCancel) = 0;
     // Ends the modal run of `window` with `answer` (the window is hidden); nullptr: the
     // innermost run. Nothing happens when `window` is not running modally.

@@ -2,12 +2,29 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPushButton>
 
 namespace platform::ui {
 
 namespace {
+
 QList<ModalSession*> g_runs; // innermost last
+
+// The button Return presses in `window`, as a dialog would: the push button that has
+// the focus, else the window's default button; only a shown, enabled one.
+QPushButton* returnButton(QWidget* window)
+{
+    auto usable = [window](QPushButton* b) { return b && b->window() == window && b->isVisible() && b->isEnabled(); };
+    if (auto* focused = qobject_cast<QPushButton*>(window->focusWidget()); usable(focused))
+        return focused;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (b->isDefault() && usable(b))
+            return b;
+    }
+    return nullptr;
 }
+
+} // namespace
 
 ModalSession::ModalSession(QWidget* window, int closeAnswer, std::function<void()> onEnd)
     : m_window(window), m_closeAnswer(closeAnswer), m_answer(closeAnswer), m_onEnd(std::move(onEnd))
@@ -69,12 +86,21 @@ bool ModalSession::eventFilter(QObject* watched, QEvent* event)
             finish(m_closeAnswer);
         break;
     case QEvent::KeyPress: {
-        // Reaches the window only when no child took the key. A dialog rejects itself.
+        // Reaches the window only when no child took the key. A dialog rejects itself
+        // and presses its own default button.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
-            && !qobject_cast<QDialog*>(m_window.data())) {
+        if (qobject_cast<QDialog*>(m_window.data()))
+            break;
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             m_window->close();
             return true;
+        }
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QPushButton* button = returnButton(m_window)) {
+                button->click();
+                return true;
+            }
         }
         break;
     }

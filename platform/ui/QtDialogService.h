@@ -24,6 +24,8 @@ public:
 
 // "확인" when the alert names no button.
 QStringList alertButtons(const Alert& alert);
+// The index of the button Esc answers (see Alert); -1 when there is none.
+int alertCancelButton(const Alert& alert);
 // A file dialog name filter for extensions without dot ("hrf" -> "(*.hrf)"); empty: any.
 QString nameFilterFor(const QStringList& fileTypes);
 

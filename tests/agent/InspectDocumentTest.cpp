@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsDomain.h"
+#include "support/RealHwp.h"
 #include "support/TestTime.h"
 
 #include <QTemporaryDir>
@@ -23,11 +24,9 @@ namespace {
 
 const QString kFileName = QStringLiteral("문서팀_홍길동_20240305_mac.hrf");
 
-QString sharedHwp()
+QString realHwp()
 {
-    const QString root = qEnvironmentVariableIsSet("SCRUTOR_SHARED_FIXTURES") ? qEnvironmentVariable("SCRUTOR_SHARED_FIXTURES")
-                                                                                : QStringLiteral(SCRUTOR_SHARED_FIXTURES);
-    return root + QStringLiteral("/hwp/basicsReport.hwp");
+    return testsupport::realHwp(QStringLiteral("basicsReport.hwp"));
 }
 
 QString pythonWithOlefile()
@@ -121,7 +120,7 @@ protected:
 
     void copyHwp(const QString& to)
     {
-        ASSERT_TRUE(QFile::copy(sharedHwp(), to)) << to.toStdString();
+        ASSERT_TRUE(QFile::copy(realHwp(), to)) << to.toStdString();
     }
 
     void runDocuments(const QStringList& files)
@@ -142,8 +141,7 @@ protected:
 
 TEST_F(InspectDocumentTest, ReadsTheFontsOfHwpAndPdfDocuments)
 {
-    if (!QFileInfo::exists(sharedHwp()))
-        GTEST_SKIP() << "shared fixture missing: " << sharedHwp().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(realHwp())) << realHwp().toStdString();
     const QString python = pythonWithOlefile();
     ASSERT_FALSE(python.isEmpty()) << "python3 with olefile is needed for the oracle";
 

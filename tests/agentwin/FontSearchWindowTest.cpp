@@ -9,6 +9,7 @@
 #include "docfonts/PdfBuilder.h"
 #include "platform/MountedVolumes.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/RealHwp.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,12 +35,6 @@ public:
 };
 
 const QStringList kKeys{"userName", "companyName", "computerName", "fileName", "files"};
-
-QString sharedFixtures()
-{
-    return qEnvironmentVariableIsSet("SCRUTOR_SHARED_FIXTURES") ? qEnvironmentVariable("SCRUTOR_SHARED_FIXTURES")
-                                                                : QStringLiteral(SCRUTOR_SHARED_FIXTURES);
-}
 
 class FontSearchWindowTest : public ::testing::Test {
 protected:
@@ -250,17 +245,15 @@ TEST_F(FontSearchWindowTest, EveryWayOutButConfirmIsCancel)
 
 TEST_F(FontSearchWindowTest, ConfirmHandsTheDocumentsToTheDelegateWhichRunsThem)
 {
-    // A folder with the shared HWP documents, a PDF written here, a FIFO named like a
+    // A folder with the two real HWP documents, a PDF written here, a FIFO named like a
     // document, a name in upper case and a sub-folder.
     const QString folder = dir.filePath(QStringLiteral("검사 문서"));
     fixtures::makeDirs(folder + QStringLiteral("/sub"));
     QStringList hwps;
-    for (const QString& name : QDir(sharedFixtures() + QStringLiteral("/hwp")).entryList({"*.hwp"}, QDir::Files)) {
-        ASSERT_TRUE(QFile::copy(sharedFixtures() + "/hwp/" + name, folder + QLatin1Char('/') + name));
+    for (const QString& name : {QStringLiteral("basicsReport.hwp"), QStringLiteral("noori.hwp")}) {
+        ASSERT_TRUE(QFile::copy(testsupport::realHwp(name), folder + QLatin1Char('/') + name));
         hwps << folder + QLatin1Char('/') + name;
     }
-    if (hwps.isEmpty())
-        GTEST_SKIP() << "shared HWP fixtures missing";
     const std::string pdf = pdftest::buildPdf(pdftest::pageWithFonts(
         {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NanumMyeongjo\n>>",
          "<< /Type /Font /Subtype /TrueType /BaseFont /GHIJKL+Arial-BoldMT\n>>"}));

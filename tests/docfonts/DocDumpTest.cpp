@@ -1,12 +1,12 @@
 #include "CfbBuilder.h"
 #include "HwpTestTags.h"
 #include "Oracle.h"
-#include "SharedFixture.h"
 
 #include "docfonts/DocDump.h"
 #include "docfonts/FontApi.h"
 #include "docfonts/HwpDump.h"
 #include "docfonts/HwpObject.h"
+#include "support/RealHwp.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ QByteArray toQt(const Bytes& b)
 
 QByteArray fixture(const char* name)
 {
-    QFile f(sharedFixture(QStringLiteral("hwp/") + name));
+    QFile f(testsupport::realHwp(QString::fromLatin1(name)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -105,10 +105,8 @@ TEST(DocDump, FileInfoAndDirectoryListingsAgreeWithOlefile)
     std::vector<Case> cases{{"built v3", toQt(sampleTree(3))}, {"built v4", toQt(sampleTree(4))}};
     for (const char* real : {"basicsReport.hwp", "noori.hwp"}) {
         const QByteArray bytes = fixture(real);
-        if (!bytes.isEmpty())
-            cases.push_back({real, bytes});
-        else
-            std::fprintf(stderr, "shared fixture missing (set SCRUTOR_SHARED_FIXTURES): %s\n", real);
+        ASSERT_FALSE(bytes.isEmpty()) << real;
+        cases.push_back({real, bytes});
     }
     for (const Case& c : cases) {
         const QString path = oracle::writeTemp(QString("dump-%1").arg(c.name).replace(' ', '_'), c.bytes);
@@ -257,8 +255,7 @@ TEST(DocDump, HwpListingOfRealDocumentsAgreesWithAnIndependentReading)
 {
     for (const char* name : {"basicsReport.hwp", "noori.hwp"}) {
         QByteArray doc = fixture(name);
-        if (doc.isEmpty())
-            GTEST_SKIP() << "shared fixture missing (set SCRUTOR_SHARED_FIXTURES): " << name;
+        ASSERT_FALSE(doc.isEmpty()) << name;
         FontApi api;
         FontResult result;
         ASSERT_TRUE(api.m_fnReadHwp(doc.data(), unsigned(doc.size()), result)) << name;
@@ -266,7 +263,7 @@ TEST(DocDump, HwpListingOfRealDocumentsAgreesWithAnIndependentReading)
         api.m_fnGetHwp().m_fnDebug(out);
         const std::string listing = text(out);
 
-        const std::string expected = oracleDump("faces", sharedFixture(QStringLiteral("hwp/") + name));
+        const std::string expected = oracleDump("faces", testsupport::realHwp(QString::fromLatin1(name)));
         const size_t split = expected.find("#faces\r\n");
         ASSERT_NE(split, std::string::npos) << expected;
         // Count and mapping lines, each on its own.

@@ -4,6 +4,7 @@
 
 #include "docfonts/CompoundFileReader.h"
 #include "docfonts/FontApi.h"
+#include "support/RealHwp.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -237,13 +238,9 @@ TEST(FontApiHwp, RealDocumentsAgreeWithAnIndependentReading)
         {"noori.hwp", {"바탕", "휴먼명조", "HY울릉도M", "HY헤드라인M", "함초롬바탕", "굴림체"}},
     };
     for (const Doc& d : docs) {
-        // The shared fixtures lie beside the project; a checkout elsewhere names them in the environment.
-        const QString root = qEnvironmentVariableIsSet("SCRUTOR_SHARED_FIXTURES")
-            ? qEnvironmentVariable("SCRUTOR_SHARED_FIXTURES") : QString(SCRUTOR_SHARED_FIXTURES);
-        const QString path = root + "/hwp/" + d.file;
+        const QString path = testsupport::realHwp(QString::fromLatin1(d.file));
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "shared fixture missing: " << path.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         QByteArray bytes = f.readAll();
 
         FontApi api;

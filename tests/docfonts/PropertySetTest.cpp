@@ -1,9 +1,9 @@
 #include "CfbBuilder.h"
 #include "Oracle.h"
-#include "SharedFixture.h"
 
 #include "docfonts/CompoundFileReader.h"
 #include "docfonts/PropertySet.h"
+#include "support/RealHwp.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -200,10 +200,9 @@ TEST(PropertySet, RealDocumentSummariesAgreeWithOlefile)
         {"basicsReport.hwp", u"\x05SummaryInformation", {4}, false},
     };
     for (const Case& c : cases) {
-        const QString path = sharedFixture(QStringLiteral("hwp/") + c.file);
+        const QString path = testsupport::realHwp(QString::fromLatin1(c.file));
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "shared fixture missing (set SCRUTOR_SHARED_FIXTURES): " << path.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray doc = f.readAll();
         const nsHWP::CompoundFileReader reader(doc.constData(), uint64_t(doc.size()));
         const std::string name = QString::fromStdU16String(c.stream).toStdString();

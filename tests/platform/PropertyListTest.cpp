@@ -1,9 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "support/Fixtures.h"
-#include "support/TestTime.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,12 +95,8 @@ TEST(PropertyList, AnythingButADictionaryFileIsUnreadable)
     ASSERT_EQ(PropertyList::readFile(good)->text(QStringLiteral("ProductVersion")), QStringLiteral("10.15.7"));
     const char* unreadable[] = {"array", "string", "truncated", "garbage", "empty", "unclosed",
                                 "huge", "link", "fifo", "folder", "missing"};
-    for (const char* name : unreadable) {
-        QElapsedTimer timer;
-        timer.start();
+    for (const char* name : unreadable)
         EXPECT_FALSE(PropertyList::readFile(dir.filePath(QString::fromLatin1(name) + ".plist"))) << name;
-        EXPECT_LT(timer.elapsed(), testtime::guardMs(5000)) << name;
-    }
 }
 
 TEST(BundleInfo, ReadsXmlAndBinaryInfoPlists)

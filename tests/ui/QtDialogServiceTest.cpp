@@ -106,6 +106,74 @@ TEST_F(QtDialogServiceTest, AlertWithSeveralButtonsIgnoresEscapeAndEndsOnlyThrou
     EXPECT_EQ(service.runAlert(alert), kAlertSecondButtonReturn);
 }
 
+// The keys a person answers with, sent where the box has its focus: Return answers the
+// first button, Esc the cancel button ("취소", "...(취소)", or the only one), in an
+// application-modal alert and in a sheet alike; a question without a cancel button
+// stays open on Esc.
+TEST_F(QtDialogServiceTest, ReturnAnswersTheFirstButtonAndEscapeTheCancelButton)
+{
+    const QString yes = QStringLiteral("예");
+    const QString ok = QStringLiteral("확인");
+    const QString cancel = QStringLiteral("취소");
+    const QString no = QStringLiteral("아니오");
+    const QString noCancel = QStringLiteral("아니오(취소)");
+    struct Case {
+        QStringList buttons;
+        Qt::Key key;
+        int answer; // 0: the key leaves the box open
+    };
+    const Case cases[] = {
+        {{yes, noCancel}, Qt::Key_Escape, kAlertSecondButtonReturn},
+        {{yes, noCancel}, Qt::Key_Return, kAlertFirstButtonReturn},
+        {{ok, cancel}, Qt::Key_Escape, kAlertSecondButtonReturn},
+        {{yes, cancel, no}, Qt::Key_Escape, kAlertSecondButtonReturn},
+        {{yes, cancel, no}, Qt::Key_Return, kAlertFirstButtonReturn},
+        {{}, Qt::Key_Escape, kAlertFirstButtonReturn},
+        {{}, Qt::Key_Return, kAlertFirstButtonReturn},
+        {{yes, no}, Qt::Key_Escape, 0},
+    };
+    auto press = [](QMessageBox* box, Qt::Key key) {
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+        QCoreApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        for (const bool sheet : {false, true}) {
+            SCOPED_TRACE((c.buttons.join(u',') + (c.key == Qt::Key_Escape ? " Esc" : " Return")
+                          + (sheet ? " sheet" : "")).toStdString());
+            Alert alert;
+            alert.message = QStringLiteral("보고서.hrf\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?");
+            alert.buttons = c.buttons;
+            bool leftOpen = false;
+            auto act = [&](QMessageBox* box) {
+                QPointer<QMessageBox> guard(box); // a sheet's box goes once answered
+                press(box, c.key);
+                leftOpen = guard && guard->isVisible();
+                if (leftOpen) // ended by a click, so a fault fails instead of hanging
+                    guard->buttons().constLast()->click();
+            };
+            int answer = -1;
+            if (sheet) {
+                QWidget parent;
+                parent.show();
+                service.beginSheet(alert, &parent, [&](int a) { answer = a; });
+                auto* box = parent.findChild<QMessageBox*>();
+                ASSERT_NE(box, nullptr);
+                soon([&, box] { act(box); });
+                QTRY_VERIFY_WITH_TIMEOUT(answer != -1, testtime::guardMs(10000));
+            } else {
+                whenShown<QMessageBox>(act);
+                answer = service.runAlert(alert);
+            }
+            if (c.answer) {
+                EXPECT_FALSE(leftOpen);
+                EXPECT_EQ(answer, c.answer);
+            } else {
+                EXPECT_TRUE(leftOpen);
+            }
+        }
+    }
+}
+
 // When an alert goes, an X server without a window manager sends the keyboard focus
 // to the root window and leaves no window of ours active: the window's shortcuts
 // (Ctrl+Q among them) went nowhere until a click. The alert's parent is asked to be
@@ -412,6 +480,49 @@ TEST_F(QtDialogServiceTest, EveryWayOutOfAModalWindowEndsItsRunWithItsAnswer)
         EXPECT_TRUE(wasModal);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(window.windowModality(), Qt::NonModal) << "modality is restored";
+    }
+}
+
+// A window run modally answers Return as a dialog does: the push button with the
+// focus, else the window's default button, never a disabled one.
+TEST_F(QtDialogServiceTest, ReturnInAModalWindowPressesTheFocusedOrTheDefaultButton)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool focusOnCancel;
+        bool defaultEnabled;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Return in a field", Qt::Key_Return, false, true, kModalResponseOK},
+        {"Enter in a field", Qt::Key_Enter, false, true, kModalResponseOK},
+        {"Return on the focused cancel button", Qt::Key_Return, true, true, kModalResponseCancel},
+        {"Return with the default button disabled", Qt::Key_Return, false, false, kModalResponseStop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleWindow window;
+        auto* cancel = new QPushButton(QStringLiteral("취소"), &window);
+        window.layout()->addWidget(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, &window, [&] { dialogs().stopModal(&window, kModalResponseCancel); });
+        window.ok->setDefault(true);
+        window.ok->setEnabled(c.defaultEnabled);
+        soon([&] {
+            QWidget* target = window.field;
+            if (c.focusOnCancel) {
+                cancel->setFocus();
+                target = cancel;
+            } else {
+                window.field->setFocus();
+            }
+            QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QCoreApplication::processEvents();
+            if (window.isVisible())
+                service.stopModal(&window, kModalResponseStop);
+        });
+        Watchdog dog(service);
+        EXPECT_EQ(service.runModalWindow(&window, kModalResponseAbort), c.answer);
     }
 }
 

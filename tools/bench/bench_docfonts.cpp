@@ -296,8 +296,7 @@ int main()
         pdfBytes += pdf.size();
         pdfs.push_back(std::move(d));
     }
-    const char* shared = std::getenv("SCRUTOR_SHARED_FIXTURES");
-    const fs::path fixtures = shared ? fs::path(shared) / "hwp" : fs::path(SCRUTOR_SOURCE_DIR) / ".." / "shared" / "fixtures" / "hwp";
+    const fs::path fixtures = fs::path(SCRUTOR_SOURCE_DIR) / "tests" / "fixtures" / "hwp";
     int realHwp = 0;
     for (const char* name : {"basicsReport.hwp", "noori.hwp"}) {
         if (!fs::exists(fixtures / name))
@@ -409,7 +408,7 @@ int main()
         std::printf("    of which the %d real documents   %8.1f ms  %8.0f docs/s  %8.1f MB/s of document\n", realHwp,
                     r * 1e3, realHwp / r, megabytes(realBytes) / r);
     } else {
-        std::printf("    (real documents not found: set SCRUTOR_SHARED_FIXTURES to the shared fixtures folder)\n");
+        std::printf("    (real documents not found in tests/fixtures/hwp)\n");
     }
 
     std::error_code ec;
