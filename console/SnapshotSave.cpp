@@ -3,11 +3,15 @@
 #include "data/FileHRF.h"
 #include "data/FileRST.h"
 #include "data/FileTLS.h"
+#include "platform/NativeName.h"
+#include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -27,6 +31,7 @@ struct Registry {
     QList<QString> busy;           // paths being written
     QList<QEventLoop*> waiters;    // loops of those waiting saves
     int running = 0;               // saves running or waiting
+    QSet<QString> declined;        // paths whose last save the person declined
     QList<QPair<QPointer<QObject>, std::function<void()>>> afterSaves;
 };
 
@@ -120,6 +125,34 @@ std::unique_ptr<FileHRF> snapshotOf(const FileHRF& hrf)
     copy->m_pUserInfo = hrf.m_pUserInfo;
     copy->m_pSWList = hrf.m_pSWList;
     return copy;
+}
+
+bool mayReplace(FileFramework::SaveGuard& guard, const QString& path, QWidget* parent)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return true; // no one to ask: the writer refuses another file on its own
+    Registry& r = registry();
+    const QString key = keyOf(path);
+    r.declined.remove(key);
+    // Only the document's own file; a file opened through a link is refused, not asked about.
+    if (path != guard.knownPath)
+        return true;
+    platform::FileIdentity found;
+    if (platform::fileAtName(guard.knownOrigin, &found) != platform::FileAtName::Another)
+        return true;
+    const int answer = platform::ui::dialogs().runAlert(platform::ui::replaceQuestion(platform::displayNativeName(QFileInfo(path).fileName())), parent);
+    if (answer != platform::ui::kAlertFirstButtonReturn) {
+        r.declined.insert(key);
+        return false;
+    }
+    guard.knownOrigin.file = found;
+    return true;
+}
+
+bool declined(const QString& path)
+{
+    return registry().declined.contains(keyOf(path));
 }
 
 bool run(const QString& path, std::function<bool()> write)
