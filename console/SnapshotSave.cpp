@@ -57,7 +57,14 @@ struct Shared {
     bool released = false;          // GUI thread: the path is free for the next save
     QEventLoop* loop = nullptr;     // GUI thread; null once the wait is over
     QString key;
+    std::function<void()> after;    // GUI thread; run once, when the worker has answered
 };
+
+void finish(Shared& save)
+{
+    if (auto after = std::exchange(save.after, {}))
+        after();
+}
 
 void release(Shared& save)
 {
@@ -155,7 +162,7 @@ bool declined(const QString& path)
     return registry().declined.contains(keyOf(path));
 }
 
-bool run(const QString& path, std::function<bool()> write)
+bool run(const QString& path, std::function<bool()> write, std::function<bool()> before, std::function<void()> after)
 {
     QCoreApplication* app = QCoreApplication::instance();
     const bool onGuiThread = app && QThread::currentThread() == app->thread();
@@ -171,9 +178,13 @@ bool run(const QString& path, std::function<bool()> write)
     };
     if (!onGuiThread) {
         // Already off the GUI thread (or no application): a thread of its own all the same.
+        if (before && !before())
+            return false;
         bool ok = false;
         std::thread t([&] { ok = body(); });
         t.join();
+        if (after)
+            after();
         return ok;
     }
 
@@ -193,6 +204,11 @@ bool run(const QString& path, std::function<bool()> write)
 
     auto shared = std::make_shared<Shared>();
     shared->key = key;
+    shared->after = std::move(after);
+    if (before && !before()) {
+        release(*shared);
+        return false;
+    }
     QEventLoop loop;
     shared->loop = &loop;
     std::thread worker([shared, body, app] {
@@ -201,6 +217,7 @@ bool run(const QString& path, std::function<bool()> write)
             app,
             [shared] {
                 shared->answered = true;
+                finish(*shared);
                 release(*shared);
                 if (shared->loop)
                     shared->loop->quit();
@@ -213,6 +230,7 @@ bool run(const QString& path, std::function<bool()> write)
     // Normally the worker has ended already; when the application quit ended the wait
     // early, this is where quitting joins it.
     worker.join();
+    finish(*shared);
     release(*shared);
     return shared->ok.load();
 }

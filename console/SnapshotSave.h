@@ -28,8 +28,12 @@ std::unique_ptr<FileHRF> snapshotOf(const FileHRF& hrf);
 
 // Runs `write` on a worker thread, joins it and answers what it answered. Called on
 // the GUI thread; the worker is always joined before this returns (an application
-// quitting meanwhile only ends the wait sooner).
-bool run(const QString& path, std::function<bool()> write);
+// quitting meanwhile only ends the wait sooner). `before` (optional) runs on the GUI
+// thread once no earlier save of `path` runs, right before the worker starts; false
+// ends the save unwritten. `after` (optional) runs on the GUI thread as soon as the
+// worker has answered, before a later save of `path` may start.
+bool run(const QString& path, std::function<bool()> write, std::function<bool()> before = {},
+         std::function<void()> after = {});
 
 // Before a save over the document's own file (GUI thread): when another file stands at
 // its name now (another console saved it, a file was put or linked there, it was
@@ -42,17 +46,21 @@ bool mayReplace(FileFramework::SaveGuard& guard, const QString& path, QWidget* p
 // `mayReplace`. The copy carries the document's save guard (the file's identity when
 // read or last written, refused records), and the document takes back what the save
 // recorded, so the checks hold as if the document had saved itself.
+// A save of the same document waiting for this one checks what this one recorded.
 template <class File>
 bool save(File& document, const QString& path, QWidget* parent = nullptr)
 {
-    FileFramework::SaveGuard guard = document.saveGuard();
-    if (!mayReplace(guard, path, parent))
-        return false;
-    document.setSaveGuard(guard);
     std::shared_ptr<File> copy = snapshotOf(document);
-    const bool ok = run(path, [copy, path] { return copy->saveAsFileName(path, true); });
-    document.setSaveGuard(copy->saveGuard());
-    return ok;
+    const auto before = [&document, copy, path, parent] {
+        FileFramework::SaveGuard guard = document.saveGuard();
+        if (!mayReplace(guard, path, parent))
+            return false;
+        document.setSaveGuard(guard);
+        copy->setSaveGuard(guard);
+        return true;
+    };
+    const auto after = [&document, copy] { document.setSaveGuard(copy->saveGuard()); };
+    return run(path, [copy, path] { return copy->saveAsFileName(path, true); }, before, after);
 }
 
 // Whether the last save of `path` ended at the person's answer not to replace the file
