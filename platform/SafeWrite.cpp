@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
-
 #include <QSet>
 
 #include <cerrno>
@@ -467,8 +466,11 @@ int SafeWrite::linkIn(const QByteArray& name)
         return 0;
     if (errno != ENOENT)
         return errno;
-    // No /proc: the descriptor itself (needs the privilege to link any descriptor).
-    return ::linkat(m_temp.get(), "", m_dir.get(), name.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    // No /proc: the descriptor itself (needs the privilege to link any descriptor);
+    // without it the file is linked in as where there are no hard links (copied).
+    if (::linkat(m_temp.get(), "", m_dir.get(), name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno == ENOENT ? EOPNOTSUPP : errno;
 }
 
 int SafeWrite::copyIn(const QByteArray& name)
