@@ -1,15 +1,16 @@
 #pragma once
 // The one way a file is written. The target's folder is opened once; the new file is
-// created in it under a fresh temporary name (never through a link), written, synced
-// and renamed onto the target's name in that same folder. A rename replaces whatever
+// created in it as a temporary file (never through a link), written, synced and
+// renamed onto the target's name in that same folder. A rename replaces whatever
 // entry is at the name, a link included, and never writes where a link leads, so no
 // link or folder swapped in at any moment can redirect the write; on every failure
 // the old file stays as it was.
 //
 // The new file has no name until the commit where the file system offers unnamed
 // files (O_TMPFILE), so a writer killed at any moment leaves nothing behind; elsewhere
-// it is named ".<name>.<random>.tmp", and such names left by a writer that was killed
-// are removed by a later process's first write into that folder.
+// it is named ".<name>.<random>.tmp", and such files left by a writer that was killed
+// are removed by a later process's first write into that folder. An exclusive commit
+// never replaces an entry, also where there are no hard links.
 //
 // A document's own file is written where it was when it was read (`DocumentOrigin`):
 // its folder, opened by its resolved path, must still be the same folder, and the file
