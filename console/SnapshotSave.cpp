@@ -3,11 +3,15 @@
 #include "data/FileHRF.h"
 #include "data/FileRST.h"
 #include "data/FileTLS.h"
+#include "platform/NativeName.h"
+#include "platform/ui/DialogService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -27,6 +31,7 @@ struct Registry {
     QList<QString> busy;           // paths being written
     QList<QEventLoop*> waiters;    // loops of those waiting saves
     int running = 0;               // saves running or waiting
+    QSet<QString> declined;        // paths whose last save the person declined
     QList<QPair<QPointer<QObject>, std::function<void()>>> afterSaves;
 };
 
@@ -52,7 +57,14 @@ struct Shared {
     bool released = false;          // GUI thread: the path is free for the next save
     QEventLoop* loop = nullptr;     // GUI thread; null once the wait is over
     QString key;
+    std::function<void()> after;    // GUI thread; run once, when the worker has answered
 };
+
+void finish(Shared& save)
+{
+    if (auto after = std::exchange(save.after, {}))
+        after();
+}
 
 void release(Shared& save)
 {
@@ -122,7 +134,35 @@ std::unique_ptr<FileHRF> snapshotOf(const FileHRF& hrf)
     return copy;
 }
 
-bool run(const QString& path, std::function<bool()> write)
+bool mayReplace(FileFramework::SaveGuard& guard, const QString& path, QWidget* parent)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return true; // no one to ask: the writer refuses another file on its own
+    Registry& r = registry();
+    const QString key = keyOf(path);
+    r.declined.remove(key);
+    // Only the document's own file; a file opened through a link is refused, not asked about.
+    if (path != guard.knownPath)
+        return true;
+    platform::FileIdentity found;
+    if (platform::fileAtName(guard.knownOrigin, &found) != platform::FileAtName::Another)
+        return true;
+    const int answer = platform::ui::dialogs().runAlert(platform::ui::replaceQuestion(platform::displayNativeName(QFileInfo(path).fileName())), parent);
+    if (answer != platform::ui::kAlertFirstButtonReturn) {
+        r.declined.insert(key);
+        return false;
+    }
+    guard.knownOrigin.file = found;
+    return true;
+}
+
+bool declined(const QString& path)
+{
+    return registry().declined.contains(keyOf(path));
+}
+
+bool run(const QString& path, std::function<bool()> write, std::function<bool()> before, std::function<void()> after)
 {
     QCoreApplication* app = QCoreApplication::instance();
     const bool onGuiThread = app && QThread::currentThread() == app->thread();
@@ -138,9 +178,13 @@ bool run(const QString& path, std::function<bool()> write)
     };
     if (!onGuiThread) {
         // Already off the GUI thread (or no application): a thread of its own all the same.
+        if (before && !before())
+            return false;
         bool ok = false;
         std::thread t([&] { ok = body(); });
         t.join();
+        if (after)
+            after();
         return ok;
     }
 
@@ -160,6 +204,11 @@ bool run(const QString& path, std::function<bool()> write)
 
     auto shared = std::make_shared<Shared>();
     shared->key = key;
+    shared->after = std::move(after);
+    if (before && !before()) {
+        release(*shared);
+        return false;
+    }
     QEventLoop loop;
     shared->loop = &loop;
     std::thread worker([shared, body, app] {
@@ -168,6 +217,7 @@ bool run(const QString& path, std::function<bool()> write)
             app,
             [shared] {
                 shared->answered = true;
+                finish(*shared);
                 release(*shared);
                 if (shared->loop)
                     shared->loop->quit();
@@ -180,6 +230,7 @@ bool run(const QString& path, std::function<bool()> write)
     // Normally the worker has ended already; when the application quit ended the wait
     // early, this is where quitting joins it.
     worker.join();
+    finish(*shared);
     release(*shared);
     return shared->ok.load();
 }

@@ -1,15 +1,21 @@
 #pragma once
 // The one way a file is written. The target's folder is opened once; the new file is
-// created in it under a fresh temporary name (never through a link), written, synced
-// and renamed onto the target's name in that same folder. A rename replaces whatever
+// created in it as a temporary file (never through a link), written, synced and
+// renamed onto the target's name in that same folder. A rename replaces whatever
 // entry is at the name, a link included, and never writes where a link leads, so no
 // link or folder swapped in at any moment can redirect the write; on every failure
 // the old file stays as it was.
 //
+// The new file has no name until the commit where the file system offers unnamed
+// files (O_TMPFILE), so a writer killed at any moment leaves nothing behind; elsewhere
+// it is named ".<name>.<random>.tmp", and such files left by a writer that was killed
+// are removed by a later process's first write into that folder. An exclusive commit
+// never replaces an entry, also where there are no hard links.
+//
 // A document's own file is written where it was when it was read (`DocumentOrigin`):
-// its folder, opened by its resolved path, must still be the same folder, and when the
-// document was opened through a link, the file the link led to must still be at its
-// name; otherwise the save is refused.
+// its folder, opened by its resolved path, must still be the same folder, and the file
+// at its name must still be the one it was read from or last wrote (or none, for a
+// document that was no link); otherwise the save is refused.
 //
 //   platform::SafeWrite out(path, "export");
 //   if (!out.open() || !out.write(bytes) || !out.commit())
@@ -23,8 +29,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
+
+// Which file a name held: a file rewritten in place, or another file put at the
+// name, differs in one of these.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file open at `fd`; nothing when it cannot be examined.
+std::optional<FileIdentity> fileIdentity(int fd);
 
 // Where a document's file was when it was read, and which file and folder that was.
 struct DocumentOrigin {
@@ -37,19 +57,37 @@ struct DocumentOrigin {
     quint64 folderDevice = 0;
     quint64 folderInode = 0;
     bool fileExists = false; // the file read (or last written)
-    quint64 fileDevice = 0;
-    quint64 fileInode = 0;
+    FileIdentity file;
 };
 
 // Records the document at `path`, whose file was read through `fd` (or -1: the file the
 // path leads to now).
 DocumentOrigin documentOrigin(const QString& path, int fd = -1);
 
+// What stands at a document's name now, against the file it was read from or last wrote.
+enum class FileAtName {
+    Same,     // that file, unchanged
+    None,     // nothing: a save has nothing to lose there
+    Another,  // another regular file (or that file, changed): a save would replace it
+    Other,    // what the writer decides on its own: a document opened through a link, a
+              // link or special file at the name, another folder, nothing recorded
+};
+// `now` (optional) gets the identity of the file at the name, for Same and Another.
+FileAtName fileAtName(const DocumentOrigin& origin, FileIdentity* now = nullptr);
+
 // The steps a test may act between, to swap names or folders at the worst moment.
 enum class SafeWriteStep { FolderOpened, TempCreated, BeforeRename };
 using SafeWriteHook = std::function<void(SafeWriteStep step)>;
 // Installs a hook run between the steps of every write (tests only); empty: none.
 void setSafeWriteHook(SafeWriteHook hook);
+
+// What a file system may lack, taken away by tests to take the roads used there.
+struct SafeWriteLimits {
+    bool noUnnamedFiles = false;     // O_TMPFILE refused
+    bool noHardLinks = false;        // linkat refused with EPERM (FAT, exFAT)
+    bool noExclusiveRename = false;  // renameat2(RENAME_NOREPLACE) refused with EINVAL
+};
+void setSafeWriteLimitsForTesting(const SafeWriteLimits& limits);
 
 class SafeWrite {
 public:
@@ -78,9 +116,11 @@ public:
 
     bool open();
     int handle() const { return m_temp.get(); }
-    // The temporary file as a device for streamed writers (unbuffered).
+    // The temporary file as a device for streamed writers (unbuffered); a write that
+    // fails or comes short fails the whole write, so the commit refuses.
     QIODevice* device();
-    // The temporary file's path, for a reader that checks it before it is committed.
+    // A path that reads the temporary file, for a reader that checks it before it is
+    // committed (for an unnamed file, its descriptor's entry in /proc; this process only).
     QString tempPath() const;
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
@@ -97,6 +137,15 @@ private:
     bool fail(Outcome outcome, const QString& why);
     bool failErrno(const char* step, int error);
     bool checkEntry(bool beforeRename);
+    bool createTemp();
+    // Gives the temporary file the name `name`, only where nothing is; an errno value.
+    int linkIn(const QByteArray& name);
+    // A fresh name of the writer's own pattern for the temporary file.
+    QByteArray freshTempName() const;
+    // Copies the temporary file to a new entry `name` (created exclusively).
+    int copyIn(const QByteArray& name);
+    bool commitExclusive(const QByteArray& name);
+    bool commitReplacing(const QByteArray& name);
 
     const char* m_writer;
     QString m_folder;
@@ -107,8 +156,10 @@ private:
     int m_fixedMode = -1;
     UniqueFd m_dir;
     UniqueFd m_temp;
-    QByteArray m_tempName;
-    std::unique_ptr<QFile> m_device;
+    bool m_unnamed = false;   // m_temp has no name (O_TMPFILE)
+    QByteArray m_tempName;    // its name, when it has one
+    int m_mode = -1;          // the mode given at open, given again after the last write
+    std::unique_ptr<QIODevice> m_device;
     Outcome m_outcome = Outcome::Pending;
     QString m_error;
 };

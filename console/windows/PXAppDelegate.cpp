@@ -472,6 +472,9 @@ void PXAppDelegate::saveFinished(bool saved, const QString& path)
     if (saved) {
         if (m_fileTabViewController)
             m_fileTabViewController->initFileArr();
+    } else if (snapshotsave::declined(path)) {
+        // The person chose not to replace the file found at its name: nothing to tell.
+        qCInfo(lcConsole).noquote() << PX_WHERE(QStringLiteral("a document was not saved over another file"));
     } else {
         qCWarning(lcConsole).noquote() << PX_WHERE(QStringLiteral("a document was not saved"));
         dialogs().runAlert(consolealerts::saveFailed(path), m_window);

@@ -141,7 +141,7 @@ const QList<int>& PXHRFFormViewController::showArray() const
 bool PXHRFFormViewController::saveCurrentFileWithFilePath(const QString& path)
 {
     QPointer<PXHRFFormViewController> self(this);
-    if (!m_hrf || !snapshotsave::save(*m_hrf, path))
+    if (!m_hrf || !snapshotsave::save(*m_hrf, path, window()))
         return false;
     if (self)
         setFilePath(path);

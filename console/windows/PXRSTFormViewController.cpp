@@ -670,7 +670,7 @@ bool PXRSTFormViewController::saveCurrentFileWithFilePath(const QString& path)
     // when it was made, so this is no change of its own.
     rebuildRecord();
     QPointer<PXRSTFormViewController> self(this);
-    if (!snapshotsave::save(*m_rst, path))
+    if (!snapshotsave::save(*m_rst, path, window()))
         return false;
     if (self)
         setFilePath(path);

@@ -141,7 +141,7 @@ bool PXTLSFormViewController::isWritingResult() const
 bool PXTLSFormViewController::saveCurrentFileWithFilePath(const QString& path)
 {
     QPointer<PXTLSFormViewController> self(this);
-    if (!m_doc || !snapshotsave::save(m_doc->tls(), path))
+    if (!m_doc || !snapshotsave::save(m_doc->tls(), path, window()))
         return false;
     if (self)
         setFilePath(path);

@@ -358,6 +358,14 @@ QString QtDialogService::defaultPrinterName()
     return QPrinterInfo::defaultPrinterName();
 }
 
+Alert replaceQuestion(const QString& fileName)
+{
+    Alert question;
+    question.message = QStringLiteral("%1\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?").arg(fileName);
+    question.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
+    return question;
+}
+
 std::function<void(const QString&)> askingAtLinks(QWidget* parent, std::function<void(const QString&)> completion)
 {
     QPointer<QWidget> guard(parent);
@@ -370,10 +378,7 @@ std::function<void(const QString&)> askingAtLinks(QWidget* parent, std::function
         }
         if (parent && !guard)
             return;
-        Alert question;
-        question.message = QStringLiteral("%1\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?").arg(info.fileName());
-        question.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
-        dialogs().beginSheet(question, guard, [completion, chosen](int answer) {
+        dialogs().beginSheet(replaceQuestion(info.fileName()), guard, [completion, chosen](int answer) {
             completion(answer == kAlertFirstButtonReturn ? chosen : QString());
         });
     };

@@ -106,6 +106,10 @@ public:
     virtual QString defaultPrinterName();
 };
 
+// The replace question "<name>\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?" ("예", "아니오(취소)"),
+// for a file name: "예" (kAlertFirstButtonReturn) replaces, anything else does not.
+Alert replaceQuestion(const QString& fileName);
+
 // The completion of a save panel, asking first where the chosen name is a symbolic link
 // that leads nowhere (a panel takes it for a free name): the replace question
 // "<name>\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?" ("예", "아니오(취소)") runs as a sheet on

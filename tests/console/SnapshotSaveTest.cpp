@@ -226,3 +226,46 @@ TEST_F(SnapshotSave, WhatWaitsForTheSavesRunsOnceTheLastHasAnswered)
 }
 
 } // namespace
+
+// A second save of one document, queued while the first one writes, checks the file
+// against what the first one wrote: its own file, so it writes without asking.
+TEST_F(SnapshotSave, ASecondSaveOfADocumentTakesItsFirstSavesFileAsItsOwn)
+{
+    const QString path = dir.filePath(QStringLiteral("b.rst"));
+    {
+        FileRST first;
+        ASSERT_GE(first.m_pSWList.add(swRecord(1)), 0);
+        ASSERT_TRUE(first.saveAsFileName(path, true));
+    }
+    FileRST rst;
+    ASSERT_TRUE(rst.openWithFileName(path, true));
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    snapshotsave::setWriteHookForTesting([&](const QString&) {
+        if (++started == 1)
+            (void)waitOnWorker(release);
+    });
+    bool second = false;
+    bool secondDone = false;
+    QTimer::singleShot(1, [&] {
+        rst.m_pSWList.add(swRecord(2));
+        second = snapshotsave::save(rst, path);
+        secondDone = true;
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (snapshotsave::waitingFor(path) == 1 && started.load() == 1) {
+            watch.stop();
+            release = true;
+        }
+    });
+    watch.start(1);
+    const bool first = snapshotsave::save(rst, path);
+    ASSERT_TRUE(testtime::spinUntil([&] { return secondDone; }));
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second) << "the second save took the first one's file for another";
+    FileRST saved;
+    ASSERT_TRUE(saved.openWithFileName(path, true));
+    EXPECT_EQ(saved.m_pSWList.size(), 2);
+    EXPECT_EQ(platform::fileAtName(rst.saveGuard().knownOrigin), platform::FileAtName::Same);
+}

@@ -4,6 +4,7 @@
 #include "DataFileTestSupport.h"
 #include "SampleFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -102,4 +103,30 @@ TEST(RefusedRecords, ALinkPlantedAtTheCopysNameIsNeverWrittenThrough)
     EXPECT_EQ(bytesOf(victim), QByteArray("keep me"));
     EXPECT_TRUE(QFileInfo(path + QStringLiteral(".orig")).isSymLink());
     EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), original);
+}
+
+// On FAT or exFAT (a result carried on a USB stick) there are no hard links: the copy
+// is still made, under a new name only, and the save goes on.
+TEST(RefusedRecords, TheFileAsReadIsKeptWhereTheFileSystemHasNoHardLinks)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("pc.hrf"));
+        writeSectionText(path, kWithRefused);
+        const QByteArray original = bytesOf(path);
+        writeSectionText(path + QStringLiteral(".orig"), kClean);
+        const QByteArray earlierCopy = bytesOf(path + QStringLiteral(".orig"));
+        SampleFile doc(dir.path());
+        ASSERT_TRUE(doc.openWithFileName(path, true));
+        platform::setSafeWriteLimitsForTesting({.noUnnamedFiles = !unnamed, .noHardLinks = true});
+        const bool saved = doc.save();
+        platform::setSafeWriteLimitsForTesting({});
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), earlierCopy) << "an earlier copy is never replaced";
+        EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), original);
+        EXPECT_NE(bytesOf(path), original);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
+    }
 }
