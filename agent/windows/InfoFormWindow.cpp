@@ -96,10 +96,8 @@ bool InfoFormWindow::mayReplaceResultFile(const QString& fileName)
 {
     if (!QFileInfo::exists(PXUserDefaults::standardUserDefaults()->HRFFolderPath() + QLatin1Char('/') + fileName))
         return true;
-    platform::ui::Alert alert;
-    alert.message = userinfo::overwriteQuestion(fileName);
-    alert.buttons = {QStringLiteral("예"), QStringLiteral("아니오(취소)")};
-    return platform::ui::dialogs().runAlert(alert, m_window) == platform::ui::kAlertFirstButtonReturn;
+    return platform::ui::dialogs().runAlert(platform::ui::replaceQuestion(fileName), m_window)
+        == platform::ui::kAlertFirstButtonReturn;
 }
 
 int InfoFormWindow::runModal()

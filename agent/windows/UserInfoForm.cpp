@@ -4,6 +4,7 @@
 #include "data/FieldText.h"
 #include "data/Logger.h"
 #include "data/PXUserDefaults.h"
+#include "platform/ui/DialogService.h"
 
 namespace userinfo {
 
@@ -48,7 +49,7 @@ std::optional<QString> resultFileName(const Entry& entry)
 
 QString overwriteQuestion(const QString& fileName)
 {
-    return QStringLiteral("%1\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?").arg(fileName);
+    return platform::ui::replaceQuestion(fileName).message;
 }
 
 QStringList selectedVolumesSetting(const QList<PXVolumeInfoController>& volumes)
