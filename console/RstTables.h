@@ -236,6 +236,11 @@ private:
     // After a merge: when it took the file in, every list and lookup is made again.
     bool merged(bool ok);
     void rebuildLowerRows();
+    // The first record of `table` equal to `record` (one not of kind "99" when
+    // `visibleOnly`); -1 when there is none.
+    static int32_t recordOf(const TableMulti& table, const QStringList& record, bool visibleOnly);
+    // The upper row that shows `record`; -1 when none does.
+    int rowOfRecord(int32_t record) const;
     // The history changed: its keys are made again when next needed.
     void historyChanged()
     {
