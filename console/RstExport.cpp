@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 using resultrows::intValue;
@@ -67,6 +69,66 @@ QHash<QString, int32_t> rowsById(const std::vector<QStringList>& records, qint64
             rows.insert(key, i);
     }
     return rows;
+}
+
+// The values of history rows up to the last column an export reads, split in one pass.
+class HistoryValues {
+public:
+    HistoryValues(const TableMulti& history, const QList<qint64>& columns) : m_history(history)
+    {
+        for (const qint64 c : columns)
+            m_count = std::max(m_count, qsizetype(c + 1));
+        m_values.resize(size_t(std::max<qsizetype>(m_count, 1)));
+    }
+    void read(qsizetype row) { m_found = m_history.firstValues(row, m_values.data(), m_count); }
+    // Asks for a row's text ahead of its reading: the rows are read out of the order
+    // their text lies in, and waiting for memory is most of what reading them costs.
+    void prefetch(qsizetype row) const
+    {
+        if (const std::optional<QStringView> line = m_history.lineView(row)) {
+            const char* at = reinterpret_cast<const char*>(line->data());
+            const char* const end = reinterpret_cast<const char*>(line->data() + line->size());
+            for (; at < end; at += 64)
+                __builtin_prefetch(at);
+        }
+    }
+    // The value at a column position; empty when the record has none there.
+    QStringView at(qint64 column) const
+    {
+        return column >= 0 && column < m_found ? m_values[size_t(column)] : QStringView();
+    }
+
+private:
+    const TableMulti& m_history;
+    qsizetype m_count = 0;
+    qsizetype m_found = 0;
+    std::vector<QStringView> m_values;
+};
+
+// How many rows ahead of its reading a row's text is asked for.
+constexpr int kAhead = 8;
+
+// Rows grouped by a bucket number, each bucket's rows in row order (a counting sort:
+// no list per bucket).
+struct Groups {
+    std::vector<int32_t> start; // bucket b: rows[start[b], start[b + 1])
+    std::vector<int32_t> rows;
+};
+Groups group(const std::vector<int32_t>& bucketOfRow, int32_t buckets)
+{
+    Groups g;
+    g.start.assign(size_t(buckets) + 1, 0);
+    for (const int32_t b : bucketOfRow)
+        if (b >= 0)
+            ++g.start[size_t(b) + 1];
+    for (size_t b = 1; b < g.start.size(); ++b)
+        g.start[b] += g.start[b - 1];
+    g.rows.resize(size_t(g.start.back()));
+    std::vector<int32_t> next(g.start.begin(), g.start.end() - 1);
+    for (int32_t i = 0; i < int32_t(bucketOfRow.size()); ++i)
+        if (bucketOfRow[size_t(i)] >= 0)
+            g.rows[size_t(next[size_t(bucketOfRow[size_t(i)])]++)] = i;
+    return g;
 }
 
 // "<td>v</td>", v escaped as HtmlExport::cell escapes it.
@@ -167,169 +229,269 @@ QString tableHead(const QStringList& headers)
     return e.text();
 }
 
-template <class Out>
-void writeBySoftware(const Snapshot& t, Out& out)
-{
-    const Columns sw(t.software, {"ID", "GUBUN", "COMPANY", "PRODUCT"});
-    const Columns user(t.users, {"GROUP_NAME", "USER_NAME", "PC_NAME", "PC_IP", "PC_KINDS"});
-    const Columns hist(t.history, {"USER_ID", "SW_ID", "EXE_FILE", "PATH", "INSTALL_DATE", "SERIAL_NO"});
-
-    // One pass over the history: its rows per software ID (integer value), in order.
-    QHash<int32_t, QList<int32_t>> historyOf;
-    const int32_t historyCount = int32_t(t.history.size());
-    for (int32_t i = 0; i < historyCount; ++i)
-        historyOf[intValue(t.history.valueView(i, qsizetype(hist.at[1])))].append(i);
-    const std::vector<QStringList> people = splitAll(t.users);
-    const QHash<QString, int32_t> userRow = rowsById(people, t.users.getFieldIndex(QStringLiteral("ID")));
-    // Each user's cells before and after the installation's own, made the first time
-    // the user is met: a few users share every installation.
-    std::vector<QString> before(people.size());
-    std::vector<QString> after(people.size());
-    const QString nobodyBefore = QStringLiteral("<td></td><td></td><td></td><td></td>");
-    const QString nobodyAfter = QStringLiteral("<td></td>") + kTrEnd;
-    const auto cellsOf = [&](int32_t p) {
-        if (before[size_t(p)].isEmpty()) {
-            const QStringList& person = people[size_t(p)];
-            before[size_t(p)] = cellText(value(person, user.at[0])) + cellText(value(person, user.at[1]))
-                + cellText(value(person, user.at[2])) + QStringLiteral("<td>")
-                + HtmlExport::escapeKeepingBreaks(value(person, user.at[3])) + QStringLiteral("</td>");
-            const bool brand = !person.isEmpty() && intValue(value(person, user.at[4])) == 0;
-            after[size_t(p)] = cellText(brand ? QStringLiteral("브랜드") : QString()) + kTrEnd;
+// The export by software: what every section needs, made once; then any run of
+// sections (the software rows not of kind "99", in table order) written on its own.
+class BySoftware {
+public:
+    explicit BySoftware(const Snapshot& t)
+        : m_t(t),
+          m_sw(t.software, {"ID", "GUBUN", "COMPANY", "PRODUCT"}),
+          m_hist(t.history, {"USER_ID", "SW_ID", "EXE_FILE", "PATH", "INSTALL_DATE", "SERIAL_NO"})
+    {
+        const Columns user(t.users, {"GROUP_NAME", "USER_NAME", "PC_NAME", "PC_IP", "PC_KINDS"});
+        // One pass over the history: its rows per software ID (integer value), in order.
+        QHash<int32_t, int32_t> bucketOfId;
+        std::vector<int32_t> bucketOfRow;
+        const int32_t historyCount = int32_t(t.history.size());
+        bucketOfRow.reserve(size_t(historyCount));
+        HistoryValues ids(t.history, {m_hist.at[1]});
+        for (int32_t i = 0; i < historyCount; ++i) {
+            if (i + kAhead < historyCount)
+                ids.prefetch(i + kAhead);
+            ids.read(i);
+            const int32_t id = intValue(ids.at(m_hist.at[1]));
+            const auto it = bucketOfId.constFind(id);
+            bucketOfRow.push_back(it == bucketOfId.constEnd() ? int32_t(bucketOfId.size()) : it.value());
+            if (it == bucketOfId.constEnd())
+                bucketOfId.insert(id, bucketOfRow.back());
         }
-    };
+        m_history = group(bucketOfRow, int32_t(bucketOfId.size()));
+        // The sections and the rows of each.
+        RecordValues program;
+        for (int32_t s = 0; s < int32_t(t.software.size()); ++s) {
+            t.software.values(s, program);
+            if (program.value(qsizetype(m_sw.at[1])) == u"99")
+                continue;
+            const auto bucket = bucketOfId.constFind(intValue(program.value(qsizetype(m_sw.at[0]))));
+            m_sections.push_back(Section{s, bucket == bucketOfId.constEnd() ? -1 : bucket.value()});
+        }
+        // Each user's cells before and after the installation's own, made once: a few
+        // users share every installation.
+        m_people = splitAll(t.users);
+        m_userRow = rowsById(m_people, t.users.getFieldIndex(QStringLiteral("ID")));
+        for (const QStringList& person : m_people) {
+            m_before.push_back(cellText(value(person, user.at[0])) + cellText(value(person, user.at[1]))
+                               + cellText(value(person, user.at[2])) + QStringLiteral("<td>")
+                               + HtmlExport::escapeKeepingBreaks(value(person, user.at[3])) + QStringLiteral("</td>"));
+            const bool brand = !person.isEmpty() && intValue(value(person, user.at[4])) == 0;
+            m_after.push_back(cellText(brand ? QStringLiteral("브랜드") : QString()) + kTrEnd);
+        }
+        m_head = tableHead({"순번", "회사(부서)명", "사용자명", "컴퓨터명", "IP", "실행파일명", "파일경로", "설치일",
+                            "제품시리얼", "PC종류"});
+    }
 
+    template <class Out>
+    void title(Out& out) const
     {
         HtmlExport title;
         title.titleTable(QStringLiteral("SW별 설치내역"), 4).raw(kBr);
         out.put(title.text());
     }
-    const QString head = tableHead({"순번", "회사(부서)명", "사용자명", "컴퓨터명", "IP", "실행파일명", "파일경로",
-                                    "설치일", "제품시리얼", "PC종류"});
-    RecordValues program;
-    RecordValues install;
-    const int32_t softwareCount = int32_t(t.software.size());
-    for (int32_t s = 0; s < softwareCount && !out.failed(); ++s) {
-        t.software.values(s, program);
-        if (program.value(qsizetype(sw.at[1])) == u"99")
-            continue;
-        out.put(sectionTitle(HtmlExport::escape(rawString(program.value(qsizetype(sw.at[2])))),
-                             HtmlExport::escape(rawString(program.value(qsizetype(sw.at[3]))))));
-        out.put(head);
-        qsizetype n = 0;
-        for (const int32_t h : historyOf.value(intValue(program.value(qsizetype(sw.at[0]))))) {
-            t.history.values(h, install);
-            const auto u = userRow.constFind(rawString(install.value(qsizetype(hist.at[0]))));
-            putNumber(out, ++n);
-            if (u == userRow.constEnd()) {
-                out.put(nobodyBefore);
-            } else {
-                cellsOf(u.value());
-                out.put(before[size_t(u.value())]);
+    int32_t sections() const { return int32_t(m_sections.size()); }
+    qsizetype rowsOf(int32_t section) const { return rows(m_sections[size_t(section)]).size(); }
+
+    template <class Out>
+    void write(int32_t from, int32_t to, Out& out) const
+    {
+        static const QString nobodyBefore = QStringLiteral("<td></td><td></td><td></td><td></td>");
+        static const QString nobodyAfter = QStringLiteral("<td></td>") + kTrEnd;
+        RecordValues program;
+        HistoryValues install(m_t.history, m_hist.at);
+        for (int32_t k = from; k < to && !out.failed(); ++k) {
+            const Section& section = m_sections[size_t(k)];
+            m_t.software.values(section.record, program);
+            out.put(sectionTitle(HtmlExport::escape(rawString(program.value(qsizetype(m_sw.at[2])))),
+                                 HtmlExport::escape(rawString(program.value(qsizetype(m_sw.at[3]))))));
+            out.put(m_head);
+            const std::span<const int32_t> list = rows(section);
+            for (size_t r = 0; r < list.size(); ++r) {
+                if (r + kAhead < list.size())
+                    install.prefetch(list[r + kAhead]);
+                install.read(list[r]);
+                const auto u = m_userRow.constFind(rawString(install.at(m_hist.at[0])));
+                const bool known = u != m_userRow.constEnd();
+                putNumber(out, qsizetype(r) + 1);
+                out.put(known ? m_before[size_t(u.value())] : nobodyBefore);
+                for (int c = 2; c < 6; ++c)
+                    putCell(out, install.at(m_hist.at[c]));
+                out.put(known ? m_after[size_t(u.value())] : nobodyAfter);
             }
-            for (int c = 2; c < 6; ++c)
-                putCell(out, install.value(qsizetype(hist.at[c])));
-            out.put(u == userRow.constEnd() ? nobodyAfter : after[size_t(u.value())]);
+            out.put(kTableEnd);
+            out.put(kBr);
         }
-        out.put(kTableEnd);
-        out.put(kBr);
     }
-}
 
-template <class Out>
-void writeByPC(const Snapshot& t, Out& out)
-{
-    const Columns sw(t.software, {"GUBUN", "SW_TYPE", "COMPANY", "PRODUCT", "ETC"});
-    const Columns user(t.users, {"ID", "USER_NAME", "PC_IP"});
-    const Columns hist(t.history, {"USER_ID", "SW_ID", "EXE_FILE", "PATH", "INSTALL_DATE", "SERIAL_NO"});
-
-    // One pass over the history: its rows per user ID (text), in order, each with its
-    // software ID's integer value for the order within a user. Users of one ID text
-    // share their rows; rows of no user's ID are in no section.
-    struct Install {
-        int32_t swId;
-        int32_t row;
+private:
+    struct Section {
+        int32_t record;
+        int32_t bucket; // -1: no installation
     };
-    QHash<QString, int32_t> bucketOf;
-    std::vector<int32_t> bucketOfUser;
-    const int32_t userCount = int32_t(t.users.size());
-    bucketOfUser.reserve(size_t(userCount));
-    for (int32_t p = 0; p < userCount; ++p) {
-        const QString id = t.users.valueView(p, qsizetype(user.at[0])).toString();
-        const auto it = bucketOf.constFind(id);
-        bucketOfUser.push_back(it == bucketOf.constEnd() ? int32_t(bucketOf.size()) : it.value());
-        if (it == bucketOf.constEnd())
-            bucketOf.insert(id, bucketOfUser.back());
+    std::span<const int32_t> rows(const Section& s) const
+    {
+        if (s.bucket < 0)
+            return {};
+        const auto first = size_t(m_history.start[size_t(s.bucket)]);
+        return {m_history.rows.data() + first, size_t(m_history.start[size_t(s.bucket) + 1]) - first};
     }
-    std::vector<std::vector<Install>> historyOf(size_t(bucketOf.size()));
-    const int32_t historyCount = int32_t(t.history.size());
-    for (int32_t i = 0; i < historyCount; ++i) {
-        const auto it = bucketOf.constFind(rawString(t.history.valueView(i, qsizetype(hist.at[0]))));
-        if (it != bucketOf.constEnd())
-            historyOf[size_t(it.value())].push_back(Install{intValue(t.history.valueView(i, qsizetype(hist.at[1]))), i});
-    }
-    // Sorted once per user, on this copy: the document's order is not touched.
-    for (std::vector<Install>& rows : historyOf)
-        std::stable_sort(rows.begin(), rows.end(), [](const Install& a, const Install& b) { return a.swId < b.swId; });
-    const std::vector<QStringList> programs = splitAll(t.software);
-    const QHash<QString, int32_t> softwareRow = rowsById(programs, t.software.getFieldIndex(QStringLiteral("ID")));
-    // Each program's cells before and after the installation's own, made the first
-    // time the program is met.
-    std::vector<QString> before(programs.size());
-    std::vector<QString> after(programs.size());
-    const QString unknownBefore = QStringLiteral("<td></td><td></td><td></td><td></td>");
-    const QString unknownAfter = QStringLiteral("<td></td>") + kTrEnd;
-    const auto cellsOf = [&](int32_t s) {
-        if (before[size_t(s)].isEmpty()) {
-            const QStringList& program = programs[size_t(s)];
-            before[size_t(s)] = cellText(value(program, sw.at[0]))
-                + cellText(rsttables::swTypeText(value(program, sw.at[1]))) + cellText(value(program, sw.at[2]))
-                + cellText(value(program, sw.at[3]));
+
+    const Snapshot& m_t;
+    Columns m_sw;
+    Columns m_hist;
+    Groups m_history;
+    std::vector<Section> m_sections;
+    std::vector<QStringList> m_people;
+    QHash<QString, int32_t> m_userRow;
+    std::vector<QString> m_before;
+    std::vector<QString> m_after;
+    QString m_head;
+};
+
+// The export by PC: a section per user row, in table order.
+class ByPC {
+public:
+    explicit ByPC(const Snapshot& t)
+        : m_t(t),
+          m_user(t.users, {"ID", "USER_NAME", "PC_IP"}),
+          m_hist(t.history, {"USER_ID", "SW_ID", "EXE_FILE", "PATH", "INSTALL_DATE", "SERIAL_NO"})
+    {
+        const Columns sw(t.software, {"GUBUN", "SW_TYPE", "COMPANY", "PRODUCT", "ETC"});
+        // The history rows per user ID (text), in order, each with its software ID's
+        // integer value for the order within a user. Users of one ID text share their
+        // rows; rows of no user's ID are in no section.
+        QHash<QString, int32_t> bucketOf;
+        const int32_t userCount = int32_t(t.users.size());
+        m_bucketOfUser.reserve(size_t(userCount));
+        for (int32_t p = 0; p < userCount; ++p) {
+            const QString id = t.users.valueView(p, qsizetype(m_user.at[0])).toString();
+            const auto it = bucketOf.constFind(id);
+            m_bucketOfUser.push_back(it == bucketOf.constEnd() ? int32_t(bucketOf.size()) : it.value());
+            if (it == bucketOf.constEnd())
+                bucketOf.insert(id, m_bucketOfUser.back());
+        }
+        const int32_t historyCount = int32_t(t.history.size());
+        std::vector<int32_t> bucketOfRow(size_t(historyCount), -1);
+        std::vector<int32_t> swIdOfRow(size_t(historyCount), 0);
+        HistoryValues ids(t.history, {m_hist.at[0], m_hist.at[1]});
+        for (int32_t i = 0; i < historyCount; ++i) {
+            if (i + kAhead < historyCount)
+                ids.prefetch(i + kAhead);
+            ids.read(i);
+            const auto it = bucketOf.constFind(rawString(ids.at(m_hist.at[0])));
+            if (it == bucketOf.constEnd())
+                continue;
+            bucketOfRow[size_t(i)] = it.value();
+            swIdOfRow[size_t(i)] = intValue(ids.at(m_hist.at[1]));
+        }
+        const Groups groups = group(bucketOfRow, int32_t(bucketOf.size()));
+        m_start = groups.start;
+        m_installs.resize(groups.rows.size());
+        for (size_t k = 0; k < m_installs.size(); ++k)
+            m_installs[k] = Install{swIdOfRow[size_t(groups.rows[k])], groups.rows[k]};
+        // Sorted once per user, on this copy: the document's order is not touched.
+        for (size_t b = 0; b + 1 < m_start.size(); ++b)
+            std::stable_sort(m_installs.begin() + m_start[b], m_installs.begin() + m_start[b + 1],
+                             [](const Install& a, const Install& c) { return a.swId < c.swId; });
+        // Each program's cells before and after the installation's own, made once.
+        m_programs = splitAll(t.software);
+        m_softwareRow = rowsById(m_programs, t.software.getFieldIndex(QStringLiteral("ID")));
+        m_before.reserve(m_programs.size());
+        m_after.reserve(m_programs.size());
+        for (const QStringList& program : m_programs) {
+            // A record without values has no type either.
+            const QString type = program.isEmpty() ? QString() : rsttables::swTypeText(value(program, sw.at[1]));
+            m_before.push_back(cellText(value(program, sw.at[0])) + cellText(type) + cellText(value(program, sw.at[2]))
+                               + cellText(value(program, sw.at[3])));
             const QString& etc = value(program, sw.at[4]);
-            after[size_t(s)] = cellText(etc == QLatin1String("-") ? QString() : etc) + kTrEnd;
+            m_after.push_back(cellText(etc == QLatin1String("-") ? QString() : etc) + kTrEnd);
         }
-    };
+        m_head = tableHead({"순번", "구분", "유형", "저작권사", "프로그램명", "실팽파일명", "파일경로", "설치일",
+                            "제품시리얼", "비고"});
+    }
 
+    template <class Out>
+    void title(Out& out) const
     {
         HtmlExport title;
         title.meta().titleTable(QStringLiteral("PC별 설치내역"), 4).raw(kBr);
         out.put(title.text());
     }
-    const QString head = tableHead({"순번", "구분", "유형", "저작권사", "프로그램명", "실팽파일명", "파일경로", "설치일",
-                                    "제품시리얼", "비고"});
-    RecordValues person;
-    RecordValues install;
-    for (int32_t p = 0; p < userCount && !out.failed(); ++p) {
-        t.users.values(p, person);
-        out.put(sectionTitle(HtmlExport::escape(rawString(person.value(qsizetype(user.at[1])))),
-                             HtmlExport::escapeKeepingBreaks(rawString(person.value(qsizetype(user.at[2]))))));
-        out.put(head);
-        qsizetype n = 0;
-        for (const Install& i : historyOf[size_t(bucketOfUser[size_t(p)])]) {
-            t.history.values(i.row, install);
-            const auto s = softwareRow.constFind(rawString(install.value(qsizetype(hist.at[1]))));
-            putNumber(out, ++n);
-            if (s == softwareRow.constEnd()) {
-                out.put(unknownBefore);
-            } else {
-                cellsOf(s.value());
-                out.put(before[size_t(s.value())]);
-            }
-            for (int c = 2; c < 6; ++c)
-                putCell(out, install.value(qsizetype(hist.at[c])));
-            out.put(s == softwareRow.constEnd() ? unknownAfter : after[size_t(s.value())]);
-        }
-        out.put(kTableEnd);
-        out.put(kBr);
+    int32_t sections() const { return int32_t(m_bucketOfUser.size()); }
+    qsizetype rowsOf(int32_t section) const
+    {
+        const size_t b = size_t(m_bucketOfUser[size_t(section)]);
+        return m_start[b + 1] - m_start[b];
     }
+
+    template <class Out>
+    void write(int32_t from, int32_t to, Out& out) const
+    {
+        static const QString unknownBefore = QStringLiteral("<td></td><td></td><td></td><td></td>");
+        static const QString unknownAfter = QStringLiteral("<td></td>") + kTrEnd;
+        RecordValues person;
+        HistoryValues install(m_t.history, m_hist.at);
+        for (int32_t p = from; p < to && !out.failed(); ++p) {
+            m_t.users.values(p, person);
+            out.put(sectionTitle(HtmlExport::escape(rawString(person.value(qsizetype(m_user.at[1])))),
+                                 HtmlExport::escapeKeepingBreaks(rawString(person.value(qsizetype(m_user.at[2]))))));
+            out.put(m_head);
+            const size_t b = size_t(m_bucketOfUser[size_t(p)]);
+            const Install* const first = m_installs.data() + m_start[b];
+            const Install* const last = m_installs.data() + m_start[b + 1];
+            for (const Install* i = first; i != last; ++i) {
+                if (last - i > kAhead)
+                    install.prefetch(i[kAhead].row);
+                install.read(i->row);
+                const auto s = m_softwareRow.constFind(rawString(install.at(m_hist.at[1])));
+                const bool known = s != m_softwareRow.constEnd();
+                putNumber(out, qsizetype(i - first) + 1);
+                out.put(known ? m_before[size_t(s.value())] : unknownBefore);
+                for (int c = 2; c < 6; ++c)
+                    putCell(out, install.at(m_hist.at[c]));
+                out.put(known ? m_after[size_t(s.value())] : unknownAfter);
+            }
+            out.put(kTableEnd);
+            out.put(kBr);
+        }
+    }
+
+private:
+    struct Install {
+        int32_t swId;
+        int32_t row;
+    };
+
+    const Snapshot& m_t;
+    Columns m_user;
+    Columns m_hist;
+    std::vector<int32_t> m_bucketOfUser;
+    std::vector<int32_t> m_start;
+    std::vector<Install> m_installs;
+    std::vector<QStringList> m_programs;
+    QHash<QString, int32_t> m_softwareRow;
+    std::vector<QString> m_before;
+    std::vector<QString> m_after;
+    QString m_head;
+};
+
+template <class Export>
+HtmlExport wholeText(const Snapshot& t)
+{
+    const Export e(t);
+    TextOut out(sizeHint(t));
+    e.title(out);
+    e.write(0, e.sections(), out);
+    return out.take();
 }
 
-template <void (*Write)(const Snapshot&, StreamOut&)>
+template <class Export>
 bool saveStreamed(const Snapshot& tables, const QString& path, QString* error)
 {
     HtmlExportStream file(path);
     if (file.open()) {
+        const Export e(tables);
         StreamOut out(file);
-        Write(tables, out);
+        e.title(out);
+        e.write(0, e.sections(), out);
         out.flush();
     }
     return file.commit(error);
@@ -345,26 +507,22 @@ QString proposedName(bool byPC, const QDateTime& when)
 
 HtmlExport bySoftware(const Snapshot& t)
 {
-    TextOut out(sizeHint(t));
-    writeBySoftware(t, out);
-    return out.take();
+    return wholeText<BySoftware>(t);
 }
 
 HtmlExport byPC(const Snapshot& t)
 {
-    TextOut out(sizeHint(t));
-    writeByPC(t, out);
-    return out.take();
+    return wholeText<ByPC>(t);
 }
 
 bool saveBySoftware(const Snapshot& tables, const QString& path, QString* error)
 {
-    return saveStreamed<writeBySoftware<StreamOut>>(tables, path, error);
+    return saveStreamed<BySoftware>(tables, path, error);
 }
 
 bool saveByPC(const Snapshot& tables, const QString& path, QString* error)
 {
-    return saveStreamed<writeByPC<StreamOut>>(tables, path, error);
+    return saveStreamed<ByPC>(tables, path, error);
 }
 
 } // namespace rstexport
