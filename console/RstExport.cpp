@@ -7,15 +7,9 @@
 #include <QList>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 using resultrows::intValue;
@@ -169,106 +163,35 @@ private:
     HtmlExport m_export;
 };
 
-// The text written as it is made, a buffer at a time: full buffers go to a thread of
-// their own that encodes and writes them while the next ones are filled.
+// The text written as it is made, a buffer at a time.
 class StreamOut {
 public:
-    explicit StreamOut(HtmlExportStream& file) : m_file(file)
-    {
-        for (auto& buffer : m_buffers)
-            m_free.push_back(&buffer);
-        m_filling = takeFree();
-        m_writer = std::thread([this] { writeAll(); });
-    }
-    ~StreamOut() { finish(); }
-    StreamOut(const StreamOut&) = delete;
-    StreamOut& operator=(const StreamOut&) = delete;
-
+    explicit StreamOut(HtmlExportStream& file) : m_file(file) {}
     void put(QStringView piece)
     {
-        while (!piece.isEmpty() && m_filling) {
-            const qsizetype n = std::min(piece.size(), kSize - m_filling->used);
-            std::copy(piece.utf16(), piece.utf16() + n, m_filling->text.get() + m_filling->used);
-            m_filling->used += n;
-            piece = piece.mid(n);
-            if (m_filling->used == kSize)
-                handOver();
-        }
-    }
-    // Writes what is left and waits until every buffer is written.
-    void finish()
-    {
-        if (!m_writer.joinable())
+        if (m_used + piece.size() > kSize)
+            flush();
+        if (piece.size() >= kSize) {
+            m_failed = m_failed || !m_file.append(piece);
             return;
-        if (m_filling && m_filling->used > 0)
-            handOver();
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
         }
-        m_changed.notify_all();
-        m_writer.join();
+        std::copy(piece.utf16(), piece.utf16() + piece.size(), m_buffer.get() + m_used);
+        m_used += piece.size();
     }
-    bool failed() const { return m_failed.load(); }
+    void flush()
+    {
+        if (m_used > 0)
+            m_failed = m_failed || !m_file.append(QStringView(m_buffer.get(), m_used));
+        m_used = 0;
+    }
+    bool failed() const { return m_failed; }
 
 private:
-    static constexpr qsizetype kSize = 64 * 1024;
-    struct Buffer {
-        std::unique_ptr<char16_t[]> text = std::make_unique<char16_t[]>(kSize);
-        qsizetype used = 0;
-    };
-
-    Buffer* takeFree()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_free.empty(); });
-        Buffer* b = m_free.back();
-        m_free.pop_back();
-        return b;
-    }
-    void handOver()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_full.push_back(m_filling);
-        }
-        m_changed.notify_all();
-        // After a failed write nothing more is made.
-        m_filling = m_failed.load() ? nullptr : takeFree();
-    }
-    void writeAll()
-    {
-        for (;;) {
-            Buffer* b = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_full.empty() || m_done; });
-                if (m_full.empty())
-                    return;
-                b = m_full.front();
-                m_full.pop_front();
-            }
-            if (!m_failed.load() && !m_file.append(QStringView(b->text.get(), b->used)))
-                m_failed = true;
-            b->used = 0;
-            {
-                std::lock_guard lock(m_mutex);
-                m_free.push_back(b);
-            }
-            m_changed.notify_all();
-        }
-    }
-
+    static constexpr qsizetype kSize = 32 * 1024;
     HtmlExportStream& m_file;
-    std::array<Buffer, 4> m_buffers;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Buffer*> m_free;
-    std::deque<Buffer*> m_full;
-    Buffer* m_filling = nullptr;
-    bool m_done = false;
-    std::atomic<bool> m_failed = false;
-    std::thread m_writer;
+    std::unique_ptr<char16_t[]> m_buffer = std::make_unique<char16_t[]>(kSize);
+    qsizetype m_used = 0;
+    bool m_failed = false;
 };
 
 // A value as HtmlExport::cell writes it: most need no escaping and go as they stand.
@@ -569,7 +492,7 @@ bool saveStreamed(const Snapshot& tables, const QString& path, QString* error)
         StreamOut out(file);
         e.title(out);
         e.write(0, e.sections(), out);
-        out.finish();
+        out.flush();
     }
     return file.commit(error);
 }
