@@ -194,16 +194,12 @@ private:
     bool m_failed = false;
 };
 
-// A value as HtmlExport::cell writes it: most need no escaping and go as they stand.
+// A value as HtmlExport::cell writes it (most need no escaping and are not copied).
 template <class Out>
 void putCell(Out& out, QStringView v)
 {
     out.put(u"<td>");
-    const auto special = [](QChar c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
-    if (std::none_of(v.begin(), v.end(), special))
-        out.put(v);
-    else
-        out.put(HtmlExport::escape(v.toString()));
+    out.put(HtmlExport::escape(rawString(v)));
     out.put(u"</td>");
 }
 

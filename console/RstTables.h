@@ -175,8 +175,9 @@ public:
     void reloadOptionalViewIndex();
 
     // ---- changes ----------------------------------------------------------------------
-    // Sorts the document's tables by the column (nothing for "Order"); the lower list
-    // is recomputed for the selected upper row.
+    // Sorts the document's tables by the column (nothing for "Order"); after an upper
+    // sort the selected (and remembered) row is the one that shows the same record, and
+    // the lower list is recomputed for the selected upper row.
     void sort(Side side, int column, bool ascending);
     // The same sort in two steps, so a large history is sorted off the GUI thread: the
     // answer (made on the GUI thread from copies of the tables the sort changes) sorts
