@@ -32,4 +32,9 @@ HtmlExport bySoftware(const Snapshot& tables);
 // among equal ones, with their software's names (looked up by ID text).
 HtmlExport byPC(const Snapshot& tables);
 
+// The same files written as they are built (HtmlExport::save's bytes and outcomes),
+// without the whole text held at once.
+bool saveBySoftware(const Snapshot& tables, const QString& path, QString* error = nullptr);
+bool saveByPC(const Snapshot& tables, const QString& path, QString* error = nullptr);
+
 } // namespace rstexport

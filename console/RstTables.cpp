@@ -348,6 +348,35 @@ int32_t RstTables::upperRecord(int row) const
     return row < int(m_rst->m_pUserInfo.getCount()) ? row : -1;
 }
 
+int32_t RstTables::recordOf(const TableMulti& table, const QStringList& record, bool visibleOnly)
+{
+    const qint64 idColumn = table.getFieldIndex(QStringLiteral("ID"));
+    const qint64 gubun = table.getFieldIndex(QStringLiteral("GUBUN"));
+    if (idColumn < 0 || idColumn >= record.size())
+        return -1;
+    const QString& id = record.at(qsizetype(idColumn));
+    const int32_t count = int32_t(table.size());
+    for (int32_t i = 0; i < count; ++i) {
+        if (table.valueView(i, qsizetype(idColumn)) != id)
+            continue;
+        if (visibleOnly && gubun >= 0 && table.valueView(i, qsizetype(gubun)) == u"99")
+            continue;
+        if (table.getAt(i) == record)
+            return i;
+    }
+    return -1;
+}
+
+int RstTables::rowOfRecord(int32_t record) const
+{
+    if (!m_rst || record < 0)
+        return -1;
+    if (m_view == View::ByPC)
+        return record < int32_t(m_rst->m_pUserInfo.getCount()) ? int(record) : -1;
+    const auto it = std::lower_bound(m_showSW.cbegin(), m_showSW.cend(), record);
+    return it != m_showSW.cend() && *it == record ? int(it - m_showSW.cbegin()) : -1;
+}
+
 void RstTables::rebuildLowerRows()
 {
     m_lowerRows.clear();
@@ -512,10 +541,17 @@ RstTables::SortWork RstTables::sortWork(Side side, int column, bool ascending)
         scratch->m_pUserInfo = m_rst->m_pUserInfo;
     if (historyChanges)
         scratch->m_pPCHistory = m_rst->m_pPCHistory;
+    // An upper sort moves the selected record: the selection (and the lower list with
+    // it) follows the record to its new row, found on the worker.
+    const int selectedRow = m_selected;
+    std::optional<QStringList> followed;
+    if (side == Side::Upper && selectedRow >= 0)
+        followed = (sorted == Sorted::Software ? m_rst->m_pSWList : m_rst->m_pUserInfo).getAt(upperRecord(selectedRow));
     const FileRST* document = m_rst;
     const View view = m_view;
     const quint64 changes = m_changes;
-    return [this, scratch, document, view, changes, side, column, sorted, regroup, historyChanges, key, ascending] {
+    return [this, scratch, document, view, changes, side, column, sorted, regroup, historyChanges, key, ascending,
+            selectedRow, followed] {
         if (sorted == Sorted::Software)
             scratch->m_pSWList.sortByFieldName(key, ascending);
         else if (sorted == Sorted::Users)
@@ -529,8 +565,12 @@ RstTables::SortWork RstTables::sortWork(Side side, int column, bool ascending)
         auto keys = std::make_shared<HistoryKeys>();
         if (historyChanges)
             *keys = historyKeys(scratch->m_pPCHistory);
+        const int32_t followedRecord =
+            followed ? recordOf(sorted == Sorted::Software ? scratch->m_pSWList : scratch->m_pUserInfo, *followed,
+                                sorted == Sorted::Software)
+                     : -1;
         return std::function<void()>([this, scratch, keys, document, view, changes, side, column, ascending, sorted,
-                                      historyChanges] {
+                                      historyChanges, selectedRow, followedRecord] {
             if (m_rst != document || m_view != view)
                 return;
             // Changed meanwhile (a merge or a lookup that ended): the click sorts the
@@ -548,9 +588,22 @@ RstTables::SortWork RstTables::sortWork(Side side, int column, bool ascending)
                 m_keys = std::move(*keys);
                 m_keysValid = true;
             }
+            // The lower list reads the selected row through the visible rows: they are
+            // made for the new order first.
+            if (sorted == Sorted::Software)
+                rebuildVisibleRows();
             if (side == Side::Upper) {
+                if (followedRecord >= 0 && m_selected == selectedRow) {
+                    const int row = rowOfRecord(followedRecord);
+                    if (row >= 0) {
+                        if (m_remembered == m_selected)
+                            m_remembered = row;
+                        m_selected = row;
+                    }
+                }
                 rebuildLowerRows();
-                reloadBoth();
+                m_upper.reload();
+                m_lower.reload();
                 return;
             }
             // The lookup of the lower table follows the order of the table it reads.

@@ -175,8 +175,9 @@ public:
     void reloadOptionalViewIndex();
 
     // ---- changes ----------------------------------------------------------------------
-    // Sorts the document's tables by the column (nothing for "Order"); the lower list
-    // is recomputed for the selected upper row.
+    // Sorts the document's tables by the column (nothing for "Order"); after an upper
+    // sort the selected (and remembered) row is the one that shows the same record, and
+    // the lower list is recomputed for the selected upper row.
     void sort(Side side, int column, bool ascending);
     // The same sort in two steps, so a large history is sorted off the GUI thread: the
     // answer (made on the GUI thread from copies of the tables the sort changes) sorts
@@ -236,6 +237,11 @@ private:
     // After a merge: when it took the file in, every list and lookup is made again.
     bool merged(bool ok);
     void rebuildLowerRows();
+    // The first record of `table` equal to `record` (one not of kind "99" when
+    // `visibleOnly`); -1 when there is none.
+    static int32_t recordOf(const TableMulti& table, const QStringList& record, bool visibleOnly);
+    // The upper row that shows `record`; -1 when none does.
+    int rowOfRecord(int32_t record) const;
     // The history changed: its keys are made again when next needed.
     void historyChanged()
     {

@@ -926,8 +926,8 @@ void PXRSTFormViewController::writeExport(const QString& path, bool byPC)
     m_exporting = true;
     updateCommands();
     m_exporter.start([this, snapshot, path, byPC](const platform::Worker::Run& run) {
-        const HtmlExport text = byPC ? rstexport::byPC(*snapshot) : rstexport::bySoftware(*snapshot);
-        const bool saved = text.save(path);
+        // Written as it is built: the whole text is never held.
+        const bool saved = byPC ? rstexport::saveByPC(*snapshot, path) : rstexport::saveBySoftware(*snapshot, path);
         run.post([this, saved] {
             m_exporting = false;
             updateCommands();

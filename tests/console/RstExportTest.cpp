@@ -84,6 +84,46 @@ TEST_F(RstExportTest, ExportsReadASnapshotAndLeaveTheDocumentAsItIs)
               QStringLiteral("<table><tr><td colspan=4 align=left><font size=4><bold>SW별 설치내역</td></tr></table><br>"));
 }
 
+// Written as built, each file holds exactly the bytes of its text saved whole: across
+// many buffers of rows and with one value longer than a buffer; a file that cannot be
+// written is refused and said why.
+TEST_F(RstExportTest, FilesWrittenAsBuiltHoldTheBytesOfTheWholeText)
+{
+    FileRST large;
+    large.m_pSWList = rst->m_pSWList;
+    large.m_pUserInfo = rst->m_pUserInfo;
+    large.m_pPCHistory = rst->m_pPCHistory;
+    ASSERT_TRUE(large.m_pSWList.setValue(1, QStringLiteral("PRODUCT"), QString(70000, u'가') + QStringLiteral("&<'")));
+    for (int i = 0; i < 5000; ++i)
+        large.m_pPCHistory.add(QStringList{QString::number(i % 4), QString::number(i % 5), QStringLiteral("e%1&").arg(i),
+                                           QStringLiteral("/Apps/%1.app").arg(i), QStringLiteral("-"),
+                                           QStringLiteral("SN<%1>").arg(i), QStringLiteral("-")});
+    const struct {
+        const char* name;
+        HtmlExport (*text)(const rstexport::Snapshot&);
+        bool (*save)(const rstexport::Snapshot&, const QString&, QString*);
+    } kinds[] = {{"by software", rstexport::bySoftware, rstexport::saveBySoftware},
+                 {"by PC", rstexport::byPC, rstexport::saveByPC}};
+    for (const auto& kind : kinds) {
+        for (const FileRST* result : std::initializer_list<const FileRST*>{rst.get(), &large}) {
+            SCOPED_TRACE(std::string(kind.name) + (result == &large ? ", large" : ", small"));
+            const rstexport::Snapshot snapshot = snapshotOf(*result);
+            const QString path = dir.filePath(QStringLiteral("streamed.xls"));
+            ASSERT_TRUE(kind.save(snapshot, path, nullptr));
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QByteArray expected = HtmlExport::encode(kind.text(snapshot).text());
+            EXPECT_GT(expected.size(), result == &large ? 500000 : 100);
+            EXPECT_TRUE(written.readAll() == expected);
+        }
+        QString why;
+        const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/x.xls"));
+        EXPECT_FALSE(kind.save(snapshotOf(*rst), nowhere, &why));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_FALSE(QFile::exists(nowhere));
+    }
+}
+
 TEST(RstExportNames, ProposedNamesCarryTheViewAndTheTime)
 {
     const QDateTime when(QDate(2026, 3, 5), QTime(7, 8, 9));

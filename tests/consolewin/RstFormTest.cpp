@@ -7,6 +7,7 @@
 #include "console/RstFixtures.h"
 #include "consolewin/RstFormTestSupport.h"
 #include "data/FileRST.h"
+#include "data/ResultRows.h"
 #include "data/PXUserDefaults.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -618,6 +619,85 @@ TEST_F(RstFormTest, ANewerSortSupersedesOneStillRunning)
     modalrun::spin(20); // the older sort ends; its outcome is dropped
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(formstest::columnTexts(upper->model(), 4), ids);
+}
+
+// A header click of the upper table with hidden rows in the result and a row selected:
+// the selection follows its program (or PC) to its new row, the lower list shows exactly
+// that one's installations, and a delete in the lower list removes the row it shows.
+TEST_F(RstFormTest, TheLowerListFollowsTheSelectedRowThroughAnUpperSort)
+{
+    const struct {
+        rsttables::View view;
+        int column;
+        Qt::SortOrder order;
+        const char* selected; // PRODUCT (by software) or USER_NAME (by PC)
+    } cases[] = {
+        {rsttables::View::BySoftware, 4, Qt::DescendingOrder, "메모장"},   // PRODUCT
+        {rsttables::View::BySoftware, 4, Qt::AscendingOrder, "나눔고딕"},
+        {rsttables::View::BySoftware, 1, Qt::DescendingOrder, "맥OS"},     // GUBUN: the hidden row first
+        {rsttables::View::BySoftware, 5, Qt::AscendingOrder, "<x> \"Pro\""}, // INSTALL_CNT
+        {rsttables::View::BySoftware, 3, Qt::DescendingOrder, "나눔고딕"}, // COMPANY
+        {rsttables::View::ByPC, 2, Qt::AscendingOrder, "박민수"},          // USER_NAME
+        {rsttables::View::ByPC, 1, Qt::DescendingOrder, "김철수"},          // GROUP_NAME
+        {rsttables::View::ByPC, 3, Qt::DescendingOrder, "이'영희"},         // PC_NAME
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selected) + " column " + std::to_string(c.column));
+        auto form = open(path);
+        ASSERT_TRUE(waitRead(*form));
+        const bool bySoftware = c.view == rsttables::View::BySoftware;
+        form->selectTableType(int(c.view));
+        QTableView* upper = form->BaseTableView();
+        QTableView* lower = form->optionalTableView();
+        const int nameColumn = bySoftware ? 4 : 2;
+        const QString name = QString::fromUtf8(c.selected);
+        const int row = int(formstest::columnTexts(upper->model(), nameColumn).indexOf(name));
+        ASSERT_GE(row, 0);
+        upper->selectRow(row);
+
+        upper->horizontalHeader()->setSortIndicator(c.column, c.order);
+        emit upper->horizontalHeader()->sectionClicked(c.column);
+        ASSERT_FALSE(form->isSorting());
+
+        const QModelIndexList selected = upper->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(upper->model()->index(selected.first().row(), nameColumn).data().toString(), name)
+            << "the selection follows its row";
+        // The history rows of that program (PC), in history order, read from the document.
+        const TableMulti& owners = bySoftware ? form->rst()->m_pSWList : form->rst()->m_pUserInfo;
+        const QString key = bySoftware ? QStringLiteral("PRODUCT") : QStringLiteral("USER_NAME");
+        int32_t id = -1;
+        for (int32_t r = 0; r < int32_t(owners.getCount()); ++r)
+            if (owners.select(r, key) == name)
+                id = resultrows::intValue(owners.select(r, QStringLiteral("ID")));
+        const TableMulti& history = form->rst()->m_pPCHistory;
+        QStringList expected;
+        QStringList rows;
+        for (int32_t h = 0; h < int32_t(history.getCount()); ++h) {
+            rows << history.selectToStr(h);
+            if (resultrows::intValue(history.select(h, bySoftware ? QStringLiteral("SW_ID") : QStringLiteral("USER_ID"))) == id)
+                expected << history.select(h, QStringLiteral("EXE_FILE"));
+        }
+        EXPECT_EQ(formstest::columnTexts(lower->model(), 5), expected) << "EXE_FILE of the lower list";
+        if (expected.isEmpty())
+            continue;
+
+        // Deleting the lower list's first row removes that installation and no other.
+        QString doomed;
+        for (int32_t h = 0; h < int32_t(history.getCount()) && doomed.isEmpty(); ++h)
+            if (history.select(h, QStringLiteral("EXE_FILE")) == expected.first())
+                doomed = history.selectToStr(h);
+        lower->selectRow(0);
+        form->menuWillOpen(lower, 0);
+        ScriptedDialogService script;
+        script.expectAlert(rstformtest::scrutorAlert(QStringLiteral("삭제하시겠습니까?")));
+        form->deleteSelectedRow(bySoftware ? form->PCMenu() : form->SWMenu());
+        QStringList left;
+        for (int32_t h = 0; h < int32_t(form->rst()->m_pPCHistory.getCount()); ++h)
+            left << form->rst()->m_pPCHistory.selectToStr(h);
+        rows.removeOne(doomed);
+        EXPECT_EQ(left, rows);
+    }
 }
 
 // A result handed over from a merged list is put in the form's order on a worker: the

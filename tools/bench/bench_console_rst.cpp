@@ -237,7 +237,17 @@ int buildAlone(const QString& path, const QString& folder)
     t.restart();
     const HtmlExport pc = rstexport::byPC(snapshot);
     const double buildPC = msSince(t);
-    std::printf("buildSW=%.1f saveSW=%.1f buildPC=%.1f\n", buildSW, saveSW, buildPC);
+    // Written as built, as the form writes them.
+    t.restart();
+    if (!rstexport::saveBySoftware(snapshot, folder + QStringLiteral("/alone-sw-streamed.xls")))
+        return 1;
+    const double streamSW = msSince(t);
+    t.restart();
+    if (!rstexport::saveByPC(snapshot, folder + QStringLiteral("/alone-pc-streamed.xls")))
+        return 1;
+    const double streamPC = msSince(t);
+    std::printf("buildSW=%.1f saveSW=%.1f buildPC=%.1f streamSW=%.1f streamPC=%.1f\n", buildSW, saveSW, buildPC,
+                streamSW, streamPC);
     return 0;
 }
 
@@ -659,6 +669,11 @@ int main(int argc, char** argv)
             return sortsAlone(QString::fromLocal8Bit(argv[3]));
         if (mode == "tlsalone")
             return tlsAlone(QString::fromLocal8Bit(argv[3]), false);
+        // The result alone, for a profiler: --child generate FILE [pcs]
+        if (mode == "generate") {
+            kUsers = argc > 4 ? std::max(1, std::atoi(argv[4])) : kUsers;
+            return generate(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+        }
         if (mode == "build")
             return buildAlone(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         if (mode == "save" || mode == "savethread")
@@ -733,8 +748,10 @@ int main(int argc, char** argv)
                 "", saveSWThread["save"], form["exportSW"] / saveSWThread["save"], "");
     std::printf("%-34s %10s %12.1f %7.2fx %10s   (by PC)\n", "", "", savePCThread["save"],
                 form["exportPC"] / savePCThread["save"], "");
-    std::printf("%-34s %10.1f / %.1f ms (by software: text / save), %.1f ms (by PC: text)\n",
-                "the builders alone", alone["buildSW"], alone["saveSW"], alone["buildPC"]);
+    std::printf("%-34s %10.1f / %.1f ms (by software: text / save), %.1f ms (by PC: text); written as built: "
+                "%.1f / %.1f ms\n",
+                "the builders alone", alone["buildSW"], alone["saveSW"], alone["buildPC"], alone["streamSW"],
+                alone["streamPC"]);
     std::printf("%-34s %10.1f %12.1f   longest GUI stall %.1f ms (baseline: FileRST's save on the main thread "
                 "holds it %.1f ms)\n",
                 "save (copy written on a worker)", form["save"], open["saveMain"], form["saveStall"], open["saveMain"]);
