@@ -784,7 +784,8 @@ struct Download::Transfer {
     }
 
     // Bytes of the body phase as read, framing included: those that never reach the body
-    // (a chunk extension without end) count as activity and, in a run, toward the head cap.
+    // (a chunk extension without end) count as activity, and a run of them is bounded as a
+    // head is.
     static int onDebug(CURL*, curl_infotype type, char*, size_t size, void* user)
     {
         if (type != CURLINFO_DATA_IN)
@@ -796,7 +797,7 @@ struct Download::Transfer {
         t->unseenRun += qint64(size);
         t->link->note(qint64(size), false);
         if (t->unseenRun > kMaxHeadBytes)
-            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("chunk line too large"));
+            t->protocolFailure("chunk line too long");
         return 0;
     }
 
