@@ -1010,7 +1010,8 @@ struct Download::Transfer {
                              QStringLiteral("out of memory"));
         while (ended) {
             CURLcode code = CURLE_OK;
-            if (!perform(multi, &code)) {
+            // A stopped request is nobody's any more: nothing of it is judged or reported.
+            if (!perform(multi, &code) || link->stopped()) {
                 ended = false;
                 break;
             }

@@ -975,7 +975,8 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
         {"head without its blank line", ok + "Content-Type: text/plain\r\nX-A: b\r\n", std::nullopt},
         // Header lines the checks would read otherwise than libcurl, ended without close_notify.
         {"blank before the colon", ok + "Content-Length : 100\r\n\r\n" + QByteArray(10, 'x'), std::nullopt, false},
-        {"blank before the name", ok + " Content-Length: 100\r\n\r\n" + QByteArray(10, 'x'), std::nullopt, false},
+        {"blank before the name", ok + "X-A: b\r\n Content-Length: 100\r\n\r\n" + QByteArray(10, 'x'), std::nullopt,
+         false},
         {"chunked with a blank before the colon", ok + "Transfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
          std::nullopt, false},
         {"lower-case status after an interim answer with a length",
