@@ -927,7 +927,7 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
     const QByteArray gzipHello("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
     const QByteArray sealed(100000, 's');
     const QByteArray secret = "S3cretPw";
-    enum class Via { Direct, HttpsProxy, ProxyWithPassword };
+    enum class Via { Direct, HttpsProxy, ProxyWithPassword, ProxyWithPasswordNoScheme };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -998,6 +998,8 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
         // A proxy's password reaches no text.
         {"proxy URL with a password", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
          Via::ProxyWithPassword},
+        {"proxy with a password, no scheme", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
+         Via::ProxyWithPasswordNoScheme},
     };
     TrustTestAuthority trust;
     TestProxy tlsProxy(TestProxy::Answer::Tunnel, TestHttpServer::Scheme::Https);
@@ -1011,7 +1013,8 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
                 continue;
             SCOPED_TRACE(std::string(c.name) + (https ? " https" : " http"));
             const QByteArray proxy = c.via == Via::HttpsProxy ? tlsProxy.url()
-                                   : c.via == Via::ProxyWithPassword ? badProxy : QByteArray();
+                                   : c.via == Via::ProxyWithPassword ? badProxy
+                                   : c.via == Via::ProxyWithPasswordNoScheme ? badProxy.mid(7) : QByteArray();
             const ScopedEnvironment env{{"http_proxy", proxy}, {"https_proxy", proxy}, {"all_proxy", {}}, {"no_proxy", {}}};
             const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
             Reply reply = Reply::rawBytes(c.bytes);
