@@ -18,10 +18,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -1091,7 +1091,6 @@ void Download::start(const DownloadRequest& request)
         end({}, false);
     initCurl();
     TransferThreads& threads = TransferThreads::instance(); // after curl's set-up: torn down before it
-    ++m_serial;
     m_link = std::make_shared<Link>();
     m_link->url = request.url.toEncoded();
     m_idle->start(qMax(1, request.inactivityTimeoutMs));

@@ -150,7 +150,6 @@ private:
     std::shared_ptr<Link> m_link;
     QTimer* m_idle = nullptr;     // no byte for the inactivity time-out
     QTimer* m_deadline = nullptr; // the whole request's time
-    quint64 m_serial = 0;
 };
 
 // Runs one request from the calling thread, blocking until it ends; `cancel` (optional)
