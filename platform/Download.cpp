@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
-#include <QSocketNotifier>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QVariant>
 #include <QTimer>
@@ -13,12 +13,15 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -185,6 +188,11 @@ constexpr long kMaxRedirects = 20;
 // A body without a length is taken in blocks of this size and joined once at its end,
 // block by block, so that it never holds much more than the body itself.
 constexpr size_t kBlockBytes = 1024 * 1024;
+// How far a request's thread reads ahead of the asking thread's event loop.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+// The longest a request's thread waits in libcurl before it looks at its stop flag
+// again; a stop wakes it at once, this only bounds a missed wake-up.
+constexpr int kPollMs = 1000;
 
 // Where a test's authorities are kept: on the application object, so that a loaded
 // plug-in's own copy of this layer sees them too.
@@ -203,6 +211,17 @@ QByteArray testAuthoritiesPem()
     return app ? app->property(kTestAuthoritiesKey).toByteArray() : QByteArray();
 }
 
+std::mutex& lookUpHookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::function<bool()>& lookUpHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 QString socketText(const char* text)
 {
     return QCoreApplication::translate("QAbstractSocket", text);
@@ -217,14 +236,71 @@ bool isInvalidDomain(QString host)
     return host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
 }
 
-bool headerNameIs(const QByteArray& line, const char* name, QByteArray* value)
+// A text with the user information of every URL in it removed: of URLs written with a
+// scheme, and of the proxies the environment names (curl echoes them as written).
+QString withoutUserInfo(QString text)
+{
+    const QRegularExpression withScheme(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s'\"]*@"));
+    text.replace(withScheme, QStringLiteral("\\1"));
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        QByteArray value = qgetenv(name);
+        if (const qsizetype scheme = value.indexOf("://"); scheme >= 0)
+            value = value.mid(scheme + 3);
+        if (const qsizetype slash = value.indexOf('/'); slash >= 0)
+            value.truncate(slash);
+        const qsizetype at = value.lastIndexOf('@');
+        if (at <= 0)
+            continue;
+        const QString info = QString::fromLatin1(value.left(at));
+        text.replace(info + QLatin1Char('@'), QString());
+        text.replace(info, QString());
+        text.replace(QString::fromLatin1(QByteArray::fromPercentEncoding(value.left(at))), QString());
+    }
+    return text;
+}
+
+// A status line as it must read: "HTTP/1.0" or "HTTP/1.1", one space, three digits, then
+// the end or a space and a reason. `line` is without its line end.
+bool readStatusLine(const QByteArray& line, int* status)
+{
+    if (line.size() < 12 || !(line.startsWith("HTTP/1.0 ") || line.startsWith("HTTP/1.1 ")))
+        return false;
+    int value = 0;
+    for (int i = 9; i < 12; ++i) {
+        const char c = line.at(i);
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (line.size() > 12 && line.at(12) != ' ')
+        return false;
+    *status = value;
+    return true;
+}
+
+// A header line as libcurl reads it: the name starts the line and runs to the first
+// colon, with no blank in it. Anything else (folding, a blank before the colon, an empty
+// name, no colon) is read otherwise by someone and is refused.
+bool readHeaderLine(const QByteArray& line, QByteArray* name, QByteArray* value)
 {
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || line.left(colon).trimmed().toLower() != name)
+    if (colon <= 0)
         return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const uchar c = uchar(line.at(i));
+        if (c <= ' ' || c == 0x7f)
+            return false;
+    }
+    *name = line.left(colon).toLower();
     *value = line.mid(colon + 1).trimmed();
     return true;
 }
+
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 
 // The body as it arrives: one buffer of the announced size, or blocks that are joined
 // once at the end and released one by one as they are copied.
@@ -311,267 +387,117 @@ private:
     qint64 m_size = 0;
 };
 
+
 } // namespace
 
-// One request: its curl handles, the notifiers of their sockets and what the callbacks
-// have seen. Lives on the Download's thread; the callbacks run there too, inside curl's
-// calls, so they only record and never end the request themselves.
-struct Download::Transfer {
-    Download* owner;
-    DownloadRequest request;
-    quint64 serial;
-    CURLM* multi = nullptr;
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    char error[CURL_ERROR_SIZE] = {};
-    std::unordered_map<curl_socket_t, std::unique_ptr<QSocketNotifier>> readers, writers;
-    bool closing = false;
+// What a Download and its request's thread share. The thread reports only while `owner`
+// is set; the Download clears it (and stops the thread) under the mutex, so nothing is
+// ever posted to a Download that is gone, and events posted before are dropped with it.
+struct Download::Link : std::enable_shared_from_this<Download::Link> {
+    std::mutex mutex;
+    std::condition_variable wake;
+    Download* owner = nullptr;
+    bool stop = false;
+    CURLM* multi = nullptr;              // while the thread has one: woken on stop
+    std::vector<curl_socket_t> sockets;  // open ones, shut down on stop
+    qint64 unacknowledged = 0;           // bytes read since the asking thread last turned
+    bool reported = false;
+    // For an end decided by the asking thread.
+    qint64 bodyBytes = 0;
+    int status = 0;
+    QByteArray url;
 
-    qint64 headBytes = 0;
-    Body body;
-    bool bodyStarted = false;
-    bool sawHttps = false;
-    // Of the latest TLS connection: the peer ended its data with close_notify.
-    bool closeNotify = false;
-    // Of the latest response.
-    QByteArray contentLength;
-    bool chunked = false;
-    QByteArray contentEncoding;
-    QByteArray contentDisposition;
-    // Set by a callback that refused what it saw.
-    std::optional<DownloadResult> verdict;
-
-    Transfer(Download* d, const DownloadRequest& r, quint64 s) : owner(d), request(r), serial(s) {}
-    ~Transfer()
+    // Any thread: the request ends now. Its sockets are shut down, so libcurl's reads end
+    // whatever it is doing; its thread then closes them and goes.
+    void halt()
     {
-        closing = true;
-        // The notifiers go before curl closes their sockets.
-        readers.clear();
-        writers.clear();
-        if (multi && easy)
-            curl_multi_remove_handle(multi, easy);
-        if (easy)
-            curl_easy_cleanup(easy);
+        std::lock_guard lock(mutex);
+        stop = true;
+        owner = nullptr;
+        for (const curl_socket_t s : sockets)
+            ::shutdown(s, SHUT_RDWR);
         if (multi)
-            curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
+            curl_multi_wakeup(multi);
+        wake.notify_all();
     }
-
-    void refuse(DownloadResult::Outcome outcome, int code, const QString& text)
+    bool stopped()
     {
-        if (verdict)
-            return;
-        DownloadResult r;
-        r.outcome = outcome;
-        r.errorCode = code;
-        r.errorText = text;
-        verdict = std::move(r);
+        std::lock_guard lock(mutex);
+        return stop;
     }
-    void protocolFailure(const char* text)
+    // The request's thread read `bytes`: the asking thread hears of it (once until it
+    // answers); with `wait`, this thread waits while it is too far ahead. False once stopped.
+    bool note(qint64 bytes, bool wait, qint64 bodyTotal = -1)
     {
-        refuse(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure, QString::fromLatin1(text));
-    }
-    // A body in a content coding is refused: nothing here decodes it.
-    bool coded() const
-    {
-        for (const QByteArray& c : contentEncoding.split(',')) {
-            const QByteArray token = c.trimmed().toLower();
-            if (!token.isEmpty() && token != "identity")
-                return true;
+        std::unique_lock lock(mutex);
+        unacknowledged += bytes;
+        if (bodyTotal >= 0)
+            bodyBytes = bodyTotal;
+        if (owner && !reported) {
+            reported = true;
+            Download* d = owner;
+            QMetaObject::invokeMethod(d, [d, self = shared_from_this()] { d->acknowledge(self); }, Qt::QueuedConnection);
         }
-        return false;
+        if (wait)
+            wake.wait(lock, [this] { return stop || unacknowledged <= kReadAheadBytes; });
+        return !stop;
     }
-
-    static size_t onHeader(char* data, size_t size, size_t count, void* user)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        const size_t n = size * count;
-        t->owner->m_idle->start();
-        t->headBytes += qint64(n);
-        if (t->headBytes > kMaxHeadBytes) {
-            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("header too large"));
-            return 0;
-        }
-        QByteArray line(data, qsizetype(n));
-        if (line.contains('\0')) {
-            t->protocolFailure("invalid HTTP header");
-            return 0;
-        }
-        line = line.trimmed();
-        QByteArray value;
-        if (line.startsWith("HTTP/")) { // a new response of the request
-            t->contentLength.clear();
-            t->chunked = false;
-            t->contentEncoding.clear();
-            t->contentDisposition.clear();
-        } else if (headerNameIs(line, "content-length", &value)) {
-            // Digits only, and one value however often it is repeated.
-            bool digits = !value.isEmpty();
-            for (const char c : value)
-                digits = digits && c >= '0' && c <= '9';
-            if (!digits || (!t->contentLength.isNull() && t->contentLength != value)) {
-                t->protocolFailure("invalid Content-Length");
-                return 0;
-            }
-            t->contentLength = value;
-        } else if (headerNameIs(line, "transfer-encoding", &value)) {
-            // Chunked is the only transfer coding taken.
-            if (value.trimmed().toLower() != "chunked") {
-                t->protocolFailure("unsupported transfer coding");
-                return 0;
-            }
-            t->chunked = true;
-        } else if (headerNameIs(line, "content-encoding", &value)) {
-            t->contentEncoding += (t->contentEncoding.isEmpty() ? "" : ",") + value;
-        } else if (headerNameIs(line, "content-disposition", &value)) {
-            t->contentDisposition = value;
-        }
-        return n;
-    }
-
-    static size_t onBody(char* data, size_t size, size_t count, void* user)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        const size_t n = size * count;
-        t->owner->m_idle->start();
-        if (!t->bodyStarted) {
-            t->bodyStarted = true;
-            if (t->coded()) {
-                t->protocolFailure("unsupported content coding");
-                return 0;
-            }
-            curl_off_t length = -1;
-            if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
-                && length <= t->request.maxBodyBytes)
-                t->body.expect(length); // one buffer, no growing copies
-        }
-        // Never more than one byte past the cap is taken in: that byte says "too large".
-        const qint64 room = t->request.maxBodyBytes + 1 - t->body.size();
-        const qint64 take = qBound<qint64>(0, room, qint64(n));
-        if (!t->body.append(data, take)) {
-            t->refuse(DownloadResult::Outcome::TransportError, QNetworkReply::UnknownNetworkError,
-                      QStringLiteral("out of memory"));
-            return 0;
-        }
-        if (t->body.size() > t->request.maxBodyBytes) {
-            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
-            return 0;
-        }
-        return n;
-    }
-
-    // Each TLS connection gets its own context: watch it for the peer's close_notify,
-    // which libcurl does not tell apart from a bare end of the stream.
-    static CURLcode onSslContext(CURL*, void* sslContext, void* user)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        t->closeNotify = false;
-        auto* ctx = static_cast<SSL_CTX*>(sslContext);
-        SSL_CTX_set_msg_callback(ctx, &Transfer::onTlsMessage);
-        SSL_CTX_set_msg_callback_arg(ctx, t);
-        return CURLE_OK;
-    }
-    static void onTlsMessage(int written, int, int contentType, const void* buf, size_t len, SSL*, void* user)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(buf);
-        if (!written && contentType == SSL3_RT_ALERT && len >= 2 && bytes[1] == SSL_AD_CLOSE_NOTIFY)
-            static_cast<Transfer*>(user)->closeNotify = true;
-    }
-    // Over TLS a body that only the end of the stream delimits is whole only if the
-    // peer said so; a bare end may be a cut made by anyone on the way.
-    bool cutShort() const
-    {
-        const char* url = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        const QByteArray method = request.method.toUpper();
-        const bool bodyless = method == "HEAD" || (status >= 100 && status < 200) || status == 204 || status == 304;
-        return url && QByteArray(url).toLower().startsWith("https:") && !bodyless && contentLength.isNull()
-            && !chunked && !closeNotify;
-    }
-
-    // Any thread may cancel a blocking fetch; curl asks here between its steps.
-    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        if (t->owner->m_cancelFlag && t->owner->m_cancelFlag->load()) {
-            t->refuse(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled"));
-            return 1;
-        }
-        return 0;
-    }
-
-    // Before each request of the chain is sent: once on HTTPS, never back to plain HTTP.
-    static int onConnected(void* user, char*, char*, int, int)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        const char* url = nullptr;
-        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
-        const bool https = url && QByteArray(url).toLower().startsWith("https:");
-        if (t->sawHttps && !https) {
-            t->refuse(DownloadResult::Outcome::TransportError, QNetworkReply::InsecureRedirectError,
-                      QStringLiteral("insecure redirect"));
-            return CURL_PREREQFUNC_ABORT;
-        }
-        t->sawHttps = t->sawHttps || https;
-        return CURL_PREREQFUNC_OK;
-    }
-
-    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        if (t->closing)
-            return 0;
-        const auto watch = [t, socket](std::unordered_map<curl_socket_t, std::unique_ptr<QSocketNotifier>>& set,
-                                       QSocketNotifier::Type type, bool on, int action) {
-            auto it = set.find(socket);
-            if (!on) {
-                if (it != set.end())
-                    it->second->setEnabled(false);
-                return;
-            }
-            if (it == set.end()) {
-                auto notifier = std::make_unique<QSocketNotifier>(qintptr(socket), type);
-                Download* owner = t->owner;
-                QObject::connect(notifier.get(), &QSocketNotifier::activated, owner,
-                                 [owner, socket, action] { owner->drive(socket, action); });
-                it = set.emplace(socket, std::move(notifier)).first;
-            }
-            it->second->setEnabled(true);
-        };
-        if (what == CURL_POLL_REMOVE) {
-            // Not deleted here: one of them may be the sender that led into curl.
-            for (auto* set : {&t->readers, &t->writers}) {
-                if (auto it = set->find(socket); it != set->end()) {
-                    it->second->setEnabled(false);
-                    t->retired.push_back(std::move(it->second));
-                    set->erase(it);
-                }
-            }
-            return 0;
-        }
-        watch(t->readers, QSocketNotifier::Read, what & CURL_POLL_IN, CURL_CSELECT_IN);
-        watch(t->writers, QSocketNotifier::Write, what & CURL_POLL_OUT, CURL_CSELECT_OUT);
-        return 0;
-    }
-
-    static int onTimer(CURLM*, long ms, void* user)
-    {
-        auto* t = static_cast<Transfer*>(user);
-        if (t->closing)
-            return 0;
-        if (ms < 0)
-            t->owner->m_curlTimer->stop();
-        else
-            t->owner->m_curlTimer->start(int(qMin<long>(ms, 24l * 3600 * 1000)));
-        return 0;
-    }
-
-    std::vector<std::unique_ptr<QSocketNotifier>> retired;
 };
 
 namespace {
+
+// The threads of the requests: each ends by itself once its request has ended; those
+// still running when the process ends are stopped and joined then, so none is left at
+// work while the process tears down.
+class TransferThreads {
+public:
+    static TransferThreads& instance()
+    {
+        static TransferThreads threads;
+        return threads;
+    }
+    void launch(std::shared_ptr<Download::Link> link, std::function<void()> work)
+    {
+        std::lock_guard lock(m_mutex);
+        reap();
+        auto entry = std::make_shared<Entry>();
+        entry->link = std::move(link);
+        entry->thread = std::thread([entry, work = std::move(work)]() mutable {
+            work();
+            work = nullptr;
+            entry->done = true;
+        });
+        m_entries.push_back(std::move(entry));
+    }
+    ~TransferThreads()
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& e : m_entries)
+            e->link->halt();
+        for (const auto& e : m_entries)
+            e->thread.join();
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<Download::Link> link;
+        std::atomic<bool> done{false};
+    };
+    void reap()
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if ((*it)->done) {
+                (*it)->thread.join();
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Entry>> m_entries;
+};
 
 // Outcome, Qt's error number and text of a transfer curl ended with `code`.
 DownloadResult curlFailure(CURLcode code, const char* detail, qint64 bodyBytes)
@@ -579,7 +505,7 @@ DownloadResult curlFailure(CURLcode code, const char* detail, qint64 bodyBytes)
     using O = DownloadResult::Outcome;
     DownloadResult r;
     r.outcome = O::TransportError;
-    const QString curlText = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+    const QString curlText = withoutUserInfo(QString::fromUtf8(*detail ? detail : curl_easy_strerror(code)));
     const auto set = [&r](O outcome, int error, const QString& text) {
         r.outcome = outcome;
         r.errorCode = error;
@@ -640,87 +566,567 @@ DownloadResult curlFailure(CURLcode code, const char* detail, qint64 bodyBytes)
     return r;
 }
 
+
+DownloadResult refusal(DownloadResult::Outcome outcome, int code, const QString& text)
+{
+    DownloadResult r;
+    r.outcome = outcome;
+    r.errorCode = code;
+    r.errorText = text;
+    return r;
+}
+
+DownloadResult protocolRefusal(const char* text)
+{
+    return refusal(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolFailure, QString::fromLatin1(text));
+}
+
 } // namespace
+
+// One request on its own thread: its curl handles and what the callbacks have seen.
+// libcurl follows no redirect itself; each hop of a chain is one run of the same handle.
+// The callbacks run inside libcurl's calls, so they only record and never end anything
+// themselves.
+struct Download::Transfer {
+    std::shared_ptr<Link> link;
+    DownloadRequest request;
+    std::function<bool()> lookUpHook;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    int redirects = 0;
+    qint64 headBytes = 0; // of every answer of the chain
+    bool sawHttps = false;
+    // One flag per TLS connection, set by the peer's close_notify. The origin's is the
+    // last: through an HTTPS proxy its connection is made inside the proxy's.
+    std::vector<std::unique_ptr<bool>> closeNotify;
+
+    // Of the current hop.
+    Body body;
+    bool bodyStarted = false;
+    bool requestSent = false; // answers before it are a proxy's to CONNECT
+    enum class Head { Status, Lines, Ended };
+    Head head = Head::Status; // what the next line of a head must be; Ended: trailers
+    int status = 0;           // of the latest status line
+    qint64 unseenRun = 0;     // body-phase bytes since the last that reached the body
+    bool sawBody = false;
+    // Of the latest response.
+    QByteArray contentLength;
+    bool chunked = false;
+    QByteArray contentEncoding;
+    QByteArray contentDisposition;
+    QByteArray location;
+    // Set by a callback that refused what it saw.
+    std::optional<DownloadResult> verdict;
+
+    Transfer(std::shared_ptr<Link> l, const DownloadRequest& r) : link(std::move(l)), request(r) {}
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+
+    void newHop()
+    {
+        body.clear();
+        bodyStarted = false;
+        requestSent = false;
+        head = Head::Status;
+        status = 0;
+        unseenRun = 0;
+        sawBody = false;
+        newResponse();
+        verdict.reset();
+        error[0] = '\0';
+    }
+    void newResponse()
+    {
+        contentLength = QByteArray();
+        chunked = false;
+        contentEncoding.clear();
+        contentDisposition.clear();
+        location.clear();
+    }
+
+    void refuse(DownloadResult::Outcome outcome, int code, const QString& text)
+    {
+        if (!verdict)
+            verdict = refusal(outcome, code, text);
+    }
+    void protocolFailure(const char* text)
+    {
+        if (!verdict)
+            verdict = protocolRefusal(text);
+    }
+    // A body in a content coding is refused: nothing here decodes it.
+    bool coded() const
+    {
+        for (const QByteArray& c : contentEncoding.split(',')) {
+            const QByteArray token = c.trimmed().toLower();
+            if (!token.isEmpty() && token != "identity")
+                return true;
+        }
+        return false;
+    }
+
+    // Every line of every head of the hop, proxies' included, as libcurl read it: one
+    // status line, header lines, the blank line; after a final answer, trailers.
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        if (!t->link->note(qint64(n), false))
+            return 0;
+        t->headBytes += qint64(n);
+        if (t->headBytes > kMaxHeadBytes) {
+            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("header too large"));
+            return 0;
+        }
+        QByteArray line(data, qsizetype(n));
+        if (line.contains('\0')) {
+            t->protocolFailure("invalid HTTP header");
+            return 0;
+        }
+        if (line.endsWith("\r\n"))
+            line.chop(2);
+        else if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.contains('\r') || line.contains('\n')) {
+            t->protocolFailure("invalid HTTP header");
+            return 0;
+        }
+        if (t->head == Head::Status) {
+            int status = 0;
+            if (!readStatusLine(line, &status)) {
+                t->protocolFailure("invalid HTTP status line");
+                return 0;
+            }
+            t->head = Head::Lines;
+            t->status = status;
+            t->newResponse();
+            if (t->requestSent) {
+                std::lock_guard lock(t->link->mutex);
+                t->link->status = status;
+            }
+            return n;
+        }
+        if (line.isEmpty()) {
+            // A proxy's answer to CONNECT and an interim answer are followed by another.
+            if (t->head == Head::Lines)
+                t->head = !t->requestSent || t->status < 200 ? Head::Status : Head::Ended;
+            return n;
+        }
+        QByteArray name, value;
+        if (!readHeaderLine(line, &name, &value)) {
+            t->protocolFailure("invalid HTTP header");
+            return 0;
+        }
+        if (t->head == Head::Ended) // a trailer
+            return n;
+        if (name == "content-length") {
+            // Digits only, and one value however often it is repeated.
+            bool digits = !value.isEmpty();
+            for (const char c : value)
+                digits = digits && c >= '0' && c <= '9';
+            if (!digits || (!t->contentLength.isNull() && t->contentLength != value)) {
+                t->protocolFailure("invalid Content-Length");
+                return 0;
+            }
+            t->contentLength = value;
+        } else if (name == "transfer-encoding") {
+            // Chunked is the only transfer coding taken.
+            if (value.toLower() != "chunked") {
+                t->protocolFailure("unsupported transfer coding");
+                return 0;
+            }
+            t->chunked = true;
+        } else if (name == "content-encoding") {
+            t->contentEncoding += (t->contentEncoding.isEmpty() ? "" : ",") + value;
+        } else if (name == "content-disposition") {
+            t->contentDisposition = value;
+        } else if (name == "location") {
+            t->location = value;
+        }
+        return n;
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        t->sawBody = true;
+        if (!t->bodyStarted) {
+            t->bodyStarted = true;
+            if (t->coded()) {
+                t->protocolFailure("unsupported content coding");
+                return 0;
+            }
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+                && length <= t->request.maxBodyBytes)
+                t->body.expect(length); // one buffer, no growing copies
+        }
+        // Never more than one byte past the cap is taken in: that byte says "too large".
+        const qint64 room = t->request.maxBodyBytes + 1 - t->body.size();
+        const qint64 take = qBound<qint64>(0, room, qint64(n));
+        if (!t->body.append(data, take)) {
+            t->refuse(DownloadResult::Outcome::TransportError, QNetworkReply::UnknownNetworkError,
+                      QStringLiteral("out of memory"));
+            return 0;
+        }
+        if (t->body.size() > t->request.maxBodyBytes) {
+            t->refuse(DownloadResult::Outcome::TooLarge, kTooLargeCode, QStringLiteral("body too large"));
+            return 0;
+        }
+        // Waits here while the asking thread's loop lags behind.
+        return t->link->note(qint64(n), true, t->body.size()) ? n : 0;
+    }
+
+    // Bytes of the body phase as read, framing included: those that never reach the body
+    // (a chunk extension without end) count as activity, and a run of them is bounded as a
+    // head is.
+    static int onDebug(CURL*, curl_infotype type, char*, size_t size, void* user)
+    {
+        if (type != CURLINFO_DATA_IN)
+            return 0;
+        auto* t = static_cast<Transfer*>(user);
+        if (t->sawBody)
+            t->unseenRun = 0;
+        t->sawBody = false;
+        t->unseenRun += qint64(size);
+        t->link->note(qint64(size), false);
+        if (t->unseenRun > kMaxHeadBytes)
+            t->protocolFailure("chunk line too long");
+        return 0;
+    }
+
+    // Each TLS connection gets its own context: watch it for the peer's close_notify,
+    // which libcurl does not tell apart from a bare end of the stream.
+    static CURLcode onSslContext(CURL*, void* sslContext, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        t->closeNotify.push_back(std::make_unique<bool>(false));
+        auto* ctx = static_cast<SSL_CTX*>(sslContext);
+        SSL_CTX_set_msg_callback(ctx, &Transfer::onTlsMessage);
+        SSL_CTX_set_msg_callback_arg(ctx, t->closeNotify.back().get());
+        return CURLE_OK;
+    }
+    static void onTlsMessage(int written, int, int contentType, const void* buf, size_t len, SSL*, void* user)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(buf);
+        if (!written && contentType == SSL3_RT_ALERT && len >= 2 && bytes[1] == SSL_AD_CLOSE_NOTIFY)
+            *static_cast<bool*>(user) = true;
+    }
+    // Over TLS a body that only the end of the stream delimits is whole only if the
+    // origin said so; a bare end may be a cut made by anyone on the way.
+    bool cutShort() const
+    {
+        const char* url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        const QByteArray method = request.method.toUpper();
+        const bool bodyless = method == "HEAD" || status == 204 || status == 304;
+        const bool originNotified = !closeNotify.empty() && *closeNotify.back();
+        return url && QByteArray(url).toLower().startsWith("https:") && !bodyless && contentLength.isNull()
+            && !chunked && !originNotified;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        return t->verdict || t->link->stopped() ? 1 : 0;
+    }
+
+    // Before each request is sent, once its connection (and any tunnel) is made: once on
+    // HTTPS, never back to plain HTTP.
+    static int onRequestReady(void* user, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        t->requestSent = true;
+        const char* url = nullptr;
+        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+        const bool https = url && QByteArray(url).toLower().startsWith("https:");
+        if (t->sawHttps && !https) {
+            t->refuse(DownloadResult::Outcome::TransportError, QNetworkReply::InsecureRedirectError,
+                      QStringLiteral("insecure redirect"));
+            return CURL_PREREQFUNC_ABORT;
+        }
+        t->sawHttps = t->sawHttps || https;
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static int onResolverStart(void*, void*, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        return t->lookUpHook && !t->lookUpHook() ? 1 : 0;
+    }
+
+    // Every socket of the request is known, so that a stop can shut it down from the
+    // asking thread; closed under the same lock, so no number is shut down once reused.
+    static curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        std::lock_guard lock(t->link->mutex);
+        if (t->link->stop)
+            return CURL_SOCKET_BAD;
+        const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd >= 0)
+            t->link->sockets.push_back(fd);
+        return fd < 0 ? CURL_SOCKET_BAD : fd;
+    }
+    static int onCloseSocket(void* user, curl_socket_t socket)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        std::lock_guard lock(t->link->mutex);
+        auto& open = t->link->sockets;
+        open.erase(std::remove(open.begin(), open.end(), socket), open.end());
+        return ::close(socket);
+    }
+
+    // Runs the handle once; false when stopped first.
+    bool perform(CURLM* multi, CURLcode* code)
+    {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            *code = CURLE_FAILED_INIT;
+            return true;
+        }
+        for (;;) {
+            if (link->stopped()) {
+                curl_multi_remove_handle(multi, easy);
+                return false;
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+                if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
+                    *code = m->data.result;
+                    curl_multi_remove_handle(multi, easy);
+                    return true;
+                }
+            }
+            long wait = -1;
+            curl_multi_timeout(multi, &wait);
+            if (wait < 0 || wait > kPollMs)
+                wait = kPollMs;
+            curl_multi_poll(multi, nullptr, 0, int(wait), nullptr);
+        }
+    }
+
+    // What the hop came to; `next` is set when it is a redirect to follow.
+    DownloadResult judge(CURLcode code, QByteArray* next)
+    {
+        long read = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &read);
+        long version = 0;
+        curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+        DownloadResult r;
+        if (verdict) {
+            r = *verdict;
+        } else if (code != CURLE_OK) {
+            r = curlFailure(code, error, body.size());
+        } else if (head != Head::Ended) {
+            // No answer, one cut inside its head, or an interim one left as the last.
+            r = protocolRefusal("incomplete HTTP header");
+        } else if (read != status || (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1)) {
+            r = protocolRefusal("invalid HTTP status line");
+        } else if (isRedirect(status)) {
+            const char* to = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &to);
+            if (location.isEmpty() || !to || !*to) {
+                r = protocolRefusal("invalid redirect");
+            } else {
+                *next = QByteArray(to);
+                return r;
+            }
+        } else if (cutShort()) {
+            r = curlFailure(CURLE_PARTIAL_FILE, "", body.size());
+        } else if (coded()) { // an empty coded body never reached onBody
+            r = protocolRefusal("unsupported content coding");
+        } else {
+            r.outcome = DownloadResult::Outcome::Finished;
+        }
+        r.httpStatus = int(read);
+        return r;
+    }
+
+    // Points the handle at the next hop of a chain, as a browser follows it; false with
+    // `r` set when it may not be followed.
+    bool follow(const QByteArray& next, DownloadResult* r)
+    {
+        if (++redirects > kMaxRedirects) {
+            *r = refusal(DownloadResult::Outcome::TransportError, QNetworkReply::TooManyRedirectsError,
+                         QStringLiteral("too many redirects"));
+            return false;
+        }
+        const QUrl url = QUrl::fromEncoded(next);
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            *r = refusal(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolUnknownError,
+                         QStringLiteral("Protocol \"%1\" is unknown").arg(url.scheme()));
+            return false;
+        }
+        if (sawHttps && scheme == QLatin1String("http")) {
+            *r = refusal(DownloadResult::Outcome::TransportError, QNetworkReply::InsecureRedirectError,
+                         QStringLiteral("insecure redirect"));
+            return false;
+        }
+        if (isInvalidDomain(url.host())) {
+            *r = refusal(DownloadResult::Outcome::TransportError, QNetworkReply::HostNotFoundError,
+                         socketText("Host not found"));
+            return false;
+        }
+        // 303 asks for a GET; so do 301 and 302 after a POST, as libcurl would have it.
+        const QByteArray method = request.method.isEmpty() ? QByteArray("GET") : request.method.toUpper();
+        if (method != "HEAD" && (status == 303 || ((status == 301 || status == 302) && method == "POST"))) {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            request.method = "GET";
+        }
+        curl_easy_setopt(easy, CURLOPT_URL, next.constData());
+        {
+            std::lock_guard lock(link->mutex);
+            link->url = next;
+            link->status = 0;
+            link->bodyBytes = 0;
+        }
+        newHop();
+        return true;
+    }
+
+    // The request's thread: every hop, then the result handed back queued once the
+    // connection is closed and every buffer gone, unless the request was stopped.
+    void run()
+    {
+        CURLM* multi = curl_multi_init();
+        {
+            std::lock_guard lock(link->mutex);
+            link->multi = multi;
+        }
+        DownloadResult result;
+        bool ended = multi != nullptr;
+        if (!multi)
+            result = refusal(DownloadResult::Outcome::TransportError, QNetworkReply::UnknownNetworkError,
+                             QStringLiteral("out of memory"));
+        while (ended) {
+            CURLcode code = CURLE_OK;
+            // A stopped request is nobody's any more: nothing of it is judged or reported.
+            if (!perform(multi, &code) || link->stopped()) {
+                ended = false;
+                break;
+            }
+            QByteArray next;
+            result = judge(code, &next);
+            if (next.isEmpty() || !follow(next, &result))
+                break;
+        }
+        if (ended || !multi) {
+            result.bytesReceived = body.size();
+            const char* url = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+            result.finalUrl = url ? QUrl::fromEncoded(QByteArray(url)) : request.url;
+            if (result.finished()) {
+                result.suggestedFileName = suggestedFileName(contentDisposition, result.finalUrl);
+                result.body = body.take();
+            }
+        }
+        body.clear();
+        curl_easy_cleanup(easy); // closes the connection; joins a resolver still at work
+        easy = nullptr;
+        {
+            std::lock_guard lock(link->mutex);
+            link->multi = nullptr;
+        }
+        if (multi)
+            curl_multi_cleanup(multi);
+        std::lock_guard lock(link->mutex);
+        if (link->owner && !link->stop && (ended || !multi)) {
+            Download* d = link->owner;
+            QMetaObject::invokeMethod(d, [d, l = link, result] { d->complete(l, result); }, Qt::QueuedConnection);
+        }
+    }
+};
 
 QString timedOutText()
 {
     return QCoreApplication::translate("QAbstractSocket", "Socket operation timed out");
 }
 
+void setLookUpHookForTesting(std::function<bool()> hook)
+{
+    std::lock_guard lock(lookUpHookMutex());
+    lookUpHook() = std::move(hook);
+}
+
 Download::Download(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<platform::DownloadResult>();
+    const auto timedOut = [this] {
+        if (!m_link)
+            return;
+        end(refusal(DownloadResult::Outcome::TimedOut, kTimedOutCode, timedOutText()));
+    };
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
-    connect(m_idle, &QTimer::timeout, this, [this] {
-        if (!m_transfer)
-            return;
-        DownloadResult r;
-        r.outcome = DownloadResult::Outcome::TimedOut;
-        r.errorCode = kTimedOutCode;
-        r.errorText = timedOutText();
-        end(std::move(r));
-    });
-    m_curlTimer = new QTimer(this);
-    m_curlTimer->setSingleShot(true);
-    connect(m_curlTimer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
+    connect(m_idle, &QTimer::timeout, this, timedOut);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, timedOut);
 }
 
 Download::~Download()
 {
-    m_transfer.reset();
+    if (m_link)
+        m_link->halt();
 }
 
 bool Download::isRunning() const
 {
-    return m_transfer != nullptr;
+    return m_link != nullptr;
 }
 
 void Download::start(const DownloadRequest& request)
 {
-    if (m_transfer)
+    if (m_link)
         end({}, false);
     initCurl();
-    m_transfer = std::make_unique<Transfer>(this, request, ++m_serial);
-    Transfer* t = m_transfer.get();
+    TransferThreads& threads = TransferThreads::instance(); // after curl's set-up: torn down before it
+    m_link = std::make_shared<Link>();
+    m_link->url = request.url.toEncoded();
     m_idle->start(qMax(1, request.inactivityTimeoutMs));
+    if (request.totalTimeoutMs > 0)
+        m_deadline->start(request.totalTimeoutMs);
 
     const QString scheme = request.url.scheme().toLower();
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || request.url.host().isEmpty()) {
-        DownloadResult r;
-        r.errorCode = QNetworkReply::ProtocolUnknownError;
-        r.errorText = QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme());
-        failLater(r);
+        failLater(refusal(DownloadResult::Outcome::TransportError, QNetworkReply::ProtocolUnknownError,
+                          QStringLiteral("Protocol \"%1\" is unknown").arg(request.url.scheme())));
         return;
     }
     if (isInvalidDomain(request.url.host())) {
-        DownloadResult r;
-        r.errorCode = QNetworkReply::HostNotFoundError;
-        r.errorText = socketText("Host not found");
-        failLater(r);
+        failLater(refusal(DownloadResult::Outcome::TransportError, QNetworkReply::HostNotFoundError,
+                          socketText("Host not found")));
         return;
     }
-    t->multi = curl_multi_init();
+    auto t = std::make_unique<Transfer>(m_link, request);
+    {
+        std::lock_guard lock(lookUpHookMutex());
+        t->lookUpHook = lookUpHook();
+    }
     t->easy = curl_easy_init();
-    if (!t->multi || !t->easy) {
-        DownloadResult r;
-        r.errorCode = QNetworkReply::UnknownNetworkError;
-        r.errorText = QStringLiteral("out of memory");
-        failLater(r);
+    if (!t->easy) {
+        failLater(refusal(DownloadResult::Outcome::TransportError, QNetworkReply::UnknownNetworkError,
+                          QStringLiteral("out of memory")));
         return;
     }
-    curl_multi_setopt(t->multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onSocket);
-    curl_multi_setopt(t->multi, CURLMOPT_SOCKETDATA, t);
-    curl_multi_setopt(t->multi, CURLMOPT_TIMERFUNCTION, &Transfer::onTimer);
-    curl_multi_setopt(t->multi, CURLMOPT_TIMERDATA, t);
 
     CURL* e = t->easy;
-    const bool tls = scheme == QLatin1String("https");
+    Transfer* user = t.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.toEncoded().constData());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, tls ? "https" : "http,https");
+    // Redirects are followed hop by hop (see Transfer::follow): only for the statuses
+    // that are redirects and with a place to go.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // Nothing of a request outlives it: no connection kept or taken from an earlier one.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
@@ -733,11 +1139,16 @@ void Download::start(const DownloadRequest& request)
         curl_blob blob{const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(e, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+        curl_easy_setopt(e, CURLOPT_PROXY_CAPATH, nullptr);
     }
     // Codings are refused, never decoded (see onHeader and onBody); chunks are undone.
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
+    // The connection, a proxy's tunnel included, is made within one inactivity time: a
+    // proxy's answer trickled line by line is bounded too.
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, request.inactivityTimeoutMs)));
     if (request.totalTimeoutMs > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
     if (request.lowSpeedBytes > 0 && request.lowSpeedWindowMs > 0) {
@@ -747,20 +1158,34 @@ void Download::start(const DownloadRequest& request)
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, seconds);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, rate);
     }
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, user->error);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, user);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, user);
+    // The debug callback is the only one that sees body-phase bytes that reach no body.
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, user);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, user);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSslContext);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t);
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, user);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::onRequestReady);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, user);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, user);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, user);
+    if (t->lookUpHook) {
+        curl_easy_setopt(e, CURLOPT_RESOLVER_START_FUNCTION, &Transfer::onResolverStart);
+        curl_easy_setopt(e, CURLOPT_RESOLVER_START_DATA, user);
+    }
+    t->sawHttps = scheme == QLatin1String("https");
 
     const QByteArray method = request.method.isEmpty() ? QByteArray("GET") : request.method.toUpper();
+    t->request.method = method;
     if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (!request.body.isEmpty() || (method != "GET")) {
@@ -793,95 +1218,66 @@ void Download::start(const DownloadRequest& request)
     t->headers = curl_slist_append(t->headers, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
-    // Only arms curl's timer: the transfer begins when this thread's loop runs.
-    if (curl_multi_add_handle(t->multi, e) != CURLM_OK) {
-        DownloadResult r;
-        r.errorCode = QNetworkReply::UnknownNetworkError;
-        r.errorText = QStringLiteral("cannot start the request");
-        failLater(r);
-    }
+    m_link->owner = this;
+    threads.launch(m_link, [t = std::shared_ptr<Transfer>(std::move(t))] { t->run(); });
 }
 
 // Reported from the event loop, as every other end is.
 void Download::failLater(const DownloadResult& result)
 {
-    const quint64 serial = m_serial;
-    QTimer::singleShot(0, this, [this, serial, result] {
-        if (m_transfer && m_transfer->serial == serial)
+    QTimer::singleShot(0, this, [this, link = m_link, result] {
+        if (m_link == link)
             end(result);
     });
 }
 
-bool Download::drive(int socket, int action)
+void Download::acknowledge(const std::shared_ptr<Link>& link)
 {
-    Transfer* t = m_transfer.get();
-    if (!t || !t->multi)
-        return false;
-    int running = 0;
-    curl_multi_socket_action(t->multi, curl_socket_t(socket), action, &running);
-    t->retired.clear();
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(t->multi, &left)) {
-        if (m->msg != CURLMSG_DONE)
-            continue;
-        const CURLcode code = m->data.result;
-        DownloadResult r;
-        if (t->verdict) {
-            r = *t->verdict;
-        } else if (code != CURLE_OK) {
-            r = curlFailure(code, t->error, t->body.size());
-        } else if (t->cutShort()) {
-            r = curlFailure(CURLE_PARTIAL_FILE, "", t->body.size());
-        } else if (t->coded()) { // an empty coded body never reached onBody
-            r.outcome = DownloadResult::Outcome::TransportError;
-            r.errorCode = QNetworkReply::ProtocolFailure;
-            r.errorText = QStringLiteral("unsupported content coding");
-        } else {
-            r.outcome = DownloadResult::Outcome::Finished;
-        }
-        end(std::move(r));
-        return true;
+    if (link != m_link)
+        return;
+    m_idle->start();
+    {
+        std::lock_guard lock(link->mutex);
+        link->unacknowledged = 0;
+        link->reported = false;
     }
-    return false;
+    link->wake.notify_all();
+}
+
+void Download::complete(const std::shared_ptr<Link>& link, const DownloadResult& result)
+{
+    if (link != m_link)
+        return;
+    m_link.reset();
+    m_idle->stop();
+    m_deadline->stop();
+    emit finished(result);
 }
 
 void Download::end(DownloadResult result, bool emitResult)
 {
-    std::unique_ptr<Transfer> t = std::move(m_transfer);
+    const std::shared_ptr<Link> link = std::move(m_link);
     m_idle->stop();
-    m_curlTimer->stop();
-    if (!t)
+    m_deadline->stop();
+    if (!link)
         return;
-    result.bytesReceived = t->body.size();
-    if (t->easy) {
-        long status = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-        result.httpStatus = int(status);
-        const char* url = nullptr;
-        curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
-        result.finalUrl = url ? QUrl::fromEncoded(QByteArray(url)) : t->request.url;
-    } else {
-        result.finalUrl = t->request.url;
+    // Its sockets are shut down before anyone hears of the end.
+    link->halt();
+    {
+        std::lock_guard lock(link->mutex);
+        result.bytesReceived = link->bodyBytes;
+        result.httpStatus = link->status;
+        result.finalUrl = QUrl::fromEncoded(link->url);
     }
-    if (result.finished()) {
-        result.suggestedFileName = suggestedFileName(t->contentDisposition, result.finalUrl);
-        result.body = t->body.take();
-    }
-    // The connection closes and every buffer goes before anyone hears of the end.
-    t.reset();
     if (emitResult)
         emit finished(result);
 }
 
 void Download::abort()
 {
-    if (!m_transfer)
+    if (!m_link)
         return;
-    DownloadResult r;
-    r.outcome = DownloadResult::Outcome::Cancelled;
-    r.errorCode = kCancelledCode;
-    r.errorText = QStringLiteral("cancelled");
-    end(std::move(r));
+    end(refusal(DownloadResult::Outcome::Cancelled, kCancelledCode, QStringLiteral("cancelled")));
 }
 
 // ---- blocking --------------------------------------------------------------------------
@@ -904,10 +1300,8 @@ DownloadResult fetchBlocking(const DownloadRequest& request, DownloadCancel* can
             done = true;
             loop.quit();
         });
-        if (cancel) {
-            download.m_cancelFlag = &cancel->m_cancelled;
+        if (cancel)
             cancel->attach(&download, [&download] { download.abort(); });
-        }
         download.start(request);
         if (!done)
             loop.exec();

@@ -5,14 +5,18 @@
 // ends it), optionally an overall deadline and a low-speed limit (as a time-out), a cap
 // on the body and one on the head (status lines and header lines of every response of
 // the request). Content codings are refused, never decoded; proxies come from the
-// environment as curl reads them. Whatever ends a request (caps, time-outs, cancel,
-// destruction) closes its connection at once; nothing of it is kept or reused and no
-// thread is left working for it.
+// environment as curl reads them. What counts is what libcurl read (status, version,
+// lengths); a head the checks would read otherwise is refused. No text or log line holds
+// a URL's user information. Whatever ends a request (caps, time-outs, cancel,
+// destruction) closes its connection at once; nothing of it is kept or reused.
 //
-// Two ways to run it:
+// libcurl runs on a thread of its own for each request, never on the thread that asked:
+// nothing it does (reading, resolving, joining its resolver) holds that thread, and
+// abort(), a deadline or the object's deletion return at once. It reads only a little
+// ahead of the asking thread's event loop, so a flood never piles up while that loop is
+// busy. Two ways to use it:
 //  - `Download` on a thread with an event loop (the agent's GUI thread): `start`, then
-//    `finished` once, on that thread. The transfer is driven from that loop by socket
-//    notifiers, so it never blocks it and reads only as fast as the loop turns;
+//    `finished` once, on that thread;
 //  - `fetchBlocking` on a worker thread (the bundle): runs its own event loop until the
 //    request ends or its `DownloadCancel` fires from another thread.
 #include <QByteArray>
@@ -129,33 +133,36 @@ public:
 signals:
     void finished(const platform::DownloadResult& result);
 
+public:
+    struct Link;      // what this object and the request's thread share
+    struct Transfer;  // the request's curl handles, on its thread
+
 private:
-    struct Transfer;
-    friend struct Transfer;
-    friend DownloadResult fetchBlocking(const DownloadRequest&, DownloadCancel*);
-
     // Ends the request in flight with this result (emitted) or, when `emitResult` is
-    // false, silently.
+    // false, silently; its thread is told to stop and closes the connection.
     void end(DownloadResult result, bool emitResult = true);
-    // Lets curl act on a socket (or its timer, socket -1) and ends the request when it
-    // has; answers whether it ended (the result emitted; `this` may be gone).
-    bool drive(int socket, int action);
     void failLater(const DownloadResult& result);
+    // From the request's thread, queued: bytes arrived (the inactivity time-out starts
+    // again and the thread may read on), or the request ended.
+    void acknowledge(const std::shared_ptr<Link>& link);
+    void complete(const std::shared_ptr<Link>& link, const DownloadResult& result);
 
-    std::unique_ptr<Transfer> m_transfer;
-    QTimer* m_idle = nullptr;      // no byte for the inactivity time-out
-    QTimer* m_curlTimer = nullptr; // when curl asked to be called back
-    quint64 m_serial = 0;
-    const std::atomic<bool>* m_cancelFlag = nullptr; // fetchBlocking's token, read by curl's progress callback
+    std::shared_ptr<Link> m_link;
+    QTimer* m_idle = nullptr;     // no byte for the inactivity time-out
+    QTimer* m_deadline = nullptr; // the whole request's time
 };
 
-// Runs one request on the calling thread, blocking until it ends; `cancel` (optional)
+// Runs one request from the calling thread, blocking until it ends; `cancel` (optional)
 // may fire from any thread.
 DownloadResult fetchBlocking(const DownloadRequest& request, DownloadCancel* cancel = nullptr);
 
 // Tests only: trust exactly these authorities (replaces the system's) for every
 // request of the process, including those of a loaded plug-in. Empty: the system's.
 void setTrustedAuthoritiesForTesting(const QList<QSslCertificate>& authorities);
+
+// Tests only: called on a request's thread before each name look-up (a resolver that
+// holds on); answering false fails the look-up without asking anyone. Empty: none.
+void setLookUpHookForTesting(std::function<bool()> hook);
 
 } // namespace platform
 

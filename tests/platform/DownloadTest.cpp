@@ -2,6 +2,7 @@
 // a transport failure, the inactivity time-out against a slow but live transfer, the
 // body cap, cancelling from another thread, no cache, and TLS never relaxed.
 #include "platform/Download.h"
+#include "platform/Log.h"
 #include "platform/Reachability.h"
 #include "support/ProcessCpu.h"
 #include "support/TestHttpServer.h"
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -620,79 +624,6 @@ TEST(FetchBlocking, RedirectsAreFollowedButNeverDowngraded)
 
 namespace {
 
-// All of a literal's bytes, NULs included.
-template <size_t N>
-QByteArray withNul(const char (&bytes)[N])
-{
-    return QByteArray(bytes, qsizetype(N - 1));
-}
-
-} // namespace
-
-// What a server frames badly, codes or says with a NUL byte never counts as an answer;
-// what is framed right does, a zero-padded chunk size too. (The bytes of each case are
-// sent as they are, then the connection closes.)
-TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
-{
-    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
-    const QByteArray gzipHello("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        std::optional<QByteArray> body; // the answer, or none: a transport error
-    };
-    const Case cases[] = {
-        // Framed right.
-        {"length", ok + "Content-Length: 5\r\n\r\nhello", QByteArray("hello")},
-        {"chunked", chunked + "5\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
-        {"chunk extension", chunked + "5;a=b\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
-        {"16-digit chunk size", chunked + "0000000000000005\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
-        {"identity coding", ok + "Content-Encoding: identity\r\nContent-Length: 5\r\n\r\nhello", QByteArray("hello")},
-        // A NUL byte ends no number.
-        {"NUL in a length", ok + withNul("Content-Length: 5\0 00000\r\n\r\n") + QByteArray(10000, 'x'), std::nullopt},
-        {"NUL between digits", ok + withNul("Content-Length: 1\0" "0\r\n\r\n") + QByteArray(10, 'x'), std::nullopt},
-        {"NUL in a chunk size", chunked + withNul("1\0ff\r\n") + QByteArray(255, 'y') + "\r\n0\r\n\r\n", std::nullopt},
-        {"NUL in a header", ok + withNul("X-A: a\0b\r\nContent-Length: 5\r\n\r\nhello"), std::nullopt},
-        // Codings are neither decoded nor passed on as the body.
-        {"gzip, chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"chunked, gzip", ok + "Transfer-Encoding: chunked, gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"unknown transfer coding", ok + "Transfer-Encoding: foo, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"gzip content", ok + "Content-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + gzipHello, std::nullopt},
-        {"empty gzip content", ok + "Content-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", std::nullopt},
-        // Lenient framing.
-        {"signed length", ok + "Content-Length: +10\r\n\r\n0123456789", std::nullopt},
-        {"two lengths in one", ok + "Content-Length: 5 5\r\n\r\nhello", std::nullopt},
-        {"lengths that differ", ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", std::nullopt},
-        {"signed chunk size", chunked + "+5\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"0x chunk size", chunked + "0x5\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"17-digit chunk size", chunked + "00000000000000005\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"xchunked", ok + "Transfer-Encoding: xchunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
-        {"HTTP/1.9", "HTTP/1.9 200 OK\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
-        {"HTTP/1.x", "HTTP/1.x 200 OK\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
-    };
-    TestHttpServer server;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
-        server.script(target, {Reply::rawBytes(c.bytes)});
-        const DownloadResult result = get(server, target);
-        if (c.body) {
-            EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
-            EXPECT_EQ(result.body, *c.body);
-        } else {
-            EXPECT_EQ(result.outcome, Outcome::TransportError) << result.body.toStdString();
-            EXPECT_NE(result.errorCode, 0);
-            EXPECT_TRUE(result.body.isEmpty());
-        }
-    }
-    // The request says that only the identity coding is taken.
-    EXPECT_TRUE(server.requests().value(0).head.contains("Accept-Encoding: identity"));
-    EXPECT_TRUE(server.awaitAllClosed());
-}
-
-namespace {
-
 // Sets (or, for an empty value, removes) environment variables for the life of a scope.
 class ScopedEnvironment {
 public:
@@ -970,4 +901,318 @@ TEST(FetchBlocking, InvalidDomainIsAnsweredWithoutALookUp)
     near.inactivityTimeoutMs = 20000;
     platform::fetchBlocking(near);
     EXPECT_EQ(proxy.requestLines(), QList<QByteArray>{"GET http://scrutor.invalidx/db HTTP/1.1"});
+}
+
+namespace {
+
+// All of a literal's bytes, NULs included.
+template <size_t N>
+QByteArray withNul(const char (&bytes)[N])
+{
+    return QByteArray(bytes, qsizetype(N - 1));
+}
+
+} // namespace
+
+// What a server frames badly, codes or says with a NUL byte never counts as an answer;
+// what is framed right does, a zero-padded chunk size too. What libcurl read is what
+// counts: a status line or header line that the checks would read otherwise is refused,
+// as is a head cut before its blank line, and only the origin's close_notify makes a
+// body ended by the stream whole. No text holds a proxy's password. (The bytes of each
+// case are sent as they are, then the connection closes, over HTTP and over HTTPS.)
+TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
+{
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray gzipHello("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
+    const QByteArray sealed(100000, 's');
+    const QByteArray secret = "S3cretPw";
+    enum class Via { Direct, HttpsProxy, ProxyWithPassword, ProxyWithPasswordNoScheme };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QByteArray> body; // the answer, or none: a transport error
+        bool closeNotify = true;        // over HTTPS
+        bool httpsOnly = false;
+        Via via = Via::Direct;
+    };
+    const Case cases[] = {
+        // Framed right.
+        {"length", ok + "Content-Length: 5\r\n\r\nhello", QByteArray("hello")},
+        {"chunked", chunked + "5\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
+        {"chunk extension", chunked + "5;a=b\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
+        {"16-digit chunk size", chunked + "0000000000000005\r\nhello\r\n0\r\n\r\n", QByteArray("hello")},
+        {"identity coding", ok + "Content-Encoding: identity\r\nContent-Length: 5\r\n\r\nhello", QByteArray("hello")},
+        // A NUL byte ends no number.
+        {"NUL in a length", ok + withNul("Content-Length: 5\0 00000\r\n\r\n") + QByteArray(10000, 'x'), std::nullopt},
+        {"NUL between digits", ok + withNul("Content-Length: 1\0" "0\r\n\r\n") + QByteArray(10, 'x'), std::nullopt},
+        {"NUL in a chunk size", chunked + withNul("1\0ff\r\n") + QByteArray(255, 'y') + "\r\n0\r\n\r\n", std::nullopt},
+        {"NUL in a header", ok + withNul("X-A: a\0b\r\nContent-Length: 5\r\n\r\nhello"), std::nullopt},
+        // Codings are neither decoded nor passed on as the body.
+        {"gzip, chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"chunked, gzip", ok + "Transfer-Encoding: chunked, gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"unknown transfer coding", ok + "Transfer-Encoding: foo, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"gzip content", ok + "Content-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + gzipHello, std::nullopt},
+        {"empty gzip content", ok + "Content-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+        // Lenient framing.
+        {"signed length", ok + "Content-Length: +10\r\n\r\n0123456789", std::nullopt},
+        {"two lengths in one", ok + "Content-Length: 5 5\r\n\r\nhello", std::nullopt},
+        {"lengths that differ", ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", std::nullopt},
+        {"signed chunk size", chunked + "+5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"0x chunk size", chunked + "0x5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"17-digit chunk size", chunked + "00000000000000005\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"xchunked", ok + "Transfer-Encoding: xchunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        {"HTTP/1.9", "HTTP/1.9 200 OK\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        {"HTTP/1.x", "HTTP/1.x 200 OK\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        // A status line is exactly "HTTP/1.x DDD".
+        {"lower-case version, 404", "http/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        {"lower-case version, 500", "http/1.1 500\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        {"HTTP/x", "HTTP/x 404 Not Found\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        {"HTTP/2 on HTTP/1.1", "HTTP/2 200\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        {"101 as the answer", "HTTP/1.1 101 Switching Protocols\r\n\r\nhello", std::nullopt},
+        // A head ends with its blank line.
+        {"status line only", ok, std::nullopt},
+        {"head without its blank line", ok + "Content-Type: text/plain\r\nX-A: b\r\n", std::nullopt},
+        // Header lines the checks would read otherwise than libcurl, ended without close_notify.
+        {"blank before the colon", ok + "Content-Length : 100\r\n\r\n" + QByteArray(10, 'x'), std::nullopt, false},
+        {"blank before the name", ok + "X-A: b\r\n Content-Length: 100\r\n\r\n" + QByteArray(10, 'x'), std::nullopt,
+         false},
+        {"chunked with a blank before the colon", ok + "Transfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         std::nullopt, false},
+        {"lower-case status after an interim answer with a length",
+         "HTTP/1.1 100 Continue\r\nContent-Length: 100\r\n\r\nhttp/1.1 200 OK\r\n\r\n" + QByteArray(100, 'x'), std::nullopt,
+         false},
+        {"folded Content-Length", ok + "Content-Length: 1\r\n 0\r\n\r\n0123456789", std::nullopt},
+        {"empty header name", ok + ": x\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
+        // Redirects on their own statuses only, and only with a place to go.
+        {"300 is an answer", "HTTP/1.1 300 Multiple Choices\r\nLocation: /elsewhere\r\nContent-Length: 6\r\n\r\nchoose",
+         QByteArray("choose")},
+        {"305 is an answer", "HTTP/1.1 305 Use Proxy\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nproxy",
+         QByteArray("proxy")},
+        {"302 without a place", "HTTP/1.1 302 Found\r\nLocation:\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+        // Framing that never reaches the body is bounded like a head.
+        {"chunk extension without end", chunked + "5;" + QByteArray(4 << 20, 'e') + "\r\nhello\r\n0\r\n\r\n", std::nullopt},
+        // Through an HTTPS proxy, the proxy's close_notify is not the origin's.
+        {"cut through an HTTPS proxy", ok + "\r\n" + sealed, std::nullopt, false, true, Via::HttpsProxy},
+        {"whole through an HTTPS proxy", ok + "\r\n" + sealed, sealed, true, true, Via::HttpsProxy},
+        // A proxy's password reaches no text.
+        {"proxy URL with a password", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
+         Via::ProxyWithPassword},
+        {"proxy with a password, no scheme", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
+         Via::ProxyWithPasswordNoScheme},
+    };
+    TrustTestAuthority trust;
+    TestProxy tlsProxy(TestProxy::Answer::Tunnel, TestHttpServer::Scheme::Https);
+    const QByteArray badProxy = "http://puser:" + secret + "@127.0.0.1:99999";
+    platform::LogCapture log;
+    for (const auto scheme : {TestHttpServer::Scheme::Http, TestHttpServer::Scheme::Https}) {
+        const bool https = scheme == TestHttpServer::Scheme::Https;
+        TestHttpServer server(scheme);
+        for (const Case& c : cases) {
+            if (c.httpsOnly && !https)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (https ? " https" : " http"));
+            const QByteArray proxy = c.via == Via::HttpsProxy ? tlsProxy.url()
+                                   : c.via == Via::ProxyWithPassword ? badProxy
+                                   : c.via == Via::ProxyWithPasswordNoScheme ? badProxy.mid(7) : QByteArray();
+            const ScopedEnvironment env{{"http_proxy", proxy}, {"https_proxy", proxy}, {"all_proxy", {}}, {"no_proxy", {}}};
+            const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
+            Reply reply = Reply::rawBytes(c.bytes);
+            reply.closeNotify = c.closeNotify;
+            server.script(target, {reply});
+            const DownloadResult result = get(server, target);
+            if (c.body) {
+                EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+                EXPECT_EQ(result.httpStatus, c.bytes.mid(9, 3).toInt());
+                EXPECT_EQ(result.body, *c.body);
+            } else {
+                EXPECT_EQ(result.outcome, Outcome::TransportError) << result.body.left(100).toStdString();
+                EXPECT_NE(result.errorCode, 0);
+                EXPECT_TRUE(result.body.isEmpty());
+            }
+            EXPECT_FALSE(result.errorText.contains(QString::fromLatin1(secret))) << result.errorText.toStdString();
+            EXPECT_FALSE(result.errorText.contains(QStringLiteral("puser"))) << result.errorText.toStdString();
+        }
+        // The request says that only the identity coding is taken.
+        EXPECT_TRUE(server.requests().value(0).head.contains("Accept-Encoding: identity"));
+        EXPECT_TRUE(server.awaitAllClosed());
+    }
+    EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Runs `action` on a thread of its own unless dismissed within `ms` (scaled): the way
+// out for a test whose thread is held where it never should be.
+class HangGuard {
+public:
+    HangGuard(int ms, std::function<void()> action)
+        : m_thread([this, ms, action = std::move(action)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_wake.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(ms)), [this] { return m_dismissed; })) {
+                  m_fired = true;
+                  action();
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool fired() const { return m_fired.load(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_dismissed = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+// A name look-up that holds on until released, then fails without asking anyone.
+class HeldLookUp {
+public:
+    HeldLookUp()
+    {
+        platform::setLookUpHookForTesting([s = m_state] {
+            s->entered = true;
+            std::unique_lock lock(s->mutex);
+            s->wake.wait(lock, [&] { return s->released; });
+            return false;
+        });
+    }
+    ~HeldLookUp()
+    {
+        release();
+        platform::setLookUpHookForTesting({});
+    }
+    HeldLookUp(const HeldLookUp&) = delete;
+    HeldLookUp& operator=(const HeldLookUp&) = delete;
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->wake.notify_all();
+    }
+    bool entered() const { return m_state->entered.load(); }
+    bool released() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->released;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+        std::atomic<bool> entered{false};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace
+
+// Whatever libcurl is doing (reading a proxy's refusal that never ends, a proxy's head
+// that trickles, a name look-up that holds on), the asking thread's loop keeps turning;
+// an abort, the request's own limit and the object's deletion end the request there at
+// once, the look-up still held, and the proxy's connection closes.
+TEST(Download, TheAskingThreadTurnsWhateverLibcurlIsDoing)
+{
+    enum class Busy { ProxyFloods, ProxyTrickles, LookUpHeld };
+    enum class End { Abort, Limit, Destroyed };
+    struct Case {
+        const char* name;
+        Busy busy;
+    };
+    const Case cases[] = {
+        {"proxy refuses without end", Busy::ProxyFloods},
+        {"proxy trickles its head", Busy::ProxyTrickles},
+        {"name look-up held", Busy::LookUpHeld},
+    };
+    for (const Case& c : cases)
+    for (const End end : {End::Abort, End::Limit, End::Destroyed}) {
+        SCOPED_TRACE(std::string(c.name) + (end == End::Abort ? ", aborted" : end == End::Limit ? ", its limit" : ", destroyed"));
+        std::optional<TestProxy> proxy;
+        std::optional<HeldLookUp> lookUp;
+        if (c.busy == Busy::LookUpHeld)
+            lookUp.emplace();
+        else
+            proxy.emplace(c.busy == Busy::ProxyFloods ? TestProxy::Answer::EndlessRefusal : TestProxy::Answer::TrickledHead);
+        const QByteArray proxyUrl = proxy ? proxy->url() : QByteArray();
+        const ScopedEnvironment env{{"http_proxy", {}}, {"https_proxy", proxyUrl}, {"all_proxy", {}}, {"no_proxy", {}}};
+        HangGuard guard(60000, [&] {
+            if (proxy)
+                proxy->stop();
+            if (lookUp)
+                lookUp->release();
+        });
+        const auto busy = [&] {
+            if (lookUp)
+                return lookUp->entered();
+            return proxy->bytesSent() >= (c.busy == Busy::ProxyFloods ? 1024 * 1024 : 20 * 64);
+        };
+
+        DownloadRequest r;
+        r.url = proxy ? QUrl(QStringLiteral("https://127.0.0.1:%1/db").arg(TestHttpServer::refusingPort()))
+                      : QUrl(QStringLiteral("http://held.scrutor.test/db"));
+        r.inactivityTimeoutMs = testtime::guardMs(60000);
+        if (end == End::Limit) {
+            // Nothing reaches a callback during the refusal's body; the trickled head is
+            // bounded by the connection's time; the held look-up by the deadline.
+            r.inactivityTimeoutMs = c.busy == Busy::LookUpHeld ? testtime::guardMs(60000) : 1000;
+            r.totalTimeoutMs = c.busy == Busy::LookUpHeld ? 300 : 0;
+        }
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        ticker.start();
+        QList<DownloadResult> results;
+        auto download = std::make_unique<platform::Download>();
+        QObject::connect(download.get(), &platform::Download::finished,
+                         [&results](const DownloadResult& got) { results.append(got); });
+        download->start(r);
+
+        if (end == End::Limit) {
+            EXPECT_TRUE(testtime::spinUntil([&] { return !results.isEmpty(); }, 60000));
+            EXPECT_EQ(results.value(0).outcome, Outcome::TimedOut) << results.value(0).errorText.toStdString();
+            EXPECT_GT(turns, 0);
+        } else {
+            EXPECT_TRUE(testtime::spinUntil(busy, 60000));
+            // The loop turns while libcurl stays busy.
+            const int before = turns;
+            const qint64 sent = proxy ? proxy->bytesSent() : 0;
+            EXPECT_TRUE(testtime::spinUntil([&] { return turns >= before + 5 && (!proxy || proxy->bytesSent() > sent); }, 60000))
+                << "the loop stood still";
+            EXPECT_TRUE(results.isEmpty());
+            if (end == End::Abort) {
+                const qsizetype already = results.size();
+                download->abort();
+                EXPECT_EQ(results.size(), already + 1); // at once, from abort() itself
+                EXPECT_EQ(results.value(already).outcome, Outcome::Cancelled);
+            } else {
+                download.reset();
+            }
+        }
+        if (lookUp)
+            EXPECT_FALSE(lookUp->released()) << "the request ended only once the look-up gave up";
+        EXPECT_FALSE(guard.fired()) << "the asking thread was held";
+        download.reset();
+        QCoreApplication::processEvents();
+        EXPECT_LE(results.size(), 1);
+        if (lookUp)
+            lookUp->release();
+        if (proxy)
+            EXPECT_TRUE(proxy->awaitAllClosed()) << "the proxy's connection stayed open";
+    }
 }

@@ -65,7 +65,7 @@ public:
         qint64 generated = -1;  // >= 0: a body of this many 'x' made while sending; kEndless: never ends
         enum class Head { Normal, EndlessLines, EndlessStatus };
         Head head = Head::Normal; // endless: flooded as fast as read, or trickled (trickleMs, trickleBytes)
-        QByteArray raw;           // non-empty: the whole answer, written as it is, then the connection closes
+        QByteArray raw;           // non-empty: the whole answer, written as it is, then the connection closes (closeNotify applies)
         bool closeNotify = true;  // HTTPS: false ends the stream after the body without TLS's close_notify
 
         static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
@@ -444,7 +444,10 @@ private:
             }
             if (!reply.raw.isEmpty()) {
                 guard->write(reply.raw);
-                guard->disconnectFromHost();
+                if (auto* tls = qobject_cast<QSslSocket*>(guard.data()); tls && !reply.closeNotify)
+                    endWithoutCloseNotify(tls);
+                else
+                    guard->disconnectFromHost();
                 return;
             }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Server Reason Phrase\r\n";
@@ -596,4 +599,210 @@ private:
     Reply m_fallback = Reply::withStatus(404);
     QList<Request> m_requests;
     QList<Connection> m_connections;
+};
+
+// A proxy on 127.0.0.1 for tests, on its own thread, speaking plain HTTP or HTTPS to its
+// clients. It answers CONNECT with a tunnel to the loopback port asked for (closed as the
+// far side closes it, with the proxy's own close_notify over HTTPS), or misbehaves: a 407
+// whose body never ends (written as fast as the client reads it), or a head whose header
+// lines trickle without end.
+class TestProxy {
+public:
+    enum class Answer { Tunnel, EndlessRefusal, TrickledHead };
+
+    explicit TestProxy(Answer answer = Answer::Tunnel, TestHttpServer::Scheme scheme = TestHttpServer::Scheme::Http,
+                       int trickleMs = 10)
+        : m_answer(answer), m_scheme(scheme), m_trickleMs(trickleMs)
+    {
+        if (scheme == TestHttpServer::Scheme::Https) {
+            m_certificate = QSslCertificate::fromPath(QStringLiteral(SCRUTOR_TEST_FIXTURES "/tls/server.pem")).value(0);
+            QFile keyFile(QStringLiteral(SCRUTOR_TEST_FIXTURES "/tls/server.key"));
+            if (keyFile.open(QIODevice::ReadOnly))
+                m_key = QSslKey(&keyFile, QSsl::Rsa);
+        }
+        std::promise<void> ready;
+        m_thread = std::thread([this, &ready] {
+            QEventLoop loop;
+            m_context = new QObject;
+            auto* listener = new Listener(this);
+            listener->setParent(m_context);
+            if (listener->listen(QHostAddress::LocalHost, 0))
+                m_port = listener->serverPort();
+            m_loop = &loop;
+            ready.set_value();
+            loop.exec();
+            delete m_context;
+        });
+        ready.get_future().wait();
+    }
+    ~TestProxy()
+    {
+        QMetaObject::invokeMethod(m_context, [this] { m_loop->quit(); });
+        m_thread.join();
+    }
+    TestProxy(const TestProxy&) = delete;
+    TestProxy& operator=(const TestProxy&) = delete;
+
+    QByteArray url() const
+    {
+        return (m_scheme == TestHttpServer::Scheme::Https ? "https://127.0.0.1:" : "http://127.0.0.1:")
+            + QByteArray::number(m_port);
+    }
+    // Bytes of misbehaving answers written so far.
+    qint64 bytesSent() const { return m_sent.load(); }
+    int connections() const { return m_connections.load(); }
+    bool awaitAllClosed(int ms = 10000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_open.load() > 0) {
+            if (clock.elapsed() > testtime::guardMs(ms))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Any thread: drops every connection (a hang guard's way out).
+    void stop()
+    {
+        QMetaObject::invokeMethod(m_context, [this] {
+            for (QTcpSocket* s : m_context->findChildren<QTcpSocket*>())
+                s->abort();
+        });
+    }
+
+private:
+    class Listener : public QTcpServer {
+    public:
+        explicit Listener(TestProxy* owner) : m_owner(owner) {}
+
+    protected:
+        void incomingConnection(qintptr descriptor) override { m_owner->accept(descriptor); }
+
+    private:
+        TestProxy* m_owner;
+    };
+
+    void accept(qintptr descriptor)
+    {
+        QTcpSocket* client = nullptr;
+        if (m_scheme == TestHttpServer::Scheme::Https) {
+            auto* tls = new QSslSocket(m_context);
+            if (!tls->setSocketDescriptor(descriptor)) {
+                delete tls;
+                return;
+            }
+            tls->setLocalCertificate(m_certificate);
+            tls->setPrivateKey(m_key);
+            tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls->startServerEncryption();
+            client = tls;
+        } else {
+            client = new QTcpSocket(m_context);
+            if (!client->setSocketDescriptor(descriptor)) {
+                delete client;
+                return;
+            }
+        }
+        ++m_connections;
+        ++m_open;
+        auto head = std::make_shared<QByteArray>();
+        auto upstream = std::make_shared<QPointer<QTcpSocket>>();
+        QPointer<QTcpSocket> guard(client);
+        QObject::connect(client, &QTcpSocket::readyRead, client, [this, guard, head, upstream] {
+            if (*upstream) {
+                (*upstream)->write(guard->readAll());
+                return;
+            }
+            if (head->contains("\r\n\r\n"))
+                return;
+            head->append(guard->readAll());
+            const qsizetype end = head->indexOf("\r\n\r\n");
+            if (end >= 0)
+                answer(guard, head->left(end), head->mid(end + 4), upstream);
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, client, [this, guard, upstream] {
+            --m_open;
+            if (*upstream)
+                (*upstream)->disconnectFromHost();
+            guard->deleteLater();
+        });
+    }
+
+    void answer(QPointer<QTcpSocket> client, const QByteArray& head, const QByteArray& rest,
+                std::shared_ptr<QPointer<QTcpSocket>> upstream)
+    {
+        if (m_answer == Answer::EndlessRefusal) {
+            client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\n"
+                          "Content-Length: 1000000000000\r\n\r\n");
+            auto pump = [this, client] {
+                static const QByteArray piece(64 * 1024, 'x');
+                if (!client)
+                    return;
+                auto* tls = qobject_cast<QSslSocket*>(client.data());
+                const auto waiting = [&] { return tls ? tls->encryptedBytesToWrite() + tls->bytesToWrite() : client->bytesToWrite(); };
+                while (client->state() == QAbstractSocket::ConnectedState && waiting() < 4 * piece.size()) {
+                    client->write(piece);
+                    m_sent += piece.size();
+                }
+            };
+            QObject::connect(client, &QTcpSocket::bytesWritten, client, pump);
+            pump();
+            return;
+        }
+        if (m_answer == Answer::TrickledHead) {
+            client->write("HTTP/1.1 200 Connection established\r\n");
+            auto* timer = new QTimer(client);
+            QObject::connect(timer, &QTimer::timeout, client, [this, client] {
+                if (!client)
+                    return;
+                const QByteArray line = "X-Filler: " + QByteArray(52, 'h') + "\r\n"; // 64 bytes
+                client->write(line);
+                m_sent += line.size();
+            });
+            timer->start(m_trickleMs);
+            return;
+        }
+        const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
+        const QByteArray target = parts.value(0) == "CONNECT" ? parts.value(1) : QByteArray();
+        const quint16 port = quint16(target.mid(target.lastIndexOf(':') + 1).toUInt());
+        auto* far = new QTcpSocket(m_context);
+        *upstream = far;
+        QObject::connect(far, &QTcpSocket::connected, far, [client, far, rest] {
+            if (!client)
+                return;
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            if (!rest.isEmpty())
+                far->write(rest);
+        });
+        QObject::connect(far, &QTcpSocket::readyRead, far, [client, far] {
+            if (client)
+                client->write(far->readAll());
+        });
+        QObject::connect(far, &QTcpSocket::disconnected, far, [client, far] {
+            if (client) {
+                client->write(far->readAll());
+                client->disconnectFromHost();
+            }
+            far->deleteLater();
+        });
+        QObject::connect(far, &QTcpSocket::errorOccurred, far, [client, far](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError && client)
+                client->disconnectFromHost();
+        });
+        far->connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    Answer m_answer;
+    TestHttpServer::Scheme m_scheme;
+    int m_trickleMs;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;
+    QObject* m_context = nullptr;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_open{0};
 };
