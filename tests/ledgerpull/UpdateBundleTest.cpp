@@ -243,7 +243,9 @@ TEST_F(UpdateBundle, HangingServerTimesOutAndFails)
     scriptAll();
     server.script(kDbs[0].listPath, {Reply::hanging()});
     expectRunEndingWith(kFailed);
-    EXPECT_EQ(open(shortWaits(200ms)).showWindow(), kUpdateStatusFailed);
+    // Long enough for each attempt's request to reach the server before its time runs
+    // out, on a loaded machine too: the request is sent from a thread of its own.
+    EXPECT_EQ(open(shortWaits(std::chrono::milliseconds(testtime::guardMs(1000)))).showWindow(), kUpdateStatusFailed);
     EXPECT_EQ(server.targets().count(kDbs[0].listPath), 5);
     EXPECT_EQ(fileOf(kDbs[0]), oldBody(kDbs[0]));
 }
