@@ -315,7 +315,6 @@ TEST_F(QtPanelTest, PrintPanelAsksAtALinkLeadingNowhereAndNeverFollowsIt)
 {
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
-    const QString target = elsewhere + QStringLiteral("/made.pdf");
     const QString question = QStringLiteral("print.pdf\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?");
     const struct {
         bool link;
@@ -325,6 +324,7 @@ TEST_F(QtPanelTest, PrintPanelAsksAtALinkLeadingNowhereAndNeverFollowsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.link << ' ' << c.answer);
         const QString name = dir.filePath(QStringLiteral("print.pdf"));
+        const QString target = elsewhere + QStringLiteral("/made%1.pdf").arg(c.answer);
         QFile::remove(name);
         if (c.link) {
             ASSERT_TRUE(QFile::link(target, name));
