@@ -1059,11 +1059,8 @@ void PXPrintWindowController::closeEvent(QCloseEvent* event)
     // its output can reach neither its printer nor its name, and it is removed. Only
     // then is the user told; a print already being handed over is not stopped, and
     // nothing is said.
-    bool stopped = false;
-    if (m_printing) {
-        stopped = !m_handOver || m_handOver->stop();
-        m_printWorker.requestStop();
-    }
+    const bool stopped = m_printing && (!m_handOver || m_handOver->stop());
+    m_printWorker.requestStop();
     m_printDelay->stop();
     m_printingAll = false;
     m_afterBuild = nullptr;

@@ -48,6 +48,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -235,7 +236,8 @@ public:
 // Prints "<ms> <longest stall ms> <stall ended at ms>" for reading the result with the
 // first sheet, the first sheet of the usage by PC, every sheet of it counted (from the
 // type chosen), its last sheet and a sheet in the middle; then "<stalls of 50 ms or
-// more while counting> <sheets> <peak MiB>".
+// more while counting> <GUI thread's CPU ms while counting> <sheets> <peak MiB>". The
+// CPU time is the GUI thread's own work, whatever else the machine runs.
 int consoleChild(const QString& rstPath)
 {
     ConsoleRoadDialogs dialogs;
@@ -269,6 +271,12 @@ int consoleChild(const QString& rstPath)
     QElapsedTimer t;
     double shownMs = -1;
     qsizetype countGaps = 0;
+    double cpuAtChoice = 0, countCpuMs = 0;
+    const auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
     bool failed = false;
     QObject::connect(&window, &PXPrintWindowController::sheetShown, [&] {
         if (shownMs < 0)
@@ -289,6 +297,8 @@ int consoleChild(const QString& rstPath)
             t.restart();
         }
         shownMs = -1;
+        if (at == 1)
+            cpuAtChoice = threadCpuMs();
         phases[at].start();
     };
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -302,8 +312,10 @@ int consoleChild(const QString& rstPath)
         }
         const double ms = at == 2 || shownMs < 0 ? msSince(t) : shownMs;
         std::printf("%.1f %.1f %.1f ", ms, beat.longestMs(), beat.longestEndMs());
-        if (at == 2)
+        if (at == 2) {
             countGaps = beat.longGaps().size();
+            countCpuMs = threadCpuMs() - cpuAtChoice;
+        }
         if (at != 1)
             beat.stop();
         next();
@@ -317,7 +329,7 @@ int consoleChild(const QString& rstPath)
     window.run();
     if (failed)
         return 1;
-    std::printf("%lld %d %.1f\n", (long long)countGaps, window.pageCount(), benchhrf::peakMiB());
+    std::printf("%lld %.0f %d %.1f\n", (long long)countGaps, countCpuMs, window.pageCount(), benchhrf::peakMiB());
     return 0;
 }
 
@@ -429,7 +441,7 @@ int main(int argc, char** argv)
             return 1;
         std::printf("preview of %d PCs with 3 findings each (result made in %.1f s)\n", n, msSince(t) / 1000);
         const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("console"), path});
-        if (f.size() != 18) {
+        if (f.size() != 19) {
             std::fprintf(stderr, "console-road measurement failed\n");
             return 1;
         }
@@ -441,9 +453,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < 5; ++i)
             std::printf("  %-44s %10s %18s %14s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]),
                         qPrintable(f[3 * i + 2]));
-        std::printf("  %s sheets; stalls of 50 ms or more while counting: %s; peak memory of the window process: %s "
-                    "MiB\n",
-                    qPrintable(f[16]), qPrintable(f[15]), qPrintable(f[17]));
+        std::printf("  %s sheets; while counting: %s stalls of 50 ms or more, the GUI thread's CPU %s ms; peak memory "
+                    "of the window process: %s MiB\n",
+                    qPrintable(f[17]), qPrintable(f[15]), qPrintable(f[16]), qPrintable(f[18]));
         QFile::remove(path);
     }
     if (onePc > 0) {
