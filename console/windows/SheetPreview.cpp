@@ -88,12 +88,6 @@ PartStore::~PartStore()
         QThreadPool::globalInstance()->start([fd = m_fd] { ::close(fd); });
 }
 
-int PartStore::fileDescriptor() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_fileUsable ? m_fd : -1;
-}
-
 void PartStore::setHeadLength(qsizetype length)
 {
     std::lock_guard lock(m_mutex);

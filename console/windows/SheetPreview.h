@@ -45,8 +45,6 @@ public:
     // For tests: parts kept in memory, and characters written to the file in all.
     qsizetype partsInMemory() const;
     qint64 charactersWritten() const;
-    // For tests: the file's descriptor (-1: none, the parts are in memory).
-    int fileDescriptor() const;
 
 private:
     struct Entry {
