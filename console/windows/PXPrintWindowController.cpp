@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 using platform::ui::dialogs;
 
 namespace {
@@ -897,6 +899,23 @@ void PXPrintWindowController::setSheetPrintedHook(std::function<void(int)> hook)
     sheetPrintedHook() = std::move(hook);
 }
 
+struct PXPrintWindowController::HandOver {
+    enum State { Printing, Stopped, HandedOver };
+    std::atomic<int> state{Printing};
+    // True when the print was stopped now or before: it never reaches its printer or name.
+    bool stop()
+    {
+        int expected = Printing;
+        return state.compare_exchange_strong(expected, Stopped) || expected == Stopped;
+    }
+    // True when the print may go to its printer or name: no stop came first.
+    bool handOver()
+    {
+        int expected = Printing;
+        return state.compare_exchange_strong(expected, HandedOver) || expected == HandedOver;
+    }
+};
+
 void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer,
                                                std::function<void(PrintOutcome)> done)
 {
@@ -919,6 +938,8 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
     }
     m_printing = true;
     m_stopAsked = false;
+    auto handOver = std::make_shared<HandOver>();
+    m_handOver = handOver;
     m_progress->setRange(0, std::max(m_sheets.total(), 1));
     m_progress->setValue(0);
     m_progress->setTextVisible(true);
@@ -927,7 +948,7 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
     const QUrl base = folderUrl(QFileInfo(m_pagePath).path());
     printer->setDocName(QFileInfo(m_pagePath).completeBaseName());
     std::shared_ptr<const reportview::PartStore> store = m_store;
-    m_printWorker.start([this, store, base, printer, target, spool,
+    m_printWorker.start([this, store, base, printer, target, spool, handOver,
                          done = std::move(done)](const platform::Worker::Run& run) mutable {
         const std::function<void(int)> hook = sheetPrintedHook();
         QElapsedTimer sincePosted;
@@ -943,16 +964,21 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
         bool success = false;
         const reportview::PartSource parts{store->count(), store->headLength(),
                                            [&store](qsizetype i) { return store->part(i); }};
-        reportview::runInQtThread(
-            [&] { success = reportview::printParts(parts, base, *printer, run.stopFlag(), progress); });
-        const bool stopped = !success && run.stopRequested();
+        // A printer takes the job when it ends; a PDF reaches its name when published.
+        // Either only if no stop came first.
+        const std::function<bool()> toPrinter = [&handOver] { return handOver->handOver(); };
+        reportview::runInQtThread([&] {
+            success = reportview::printParts(parts, base, *printer, run.stopFlag(), progress,
+                                             spool ? std::function<bool()>() : toPrinter);
+        });
         if (spool) {
             const QString printed = spool->filePath(QStringLiteral("print.pdf"));
             if (success)
-                success = publishPrintedFile(printed, target);
+                success = handOver->handOver() && publishPrintedFile(printed, target);
             QFile::remove(printed);
             spool.reset(); // the private folder goes
         }
+        const bool stopped = !success && (run.stopRequested() || handOver->state == HandOver::Stopped);
         const PrintOutcome outcome =
             success ? PrintOutcome::Printed : stopped ? PrintOutcome::Stopped : PrintOutcome::Failed;
         run.post([this, outcome, done] {
@@ -979,13 +1005,15 @@ void PXPrintWindowController::stopPrinting()
     if (!m_printing)
         return;
     m_stopAsked = true;
+    if (m_handOver)
+        m_handOver->stop();
     m_printWorker.requestStop();
     updateBusy();
 }
 
 void PXPrintWindowController::tellStopped()
 {
-    if (!isVisible())
+    if (!isVisible() || m_closing)
         return; // closed while printing: told when it closed
     dialogs().beginSheet(platform::ui::Alert{QStringLiteral("인쇄가 취소되었습니다."), {}, {}, {}}, this, {});
 }
@@ -1027,16 +1055,22 @@ void PXPrintWindowController::pressClose()
 
 void PXPrintWindowController::closeEvent(QCloseEvent* event)
 {
-    // Nothing goes on for a closed window. A print under way stops: its output is
-    // removed, and the user is told.
-    if (m_printing)
-        dialogs().runAlert(platform::ui::Alert{QStringLiteral("인쇄가 취소되었습니다."), {}, {}, {}}, this);
+    // Nothing goes on for a closed window. A print under way stops first: from then on
+    // its output can reach neither its printer nor its name, and it is removed. Only
+    // then is the user told; a print already being handed over is not stopped, and
+    // nothing is said.
+    const bool stopped = m_printing && (!m_handOver || m_handOver->stop());
+    m_printWorker.requestStop();
     m_printDelay->stop();
     m_printingAll = false;
     m_afterBuild = nullptr;
     startBuild(); // a page asked for is still written, as one already being built is
-    m_printWorker.requestStop();
     m_pageWorker.requestStop();
     m_renderer.setPage(nullptr, 0, {}, {});
+    if (stopped) {
+        m_closing = true; // the stopped print's end, if it comes meanwhile, says nothing more
+        dialogs().runAlert(platform::ui::Alert{QStringLiteral("인쇄가 취소되었습니다."), {}, {}, {}}, this);
+        m_closing = false;
+    }
     QWidget::closeEvent(event);
 }

@@ -238,6 +238,11 @@ private:
 
     bool m_printing = false;
     bool m_stopAsked = false;
+    bool m_closing = false;
+    // Of the print under way: a stop and its hand-over to the printer or its name
+    // settle, once, which of them came first.
+    struct HandOver;
+    std::shared_ptr<HandOver> m_handOver;
     QTimer* m_controlTimer;
     std::shared_ptr<reportview::PartStore> m_store;
     bool m_printingAll = false;

@@ -162,7 +162,7 @@ QStringList sheetImages(QTextDocument& doc, int index, const QSizeF& sheet)
 }
 
 bool printParts(const PartSource& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
-                const std::function<void(int)>& progress)
+                const std::function<void(int)>& progress, const std::function<bool()>& handOver)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -213,6 +213,10 @@ bool printParts(const PartSource& parts, const QUrl& base, QPrinter& printer, co
         for (int p = 0; p < sheets; ++p)
             if (!printSheet(*doc, p))
                 return false;
+    }
+    if (stop.load() || (handOver && !handOver())) {
+        printer.abort();
+        return false;
     }
     return painter.end();
 }

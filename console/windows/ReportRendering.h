@@ -48,9 +48,11 @@ struct PartSource {
 // as the view cuts it, so each sheet costs about the same. Call from a thread started
 // by QThread (the layout uses timers; see runInQtThread). `progress` gets the number of
 // sheets printed so far. False when the printer could not be opened or a sheet not
-// started, or when `stop` was set (the job is then aborted).
+// started, or when `stop` was set (the job is then aborted). `handOver`, when given,
+// is asked once every sheet is drawn, before the job goes to the printer: false aborts
+// it.
 bool printParts(const PartSource& parts, const QUrl& base, QPrinter& printer, const std::atomic<bool>& stop,
-                const std::function<void(int)>& progress = {});
+                const std::function<void(int)>& progress = {}, const std::function<bool()>& handOver = {});
 
 // The room a printed sheet gives the page, at the screen's 96 dots per inch: the page
 // is laid out on it as the printer lays it out.

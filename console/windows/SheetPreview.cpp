@@ -3,6 +3,7 @@
 #include "console/windows/ReportRendering.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QTextDocument>
 #include <QThread>
@@ -17,26 +18,74 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace reportview {
 
-PartStore::PartStore()
+namespace {
+
+// The parts file: this user's alone and without a name from the start, so the report's
+// text is open to no one else and a crash leaves none of it behind.
+int openPartFile()
 {
-    if (m_dir.isValid()) {
-        m_file.setFileName(m_dir.filePath(QStringLiteral("parts")));
-        m_fileUsable = m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
-    }
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return unnamed;
+#endif
+    // No unnamed files here: a named one (mkostemp gives 0600), unlinked at once.
+    QByteArray name = folder + "/parts-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.constData());
+    return fd;
 }
+
+bool writeAll(int fd, const char* data, qint64 bytes, qint64 at)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(bytes), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        bytes -= n;
+        at += n;
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, qint64 bytes, qint64 at)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(bytes), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        bytes -= n;
+        at += n;
+    }
+    return true;
+}
+
+} // namespace
+
+PartStore::PartStore() : m_fd(openPartFile()) {}
 
 PartStore::~PartStore()
 {
-    // The file is as long as the page: unlinking it frees every block of it, a matter of
-    // tenths of a second for a large page. Closed here while still linked (cheap), it is
-    // removed on a pool thread, never on the thread that let the page go.
-    m_file.close();
-    if (!m_dir.isValid())
-        return;
-    m_dir.setAutoRemove(false);
-    QThreadPool::globalInstance()->start([folder = m_dir.path()] { QDir(folder).removeRecursively(); });
+    // The file is as long as the page: closing its last descriptor frees every block of
+    // it, a matter of tenths of a second for a large page, so that is done on a pool
+    // thread, never on the thread that let the page go.
+    if (m_fd >= 0)
+        QThreadPool::globalInstance()->start([fd = m_fd] { ::close(fd); });
 }
 
 void PartStore::setHeadLength(qsizetype length)
@@ -56,12 +105,11 @@ void PartStore::append(QStringView part)
     std::lock_guard lock(m_mutex);
     Entry entry{m_end, part.size()};
     const qint64 bytes = qint64(part.size()) * 2;
-    if (m_fileUsable && m_file.seek(m_end * 2) &&
-        m_file.write(reinterpret_cast<const char*>(part.utf16()), bytes) == bytes) {
+    if (m_fileUsable && writeAll(m_fd, reinterpret_cast<const char*>(part.utf16()), bytes, m_end * 2)) {
         m_end += part.size();
     } else {
         // No room on disk: this part stays in memory.
-        m_fileUsable = m_fileUsable && m_file.resize(m_end * 2);
+        m_fileUsable = m_fileUsable && ::ftruncate(m_fd, off_t(m_end * 2)) == 0;
         entry.at = -1 - m_memory.size();
         m_memory.append(part.toString());
     }
@@ -83,8 +131,7 @@ QString PartStore::part(qsizetype index) const
     if (entry.at < 0)
         return m_memory.at(-1 - entry.at);
     QString text(entry.length, Qt::Uninitialized);
-    const qint64 bytes = qint64(entry.length) * 2;
-    if (!m_file.seek(entry.at * 2) || m_file.read(reinterpret_cast<char*>(text.data()), bytes) != bytes)
+    if (!readAll(m_fd, reinterpret_cast<char*>(text.data()), qint64(entry.length) * 2, entry.at * 2))
         return {};
     return text;
 }
@@ -107,13 +154,27 @@ qint64 PartStore::charactersWritten() const
     return m_end;
 }
 
+namespace {
+
+inline int lowBit(int i)
+{
+    return i & -i;
+}
+
+} // namespace
+
 void SheetIndex::reset(const QList<qsizetype>& partLengths, bool open)
 {
     m_lengths.clear();
     m_sheets.clear();
     m_final.clear();
     m_estimates.clear();
+    m_value.clear();
+    m_tree = {0};
+    m_total = 0;
     m_known = 0;
+    m_stale = 0;
+    m_firstOpen = 0;
     m_countedLength = 0;
     m_countedSheets = 0;
     append(partLengths, open);
@@ -121,11 +182,64 @@ void SheetIndex::reset(const QList<qsizetype>& partLengths, bool open)
 
 void SheetIndex::append(const QList<qsizetype>& partLengths, bool open)
 {
-    m_lengths << partLengths;
-    m_sheets << QList<int>(partLengths.size(), 1);
-    m_final << QList<bool>(partLengths.size(), false);
-    m_estimates << QList<int>(partLengths.size(), 0);
+    if (m_tree.isEmpty())
+        m_tree = {0};
+    m_lengths.reserve(m_lengths.size() + partLengths.size());
+    m_tree.reserve(m_tree.size() + partLengths.size());
+    for (const qsizetype length : partLengths) {
+        const int part = parts();
+        m_lengths << length;
+        m_sheets << 1;
+        m_final << false;
+        m_estimates << 0;
+        const int value = estimate(part);
+        m_value << value;
+        m_total += value;
+        // The new node covers the parts since its low bit: its own and its children's.
+        const int node = part + 1;
+        qint64 sum = value;
+        for (int child = node - 1; child > node - lowBit(node); child -= lowBit(child)) {
+            sum += m_tree.at(child);
+            ++m_visits;
+        }
+        m_tree << sum;
+    }
     m_open = open;
+}
+
+int SheetIndex::estimate(int part) const
+{
+    if (m_final.at(part))
+        return m_sheets.at(part);
+    if (m_estimates.at(part) > 0)
+        return std::max(m_sheets.at(part), m_estimates.at(part));
+    if (m_countedLength <= 0)
+        return m_sheets.at(part);
+    const qint64 estimate = qint64(double(m_lengths.at(part)) * double(m_countedSheets) / double(m_countedLength) + 0.5);
+    return int(std::clamp<qint64>(estimate, m_sheets.at(part), std::numeric_limits<int>::max() / 2));
+}
+
+void SheetIndex::assign(int part, int sheets)
+{
+    const qint64 delta = qint64(sheets) - m_value.at(part);
+    if (delta == 0)
+        return;
+    m_value[part] = sheets;
+    m_total += delta;
+    for (int node = part + 1; node < m_tree.size(); node += lowBit(node)) {
+        m_tree[node] += delta;
+        ++m_visits;
+    }
+}
+
+qint64 SheetIndex::before(int part) const
+{
+    qint64 sum = 0;
+    for (int node = std::min(part, parts()); node > 0; node -= lowBit(node)) {
+        sum += m_tree.at(node);
+        ++m_visits;
+    }
+    return sum;
 }
 
 void SheetIndex::setSheets(int part, int sheets, bool final, int estimate)
@@ -140,6 +254,23 @@ void SheetIndex::setSheets(int part, int sheets, bool final, int estimate)
         m_countedLength += m_lengths.at(part);
         m_countedSheets += m_sheets.at(part);
     }
+    assign(part, this->estimate(part));
+    if (!final)
+        return;
+    // The ratio moved: a few estimates follow it, in turn over the parts from the
+    // first not counted (most often counting goes in order).
+    while (m_firstOpen < parts() && m_final.at(m_firstOpen)) {
+        ++m_firstOpen;
+        ++m_visits;
+    }
+    for (int i = 0; i < kRefreshedPerCount && m_firstOpen < parts(); ++i) {
+        if (m_stale < m_firstOpen || m_stale >= parts())
+            m_stale = m_firstOpen;
+        ++m_visits;
+        if (!m_final.at(m_stale))
+            assign(m_stale, this->estimate(m_stale));
+        ++m_stale;
+    }
 }
 
 bool SheetIndex::known(int part) const
@@ -149,46 +280,42 @@ bool SheetIndex::known(int part) const
 
 int SheetIndex::sheets(int part) const
 {
-    if (part < 0 || part >= parts())
-        return 1;
-    if (m_final.at(part))
-        return m_sheets.at(part);
-    if (m_estimates.at(part) > 0)
-        return std::max(m_sheets.at(part), m_estimates.at(part));
-    if (m_countedLength <= 0)
-        return m_sheets.at(part);
-    const qint64 estimate = qint64(double(m_lengths.at(part)) * double(m_countedSheets) / double(m_countedLength) + 0.5);
-    return int(std::max<qint64>(m_sheets.at(part), estimate));
+    return part >= 0 && part < parts() ? m_value.at(part) : 1;
 }
 
 int SheetIndex::total() const
 {
-    qint64 total = 0;
-    for (int p = 0; p < parts(); ++p)
-        total += sheets(p);
-    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
+    return int(std::min<qint64>(m_total, std::numeric_limits<int>::max()));
 }
 
 int SheetIndex::pageOf(int part, int sheet) const
 {
-    int page = 0;
-    for (int p = 0; p < part && p < parts(); ++p)
-        page += sheets(p);
-    return page + std::clamp(sheet, 0, sheets(part) - 1);
+    const qint64 page = before(part) + std::clamp(sheet, 0, sheets(part) - 1);
+    return int(std::min<qint64>(page, std::numeric_limits<int>::max()));
 }
 
 std::pair<int, int> SheetIndex::at(int page) const
 {
     if (parts() == 0)
         return {0, 0};
-    page = std::max(page, 0);
-    for (int p = 0; p < parts(); ++p) {
-        const int n = sheets(p);
-        if (page < n)
-            return {p, page};
-        page -= n;
+    // Down the tree: the most parts whose sheets all come before `page`.
+    qint64 rest = std::max(page, 0);
+    int node = 0;
+    int step = 1;
+    while (step * 2 <= parts())
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (node + step > parts())
+            continue;
+        ++m_visits;
+        if (m_tree.at(node + step) <= rest) {
+            node += step;
+            rest -= m_tree.at(node);
+        }
     }
-    return {parts() - 1, sheets(parts() - 1) - 1};
+    if (node >= parts())
+        return {parts() - 1, sheets(parts() - 1) - 1};
+    return {node, int(rest)};
 }
 
 struct SheetRenderer::Shared {

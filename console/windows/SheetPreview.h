@@ -8,13 +8,11 @@
 #include "console/ReportPage.h"
 #include "console/windows/ReportRendering.h"
 
-#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSizeF>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
@@ -24,9 +22,10 @@
 
 namespace reportview {
 
-// The parts of one page as they are built, kept in a private temporary file: appending
-// one writes it and keeps where it lies, reading one reads it back. A part that cannot
-// be written (a full disk) is kept in memory instead. Any thread.
+// The parts of one page as they are built, kept in a private temporary file (this
+// user's alone, and without a name once open): appending one writes it and keeps where
+// it lies, reading one reads it back. A part that cannot be written (a full disk) is
+// kept in memory instead. Any thread.
 class PartStore {
 public:
     PartStore();
@@ -53,9 +52,8 @@ private:
         qsizetype length = 0;
     };
     mutable std::mutex m_mutex;
-    QTemporaryDir m_dir;
-    mutable QFile m_file;
-    bool m_fileUsable = false;
+    const int m_fd;
+    bool m_fileUsable = m_fd >= 0;
     QList<Entry> m_entries;
     QList<QString> m_memory;
     qint64 m_end = 0;
@@ -65,7 +63,11 @@ private:
 // Page numbers over the parts of a page: each part is one or more sheets. Until a
 // part's sheets are counted it counts as an estimate from its length (by the sheets per
 // character of the parts counted so far, at least one and at least what is known of
-// it), so numbers may shift a little while counting goes on.
+// it), so numbers may shift a little while counting goes on. The sheets each part
+// counts for are kept in a Fenwick tree with a running total: a page's place, a part's
+// first page and the total cost O(log n) whatever the number of parts. A part counted
+// changes the ratio every estimate follows; rather than walking every part, each count
+// brings a few estimates up to date in turn (kRefreshedPerCount).
 class SheetIndex {
 public:
     // `open`: more parts are still to come (a page shown while it is built).
@@ -89,14 +91,33 @@ public:
     // The part and its sheet shown as `page` (clamped to the pages there are).
     std::pair<int, int> at(int page) const;
 
+    // Estimates brought up to date at each part counted.
+    static constexpr int kRefreshedPerCount = 2;
+    // For tests: parts looked at (nodes of the tree and estimates refreshed) since the
+    // index was made.
+    quint64 visits() const { return m_visits; }
+
 private:
+    // What a part counts for by what is known now.
+    int estimate(int part) const;
+    // Part `part` counts for `sheets` from now on.
+    void assign(int part, int sheets);
+    // The sheets of the parts before `part`.
+    qint64 before(int part) const;
+
     QList<qsizetype> m_lengths;
     QList<int> m_sheets; // counted, or at least known
     QList<bool> m_final;
     QList<int> m_estimates;
+    QList<int> m_value;  // what each part counts for in the numbering
+    QList<qint64> m_tree; // Fenwick tree over m_value, from 1
+    qint64 m_total = 0;
     int m_known = 0;
+    int m_firstOpen = 0; // no part before it is still to count
+    int m_stale = 0;     // the next estimate to bring up to date
     bool m_open = false;
     qint64 m_countedLength = 0, m_countedSheets = 0;
+    mutable quint64 m_visits = 0;
 };
 
 // One sheet drawn.

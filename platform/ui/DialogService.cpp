@@ -4,10 +4,12 @@
 #include "platform/ui/QtDialogService.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -337,6 +339,40 @@ void QtDialogService::stopModal(QWidget* window, int answer)
     ModalSession::stopRun(window, answer);
 }
 
+namespace {
+
+bool leadsNowhere(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isSymLink() && !info.exists();
+}
+
+// Qt's print dialog checks a PDF file name by opening it for appending, which follows a
+// link that leads nowhere and creates what it leads to. Such a name gets the replace
+// question first: "예" accepts the dialog without that check (the printed file then
+// replaces the link itself, through the one writer), any other answer cancels it. Any
+// other name gets Qt's own check. Left as Qt made it when its check is not found.
+void askAtLinksBeforeQtsCheck(QPrintDialog* dlg)
+{
+    auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* box = dlg->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!name || !box || !QObject::disconnect(box, SIGNAL(accepted()), dlg, SLOT(_q_checkFields())))
+        return;
+    QObject::connect(box, &QDialogButtonBox::accepted, dlg, [dlg, name] {
+        const QString chosen = name->text();
+        if (!name->isEnabled() || !leadsNowhere(chosen)) {
+            QMetaObject::invokeMethod(dlg, "_q_checkFields");
+            return;
+        }
+        if (dialogs().runAlert(replaceQuestion(QFileInfo(chosen).fileName()), dlg) == kAlertFirstButtonReturn)
+            dlg->accept();
+        else
+            dlg->reject();
+    });
+}
+
+} // namespace
+
 bool QtDialogService::runPrintPanel(const PrintPanel& panel, QPrinter* printer, QWidget* parent)
 {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
@@ -348,6 +384,7 @@ bool QtDialogService::runPrintPanel(const PrintPanel& panel, QPrinter* printer, 
     dlg->setOption(QAbstractPrintDialog::PrintToFile);
     dlg->setOption(QAbstractPrintDialog::PrintShowPageSize, panel.showsPageSetup);
     dlg->setWindowModality(Qt::ApplicationModal);
+    askAtLinksBeforeQtsCheck(dlg);
     const int result = dlg->exec();
     delete dlg.data();
     return result == QDialog::Accepted;
@@ -370,15 +407,14 @@ std::function<void(const QString&)> askingAtLinks(QWidget* parent, std::function
 {
     QPointer<QWidget> guard(parent);
     return [guard, parent, completion = std::move(completion)](const QString& chosen) {
-        const QFileInfo info(chosen);
         // A link to a file is a file the panel asked about; a link to nothing it passes by.
-        if (chosen.isEmpty() || !info.isSymLink() || info.exists()) {
+        if (!leadsNowhere(chosen)) {
             completion(chosen);
             return;
         }
         if (parent && !guard)
             return;
-        dialogs().beginSheet(replaceQuestion(info.fileName()), guard, [completion, chosen](int answer) {
+        dialogs().beginSheet(replaceQuestion(QFileInfo(chosen).fileName()), guard, [completion, chosen](int answer) {
             completion(answer == kAlertFirstButtonReturn ? chosen : QString());
         });
     };

@@ -23,9 +23,14 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -133,6 +138,114 @@ TEST(SheetIndexTest, APageStillComingIsNeverCompleteUntilItsLastPartsCameAndWere
     EXPECT_FALSE(index.complete()) << "the last part not counted";
     index.setSheets(1, 1);
     EXPECT_TRUE(index.complete());
+}
+
+// 300,000 parts fed and counted as the window feeds and counts them (the first part
+// alone, then batches growing with the page; counted in order, a part now and then
+// taking several sheets, one far part shown out of turn), with the page control's
+// lookups between the counts: no lookup and no count visits more than a logarithmic
+// number of parts, and the numbers stay those of the sheets counted.
+TEST(SheetIndexTest, AtThreeHundredThousandPartsALookupOrACountVisitsLogarithmicallyManyParts)
+{
+    constexpr int kParts = 300000;
+    const quint64 log2n = quint64(std::ceil(std::log2(double(kParts))));
+    const quint64 lookupBound = log2n + 2;
+    const quint64 countBound = (1 + reportview::SheetIndex::kRefreshedPerCount) * (log2n + 1) + 8;
+    reportview::SheetIndex index;
+    quint64 worstLookup = 0, worstCount = 0, worstAppend = 0;
+    const auto cost = [&](quint64& worst, quint64 per, const std::function<void()>& step) {
+        const quint64 before = index.visits();
+        step();
+        worst = std::max(worst, (index.visits() - before) / std::max<quint64>(per, 1));
+    };
+    const auto lengthOf = [](int p) { return qsizetype(900 + p % 7 * 40); };
+    const auto sheetsOf = [](int p) { return p % 97 == 0 ? 3 : 1; };
+
+    QList<qsizetype> batch;
+    for (int p = 0; p < kParts; ++p) {
+        batch << lengthOf(p);
+        const bool last = p + 1 == kParts;
+        if (p > 0 && !last && batch.size() < std::max(16, p / 8))
+            continue;
+        if (p == 0)
+            index.reset(batch, true);
+        else
+            cost(worstAppend, batch.size(), [&] { index.append(batch, !last); });
+        batch.clear();
+    }
+    ASSERT_EQ(index.parts(), kParts);
+    EXPECT_LE(worstAppend, log2n + 1) << "per part appended";
+
+    index.setSheets(kParts - 1, 2, false, 4); // the last part shown first, still being cut
+    int shownPart = 0;
+    for (int p = 0; p < kParts; ++p) {
+        cost(worstCount, 1, [&] { index.setSheets(p, sheetsOf(p)); });
+        if (p % 50 != 0)
+            continue;
+        // What the page control asks a few times a second.
+        cost(worstLookup, 1, [&] { (void)index.total(); });
+        cost(worstLookup, 1, [&] { (void)index.pageOf(shownPart, 0); });
+        cost(worstLookup, 1, [&] { shownPart = index.at(index.total() / 2).first; });
+        cost(worstLookup, 1, [&] { (void)index.sheets(shownPart); });
+    }
+    EXPECT_TRUE(index.complete());
+    EXPECT_LE(worstCount, countBound);
+    EXPECT_LE(worstLookup, lookupBound);
+
+    int sheets = 0;
+    for (int p = 0; p < kParts; ++p)
+        sheets += sheetsOf(p);
+    ASSERT_EQ(index.total(), sheets);
+    for (const int p : {0, 1, 97, 12345, kParts / 2, kParts - 1}) {
+        SCOPED_TRACE(p);
+        int page = 0;
+        for (int q = 0; q < p; ++q)
+            page += sheetsOf(q);
+        EXPECT_EQ(index.pageOf(p, 0), page);
+        EXPECT_EQ(index.at(page), std::make_pair(p, 0));
+        EXPECT_EQ(index.at(page + sheetsOf(p) - 1), std::make_pair(p, sheetsOf(p) - 1));
+    }
+}
+
+// The parts of a page are the report's text: their file is this user's alone and has
+// no name while it is used, so nobody else reads it and a crash leaves none of it.
+TEST(PartStoreTest, ThePartsFileIsThisUsersAloneAndHasNoName)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const mode_t oldMask = ::umask(022);
+    {
+        reportview::PartStore store;
+        store.append(u"<p>사용자0의 보고서</p>");
+        EXPECT_EQ(store.part(0), QStringLiteral("<p>사용자0의 보고서</p>"));
+        EXPECT_EQ(store.partsInMemory(), 0);
+        // The file, found among the process's open files by where it lies.
+        QList<struct stat> files;
+        for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char where[4096] = {};
+            const QByteArray link = "/proc/self/fd/" + fd.toLatin1();
+            if (::readlink(link.constData(), where, sizeof where - 1) <= 0 ||
+                !QFile::decodeName(where).startsWith(temp.path() + u'/'))
+                continue;
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd.toInt(), &st), 0);
+            if (S_ISREG(st.st_mode))
+                files << st;
+        }
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files.first().st_mode & 07777, mode_t(0600));
+        EXPECT_EQ(files.first().st_nlink, nlink_t(0)) << "it has a name";
+        EXPECT_TRUE(QDir(temp.path())
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                        .isEmpty());
+    }
+    ::umask(oldMask);
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
 
 TEST(PagedPartTest, EveryRowLandsOnExactlyOneSheetThatHoldsNoMoreThanASheet)

@@ -234,6 +234,68 @@ TEST_F(PrintProgressTest, APrintStoppedHalfWayLeavesNoPdfAndIsTold)
     EXPECT_EQ(told, (QStringList{QStringLiteral("인쇄가 취소되었습니다."), QStringLiteral("인쇄가 취소되었습니다.")}));
 }
 
+// The dialog service of the tests with its application-modal alerts held open: while
+// one is up, `whileShown` runs (as the alert's own event loop would run meanwhile).
+class HeldAlerts : public ScriptedDialogService {
+public:
+    std::function<void()> whileShown;
+    int runAlert(const Alert& alert, QWidget* parent) override
+    {
+        if (whileShown)
+            whileShown();
+        return ScriptedDialogService::runAlert(alert, parent);
+    }
+};
+
+// "닫기" during a print: the print is stopped before the user is told, so while the
+// alert is up the worker runs to its end and publishes nothing, and no PDF appears after
+// either. Held half-way and held after its last sheet, when only the hand-over is left.
+TEST_F(PrintProgressTest, APrintClosedIsStoppedBeforeTheAlertSaysSoAndNeverPublished)
+{
+    for (const int heldAt : {3, 12}) {
+        SCOPED_TRACE(heldAt);
+        gate = std::make_shared<SheetGate>();
+        printwindow::emptyFolder(rstFolder());
+        const QString out = dir.filePath(QStringLiteral("held%1").arg(heldAt));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString pdf = out + QStringLiteral("/보고서.pdf");
+        HeldAlerts alerts;
+        {
+            PXPrintWindowController window;
+            showUsageByPc(window, QList<int>(12, 3));
+            ASSERT_EQ(window.pageCount(), 12);
+            holdAtSheet(heldAt);
+            alerts.expectPrintPanel([pdf](QPrinter* printer) {
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(pdf);
+                return true;
+            });
+            QList<bool> ended;
+            QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
+            window.pressPrint();
+            ASSERT_TRUE(testtime::spinUntil([&] { return gate->isHeld(); }, 120000));
+
+            alerts.expectAlert(QStringLiteral("인쇄가 취소되었습니다."));
+            bool shown = false;
+            alerts.whileShown = [&] {
+                shown = true;
+                gate->open();
+                EXPECT_TRUE(testtime::spinUntil([&] { return !ended.isEmpty(); }, 120000));
+                EXPECT_FALSE(QFile::exists(pdf)) << "published while the alert said it was cancelled";
+            };
+            window.pressClose();
+            alerts.whileShown = nullptr;
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(ended, QList<bool>{false});
+            alerts.settle();
+        }
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_TRUE(pdfsBelow(out).isEmpty());
+        EXPECT_TRUE(pdfsBelow(temp.path()).isEmpty()) << pdfsBelow(temp.path()).join(u' ').toStdString();
+        EXPECT_EQ(alerts.shownMessages(), QStringList{QStringLiteral("인쇄가 취소되었습니다.")}) << "told once";
+    }
+}
+
 // Print-all with no printer (a PDF beside each page): the stop control during the first
 // report ends that report's print alone (its PDF removed, the user told); the next
 // report is printed all the same, and the run ends with "완료되었습니다.".

@@ -4,8 +4,10 @@
 
 #include "platform/ui/DialogService.h"
 #include "platform/ui/QtDialogService.h"
+#include "platform/ui/ScriptedDialogService.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -370,6 +372,51 @@ TEST_F(QtPanelTest, PrintPanelIsQtsPrintDialogOverThePrinterAndOffersAPdfFile)
     });
     EXPECT_FALSE(service.runPrintPanel(PrintPanel{}, &printer));
     EXPECT_FALSE(service.runPrintPanel(PrintPanel{}, nullptr)) << "no printer, no panel";
+}
+
+// Qt's print dialog checks a PDF file name by opening it for appending. A name that is
+// a link leading nowhere (the dialog's proposed "print.pdf", say) gets the replace
+// question instead, and nothing is ever created where the link leads: "예" takes the
+// name (the printed file replaces the link itself), "아니오(취소)" cancels the panel. A
+// plain name still goes through Qt's own check.
+TEST_F(QtPanelTest, PrintPanelAsksAtALinkLeadingNowhereAndNeverFollowsIt)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString question = QStringLiteral("print.pdf\n\n파일이 이미 존재합니다.\n덮어쓰시겠습니까?");
+    const struct {
+        bool link;
+        int answer;
+        bool accepted;
+    } cases[] = {{true, kAlertFirstButtonReturn, true}, {true, kAlertSecondButtonReturn, false}, {false, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.link << ' ' << c.answer);
+        const QString name = dir.filePath(QStringLiteral("print.pdf"));
+        const QString target = elsewhere + QStringLiteral("/made%1.pdf").arg(c.answer);
+        QFile::remove(name);
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(target, name));
+        }
+        ScriptedDialogService script;
+        if (c.link)
+            script.expectAlert(question, c.answer);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+        whenShown<QPrintDialog>([](QPrintDialog* dlg) {
+            auto* box = dlg->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(box, nullptr);
+            box->button(QDialogButtonBox::Ok)->click(); // as Return does
+        });
+        EXPECT_EQ(service.runPrintPanel(PrintPanel{}, &printer), c.accepted);
+        EXPECT_EQ(script.pendingExpectations(), 0);
+        EXPECT_FALSE(QFileInfo::exists(target)) << "the link was followed";
+        EXPECT_EQ(QFileInfo(name).isSymLink(), c.link) << "a link stays until the print replaces it";
+        EXPECT_FALSE(QFileInfo::exists(name)) << "the check leaves nothing at the name";
+        if (c.accepted) {
+            EXPECT_EQ(printer.outputFileName(), name);
+        }
+    }
 }
 
 TEST_F(QtPanelTest, SheetPanelCompletesOnTheGuiThreadAfterReturning)

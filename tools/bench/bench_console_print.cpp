@@ -10,9 +10,12 @@
 //     whole page laid out and drawn), each with the longest stall of the GUI thread
 //     (goal: 100 ms; first screen and any sheet within 1 s).
 //   - preview at any size (--preview N[,N...]): a result of N PCs with 3 findings each
-//     written straight into a result file; the print window's first sheet of the usage
-//     by PC, its last sheet and one in the middle, each with the longest stall, and the
-//     window process's peak memory;
+//     written straight into a result file, the print window run as the console runs it
+//     (a child of the main window, application-modal through the Qt dialog service,
+//     driven from inside its modal run): the first sheet of the usage by PC, every sheet
+//     of it counted (until the count is final, as the page control shows it), its last
+//     sheet and one in the middle, each with the longest stall, and the window
+//     process's peak memory;
 //   - one large PC (--one-pc F): the usage by PC of one PC with F findings printed to a
 //     PDF, pages per second beside those of the report of `pcs` PCs printed in the same
 //     run (goal: within 2x), each with the longest stall.
@@ -28,6 +31,7 @@
 #include "data/HtmlExport.h"
 #include "data/PXUserDefaults.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/QtDialogService.h"
 #include "support/PrivateHome.h"
 
 #include <QApplication>
@@ -40,9 +44,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -206,6 +212,127 @@ int windowChild(const QString& rstPath, const QString& pdf, bool print, bool scr
     return 0;
 }
 
+// The console's own dialog service (modal runs, print panels), with alerts answered by
+// their first button: no one sits at a benchmark.
+class ConsoleRoadDialogs : public platform::ui::QtDialogService {
+public:
+    ConsoleRoadDialogs() { platform::ui::setDialogService(this); }
+    ~ConsoleRoadDialogs() override { platform::ui::setDialogService(nullptr); }
+    int runAlert(const platform::ui::Alert& alert, QWidget*) override
+    {
+        std::fprintf(stderr, "alert: %s\n", qPrintable(alert.message));
+        return platform::ui::kAlertFirstButtonReturn;
+    }
+    void beginSheet(const platform::ui::Alert& alert, QWidget*, std::function<void(int)> completion) override
+    {
+        std::fprintf(stderr, "sheet: %s\n", qPrintable(alert.message));
+        if (completion)
+            completion(platform::ui::kAlertFirstButtonReturn);
+    }
+};
+
+// Child "console": the print window as the console runs it (PXAppDelegate::printResult:
+// a child of the main window, run application-modal), driven from inside its modal run.
+// Prints "<ms> <longest stall ms> <stall ended at ms>" for reading the result with the
+// first sheet, the first sheet of the usage by PC, every sheet of it counted (from the
+// type chosen), its last sheet and a sheet in the middle; then "<stalls of 50 ms or
+// more while counting> <GUI thread's CPU ms while counting> <sheets> <peak MiB>". The
+// CPU time is the GUI thread's own work, whatever else the machine runs.
+int consoleChild(const QString& rstPath)
+{
+    ConsoleRoadDialogs dialogs;
+    benchgui::Heartbeat beat;
+    QWidget mainWindow;
+    mainWindow.resize(1366, 768);
+    mainWindow.show();
+    PXPrintWindowController window(&mainWindow);
+    window.setRSTFileName(rstPath);
+
+    struct Phase {
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    const auto idle = [&] { return !window.isBusy(); };
+    const QList<Phase> phases = {
+        {[] {}, idle},
+        {[&] {
+             window.printTypeComboBox()->setCurrentIndex(1);
+             window.selectPrintType(1);
+             for (int b = 1; b <= 7; ++b)
+                 window.checkButton(b)->setChecked(true);
+             window.pressCheckBtn(7);
+         },
+         idle},
+        {[] {}, [&] { return idle() && window.pageCountFinal(); }},
+        {[&] { window.lastPage(); }, idle},
+        {[&] { window.goToPage(window.pageCount() / 2); }, idle},
+    };
+    int at = -1;
+    QElapsedTimer t;
+    double shownMs = -1;
+    qsizetype countGaps = 0;
+    double cpuAtChoice = 0, countCpuMs = 0;
+    const auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    bool failed = false;
+    QObject::connect(&window, &PXPrintWindowController::sheetShown, [&] {
+        if (shownMs < 0)
+            shownMs = msSince(t);
+    });
+    QTimer driver;
+    const auto next = [&] {
+        ++at;
+        if (at >= phases.size()) {
+            driver.stop();
+            window.pressClose();
+            return;
+        }
+        // The load was started by run() itself; counting goes on from the type chosen:
+        // its time and stalls are those since then.
+        if (at != 0 && at != 2) {
+            beat.start();
+            t.restart();
+        }
+        shownMs = -1;
+        if (at == 1)
+            cpuAtChoice = threadCpuMs();
+        phases[at].start();
+    };
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (at < 0 || !phases[at].done()) {
+            if (t.elapsed() > 3600000) {
+                failed = true;
+                driver.stop();
+                window.pressClose();
+            }
+            return;
+        }
+        const double ms = at == 2 || shownMs < 0 ? msSince(t) : shownMs;
+        std::printf("%.1f %.1f %.1f ", ms, beat.longestMs(), beat.longestEndMs());
+        if (at == 2) {
+            countGaps = beat.longGaps().size();
+            countCpuMs = threadCpuMs() - cpuAtChoice;
+        }
+        if (at != 1)
+            beat.stop();
+        next();
+    });
+    driver.start(5);
+    QTimer::singleShot(0, &window, [&] {
+        next(); // the first phase is the load run() starts
+    });
+    t.start();
+    beat.start();
+    window.run();
+    if (failed)
+        return 1;
+    std::printf("%lld %.0f %d %.1f\n", (long long)countGaps, countCpuMs, window.pageCount(), benchhrf::peakMiB());
+    return 0;
+}
+
 QStringList runChild(const QStringList& args)
 {
     QProcess p;
@@ -267,6 +394,8 @@ int main(int argc, char** argv)
         const std::string mode = argv[2];
         if (mode == "build")
             return buildChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        if (mode == "console")
+            return consoleChild(QString::fromLocal8Bit(argv[3]));
         if (mode == "window")
         {
             const std::string option = argc > 5 ? argv[5] : "";
@@ -311,18 +440,22 @@ int main(int argc, char** argv)
         if (!writeResult(path, n, 3))
             return 1;
         std::printf("preview of %d PCs with 3 findings each (result made in %.1f s)\n", n, msSince(t) / 1000);
-        const QStringList f = windowRun(path, home.path() + QStringLiteral("/unused.pdf"), QStringLiteral("--no-print-no-scroll"));
-        if (f.isEmpty())
+        const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("console"), path});
+        if (f.size() != 19) {
+            std::fprintf(stderr, "console-road measurement failed\n");
             return 1;
-        std::printf("  %-40s %10s %18s %14s\n", "phase (ms until the sheet is shown)", "ms", "longest stall ms",
+        }
+        std::printf("  %-44s %10s %18s %14s\n", "phase (ms until the sheet is shown)", "ms", "longest stall ms",
                     "(ended at ms)");
-        const char* phases[4] = {"read the result, usage by SW", "first sheet of the usage by PC", "its last sheet",
+        const char* phases[5] = {"read the result, usage by SW", "first sheet of the usage by PC",
+                                 "every sheet counted (from the type chosen)", "its last sheet",
                                  "a sheet in the middle"};
-        for (int i = 0; i < 4; ++i)
-            std::printf("  %-40s %10s %18s %14s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]),
+        for (int i = 0; i < 5; ++i)
+            std::printf("  %-44s %10s %18s %14s\n", phases[i], qPrintable(f[3 * i]), qPrintable(f[3 * i + 1]),
                         qPrintable(f[3 * i + 2]));
-        std::printf("  sheets counted meanwhile: %s; peak memory of the window process: %s MiB\n", qPrintable(f[18]),
-                    qPrintable(f[20]));
+        std::printf("  %s sheets; while counting: %s stalls of 50 ms or more, the GUI thread's CPU %s ms; peak memory "
+                    "of the window process: %s MiB\n",
+                    qPrintable(f[17]), qPrintable(f[15]), qPrintable(f[16]), qPrintable(f[18]));
         QFile::remove(path);
     }
     if (onePc > 0) {
