@@ -349,12 +349,13 @@ TEST_F(HostSummaryTest, NoServiceSetSendsNothingAndDoesNotWait)
 {
     auto source = std::make_shared<platform::FakeNetworkInterfaceSource>();
     source->interfaceList = {iface("en0", "Wi-Fi", {"10.0.0.5"}, "aa:bb:cc:dd:ee:01")};
-    PXUserDefaults::setAddressTimingsForTesting(10000, 5000);
+    // Waits of ten minutes: a summary that waited for an answer would pass no guard.
+    PXUserDefaults::setAddressTimingsForTesting(600000, 600000);
     QElapsedTimer timer;
     timer.start();
     PXUserDefaults* d = start(source, {});
     EXPECT_EQ(d->IPAddress(), QStringLiteral("내부 IP : 10.0.0.5<br>외부 IP : <br>(*)AA:BB:CC:DD:EE:01<br>"));
-    EXPECT_LT(timer.elapsed(), testtime::guardMs(4000));
+    EXPECT_LT(timer.elapsed(), testtime::guardMs(30000));
 }
 
 // The setting names the echo service; while it is absent the built-in address is used,
