@@ -7,6 +7,7 @@
 #include "platform/KoreanMacCodec.h"
 #include "platform/Log.h"
 #include "platform/NativeName.h"
+#include "platform/NoFollowFile.h"
 #include "platform/WriteTarget.h"
 
 #include <QFile>
@@ -455,22 +456,9 @@ bool FileFramework::saveAsFileName(const QString& name, bool isFullPath)
         if (writeError != 0 || size == 0)
             return;
         scrambler::scramblePiece(reinterpret_cast<unsigned char*>(data), std::size_t(size), std::uint64_t(offset));
-        const char* p = data;
-        qint64 left = size;
-        qint64 at = total - offset - size;
-        while (left > 0) {
-            const ssize_t n = ::pwrite(file.handle(), p, std::size_t(left), off_t(at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                // A short write leaves no error behind; it is a write error all the same.
-                writeError = n < 0 ? errno : ENOSPC;
-                return;
-            }
-            p += n;
-            left -= n;
-            at += n;
-        }
+        writeError = platform::writeFully(file.handle(), data, size, total - offset - size);
+        if (writeError != 0)
+            return;
         offset += size;
     };
     if (keeping) {

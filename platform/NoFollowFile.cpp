@@ -83,6 +83,23 @@ UniqueFd openRegularFileBelow(const QString& folder, const QStringList& componen
     return keepIfRegular(UniqueFd(openAtKeepingAccessTime(dir.get(), last.constData(), kReadFlags)));
 }
 
+int writeFully(int fd, const char* data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = offset < 0 ? ::write(fd, data, std::size_t(size))
+                                     : ::pwrite(fd, data, std::size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= n;
+        if (offset >= 0)
+            offset += n;
+    }
+    return 0;
+}
+
 std::optional<QByteArray> readWhole(int fd, qint64 maxBytes)
 {
     QByteArray out;

@@ -52,4 +52,9 @@ UniqueFd openRegularFileBelow(const QString& folder, const QStringList& componen
 // `maxBytes`; a regular file larger than that by its size is refused without reading.
 std::optional<QByteArray> readWhole(int fd, qint64 maxBytes);
 
+// Writes `size` bytes whole, at `offset` or, when it is negative, at the file's
+// position. Answers 0 or the errno value; a write that comes short without one (a full
+// disk) answers ENOSPC, since it leaves no error behind.
+int writeFully(int fd, const char* data, qint64 size, qint64 offset = -1);
+
 } // namespace platform

@@ -496,14 +496,8 @@ int SafeWrite::copyIn(const QByteArray& name)
             return failed(errno);
         if (n == 0)
             break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(copy.get(), buffer + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return failed(w < 0 ? errno : ENOSPC);
-            done += w;
-        }
+        if (const int error = writeFully(copy.get(), buffer, n, at))
+            return failed(error);
         at += n;
     }
     if (info.st_uid != ::geteuid() || info.st_gid != ::getegid())
@@ -608,16 +602,8 @@ bool SafeWrite::write(const char* data, qint64 size)
 {
     if (!m_temp.isValid())
         return false;
-    while (size > 0) {
-        const ssize_t n = ::write(m_temp.get(), data, std::size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            // A short write leaves no error behind; it is a write error all the same.
-            return failErrno("write", n < 0 ? errno : ENOSPC);
-        data += n;
-        size -= n;
-    }
+    if (const int error = writeFully(m_temp.get(), data, size))
+        return failErrno("write", error);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "console/windows/SheetPreview.h"
 
 #include "console/windows/ReportRendering.h"
+#include "platform/NoFollowFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,21 +44,6 @@ int openPartFile()
     if (fd >= 0)
         ::unlink(name.constData());
     return fd;
-}
-
-bool writeAll(int fd, const char* data, qint64 bytes, qint64 at)
-{
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(bytes), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= n;
-        at += n;
-    }
-    return true;
 }
 
 bool readAll(int fd, char* data, qint64 bytes, qint64 at)
@@ -105,7 +91,7 @@ void PartStore::append(QStringView part)
     std::lock_guard lock(m_mutex);
     Entry entry{m_end, part.size()};
     const qint64 bytes = qint64(part.size()) * 2;
-    if (m_fileUsable && writeAll(m_fd, reinterpret_cast<const char*>(part.utf16()), bytes, m_end * 2)) {
+    if (m_fileUsable && platform::writeFully(m_fd, reinterpret_cast<const char*>(part.utf16()), bytes, m_end * 2) == 0) {
         m_end += part.size();
     } else {
         // No room on disk: this part stays in memory.
