@@ -8,6 +8,7 @@
 #include "console/SnapshotSave.h"
 #include "data/FileHRF.h"
 #include "data/FileRST.h"
+#include "support/Fixtures.h"
 
 #include <QThread>
 
@@ -23,12 +24,6 @@ using shelltest::Shell;
 using shelltest::spinUntil;
 
 const QString kLicensedCopiesQuestion = QStringLiteral("정품라이선스 수량을 확인 하셨습니까?\n('예' 를 선택하시면 저장됩니다.)");
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The other console: opens the document's file, changes it and saves it.
 template <class File>
@@ -119,17 +114,17 @@ TEST_F(OwnFileQuestion, ASaveOverAnotherConsolesSaveAsksFirst)
         SCOPED_TRACE(c.name);
         const QString path = c.result ? openUnsaved(s->RSTFolderPath(), "b.rst") : openUnsaved(s->HRFFolderPath(), "b.hrf");
         c.otherSave(path);
-        const QByteArray theirs = bytesOf(path);
+        const QByteArray theirs = fixtures::bytesOf(path);
         writes = 0;
 
         save(path, true, kAlertSecondButtonReturn);
         EXPECT_EQ(writes, 0) << "asked before the worker writes";
-        EXPECT_EQ(bytesOf(path), theirs) << "the other console's work stays";
+        EXPECT_EQ(fixtures::bytesOf(path), theirs) << "the other console's work stays";
         EXPECT_TRUE(unsaved(path));
 
         save(path, true, kAlertFirstButtonReturn);
         EXPECT_EQ(writes, 1);
-        EXPECT_NE(bytesOf(path), theirs);
+        EXPECT_NE(fixtures::bytesOf(path), theirs);
         EXPECT_FALSE(unsaved(path));
 
         // Its own save is the file it knows: the next save asks nothing.
@@ -150,12 +145,12 @@ TEST_F(OwnFileQuestion, AFileChangedAgainAfterTheAnswerIsNotReplaced)
         if (again.openWithFileName(path, true)) {
             again.m_pHeader.m_arrData().append(QStringLiteral("x"));
             if (again.save())
-                third = bytesOf(path);
+                third = fixtures::bytesOf(path);
         }
     };
     save(path, true, kAlertFirstButtonReturn,
          shelltest::consoleAlert(QStringLiteral("결과 파일을 저장하지 못했습니다.\n") + path));
     ASSERT_FALSE(third.isEmpty());
-    EXPECT_EQ(bytesOf(path), third);
+    EXPECT_EQ(fixtures::bytesOf(path), third);
     EXPECT_TRUE(unsaved(path));
 }

@@ -3,6 +3,7 @@
 // or a change in place is never replaced unasked. Whoever asks (the console) takes the
 // file found at the name as the one to replace; a file that is gone has nothing to lose.
 #include "SampleFile.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,6 @@
 namespace {
 
 using platform::FileAtName;
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 bool saveSample(const QString& path, const char* name)
 {
@@ -63,7 +52,7 @@ TEST(OwnFileIdentity, AnotherFileAtTheNameIsNeverReplacedUnasked)
          }},
         {"another file put at the name",
          [](const QString& path) {
-             ASSERT_TRUE(putFile(path + QStringLiteral(".aside"), "someone else's"));
+             ASSERT_TRUE(fixtures::putFile(path + QStringLiteral(".aside"), "someone else's"));
              ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".aside")).constData(),
                                 QFile::encodeName(path).constData()),
                        0);
@@ -77,9 +66,9 @@ TEST(OwnFileIdentity, AnotherFileAtTheNameIsNeverReplacedUnasked)
          }},
         {"rewritten in place, same length",
          [](const QString& path) {
-             QByteArray bytes = bytesOf(path);
+             QByteArray bytes = fixtures::bytesOf(path);
              bytes[0] = char(bytes[0] ^ 1);
-             ASSERT_TRUE(putFile(path, bytes));
+             ASSERT_TRUE(fixtures::putFile(path, bytes));
              // As a change a moment later: the clock of file times may not have moved yet.
              struct timespec times[2] = {{0, UTIME_OMIT}, {}};
              ::clock_gettime(CLOCK_REALTIME, &times[1]);
@@ -96,11 +85,11 @@ TEST(OwnFileIdentity, AnotherFileAtTheNameIsNeverReplacedUnasked)
         auto doc = openedWithChange(path);
         EXPECT_EQ(platform::fileAtName(doc->saveGuard().knownOrigin), FileAtName::Same);
         c.change(path);
-        const QByteArray theirs = bytesOf(path);
+        const QByteArray theirs = fixtures::bytesOf(path);
         platform::FileIdentity found;
         EXPECT_EQ(platform::fileAtName(doc->saveGuard().knownOrigin, &found), FileAtName::Another);
         EXPECT_FALSE(doc->save());
-        EXPECT_EQ(bytesOf(path), theirs) << "nothing written";
+        EXPECT_EQ(fixtures::bytesOf(path), theirs) << "nothing written";
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
 
         // Asked and answered "replace": the file found is the one to replace.
@@ -144,9 +133,9 @@ TEST(OwnFileIdentity, ADocumentOpenedThroughALinkIsRefusedWhenItsFileChanged)
     ASSERT_EQ(::symlink("real.hrf", QFile::encodeName(link).constData()), 0);
     auto doc = openedWithChange(link);
     EXPECT_EQ(platform::fileAtName(doc->saveGuard().knownOrigin), FileAtName::Other);
-    QByteArray bytes = bytesOf(real);
+    QByteArray bytes = fixtures::bytesOf(real);
     bytes.append("\r\n");
-    ASSERT_TRUE(putFile(real, bytes));
+    ASSERT_TRUE(fixtures::putFile(real, bytes));
     EXPECT_FALSE(doc->save());
-    EXPECT_EQ(bytesOf(real), bytes);
+    EXPECT_EQ(fixtures::bytesOf(real), bytes);
 }

@@ -3,6 +3,7 @@
 // through a link, so the refused records are not destroyed by the save.
 #include "DataFileTestSupport.h"
 #include "SampleFile.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,6 @@ const QString kWithRefused = QStringLiteral("#HEADER_START\n1\t2026\n#HEADER_END
                                             "a\t1\t-\nbroken line\nb\t2\t-\nx\ty\tz\tw\n#LIST_END\n");
 const QString kClean = QStringLiteral("#HEADER_START\n1\t2026\n#HEADER_END\n#LIST_START\na\t1\t-\n#LIST_END\n");
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(RefusedRecords, TheFileAsReadIsKeptOnceBeforeTheFirstSave)
@@ -35,7 +30,7 @@ TEST(RefusedRecords, TheFileAsReadIsKeptOnceBeforeTheFirstSave)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("pc.hrf"));
     writeSectionText(path, kWithRefused);
-    const QByteArray original = bytesOf(path);
+    const QByteArray original = fixtures::bytesOf(path);
 
     SampleFile doc(dir.path());
     ASSERT_TRUE(doc.openWithFileName(path, true));
@@ -44,22 +39,22 @@ TEST(RefusedRecords, TheFileAsReadIsKeptOnceBeforeTheFirstSave)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".orig"))) << "nothing is written by opening";
 
     ASSERT_TRUE(doc.save());
-    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), original) << "the original, refused records and all";
-    EXPECT_NE(bytesOf(path), original);
+    EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig")), original) << "the original, refused records and all";
+    EXPECT_NE(fixtures::bytesOf(path), original);
     doc.m_pList.add(QStringList{"c", "3", "-"});
     ASSERT_TRUE(doc.save());
-    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), original) << "kept once: a later save leaves it alone";
+    EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig")), original) << "kept once: a later save leaves it alone";
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".orig2")));
 
     // Opened again with other refused records while the first copy is there: the copy
     // is never overwritten; the second goes under the next name.
     writeSectionText(path, kWithRefused + QStringLiteral("#EXTRA\n"));
-    const QByteArray second = bytesOf(path);
+    const QByteArray second = fixtures::bytesOf(path);
     SampleFile again(dir.path());
     ASSERT_TRUE(again.openWithFileName(path, true));
     ASSERT_TRUE(again.save());
-    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), original);
-    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), second);
+    EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig")), original);
+    EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig2")), second);
 }
 
 TEST(RefusedRecords, ACleanFileAndASaveElsewhereKeepNoCopy)
@@ -89,7 +84,7 @@ TEST(RefusedRecords, ALinkPlantedAtTheCopysNameIsNeverWrittenThrough)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("pc.hrf"));
     writeSectionText(path, kWithRefused);
-    const QByteArray original = bytesOf(path);
+    const QByteArray original = fixtures::bytesOf(path);
     const QString victim = dir.filePath(QStringLiteral("victim"));
     {
         QFile f(victim);
@@ -100,9 +95,9 @@ TEST(RefusedRecords, ALinkPlantedAtTheCopysNameIsNeverWrittenThrough)
     SampleFile doc(dir.path());
     ASSERT_TRUE(doc.openWithFileName(path, true));
     ASSERT_TRUE(doc.save());
-    EXPECT_EQ(bytesOf(victim), QByteArray("keep me"));
+    EXPECT_EQ(fixtures::bytesOf(victim), QByteArray("keep me"));
     EXPECT_TRUE(QFileInfo(path + QStringLiteral(".orig")).isSymLink());
-    EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), original);
+    EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig2")), original);
 }
 
 // On FAT or exFAT (a result carried on a USB stick) there are no hard links: the copy
@@ -115,18 +110,18 @@ TEST(RefusedRecords, TheFileAsReadIsKeptWhereTheFileSystemHasNoHardLinks)
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("pc.hrf"));
         writeSectionText(path, kWithRefused);
-        const QByteArray original = bytesOf(path);
+        const QByteArray original = fixtures::bytesOf(path);
         writeSectionText(path + QStringLiteral(".orig"), kClean);
-        const QByteArray earlierCopy = bytesOf(path + QStringLiteral(".orig"));
+        const QByteArray earlierCopy = fixtures::bytesOf(path + QStringLiteral(".orig"));
         SampleFile doc(dir.path());
         ASSERT_TRUE(doc.openWithFileName(path, true));
         platform::setSafeWriteLimitsForTesting({.noUnnamedFiles = !unnamed, .noHardLinks = true});
         const bool saved = doc.save();
         platform::setSafeWriteLimitsForTesting({});
         ASSERT_TRUE(saved);
-        EXPECT_EQ(bytesOf(path + QStringLiteral(".orig")), earlierCopy) << "an earlier copy is never replaced";
-        EXPECT_EQ(bytesOf(path + QStringLiteral(".orig2")), original);
-        EXPECT_NE(bytesOf(path), original);
+        EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig")), earlierCopy) << "an earlier copy is never replaced";
+        EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig2")), original);
+        EXPECT_NE(fixtures::bytesOf(path), original);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/SafeWrite.h"
 #include "platform/SettingsDomain.h"
 #include "SampleFile.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,18 +30,6 @@
 namespace {
 
 using platform::SafeWriteStep;
-
-QByteArray readAllOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 bool isLinkAt(const QString& path)
 {
@@ -87,7 +76,7 @@ QByteArray filterBodyIn(const QString& folder)
     filter.m_pSWList.add(QStringList{"Maker", "Tool", "1.0", "Tool.app"});
     const QString path = folder + QStringLiteral("/filter-body.dat");
     EXPECT_TRUE(filter.saveAsFileName(path, true));
-    return readAllOf(path);
+    return fixtures::bytesOf(path);
 }
 
 // One writer of the system at work. `prepare` sets up the file in `folder` and answers
@@ -127,13 +116,13 @@ std::vector<RacingWriter> racingWriters(const QString& scratch)
         {"document under a new name",
          [](const QString& folder) {
              const QString path = folder + QStringLiteral("/chosen.hrf");
-             EXPECT_TRUE(putFile(path, "old"));
+             EXPECT_TRUE(fixtures::putFile(path, "old"));
              return std::make_pair(path, std::function<bool()>([path] { return saveSampleAt(path); }));
          }},
         {"page under a fixed name",
          [](const QString& folder) {
              const QString path = folder + QStringLiteral("/수사보고서.html");
-             EXPECT_TRUE(putFile(path, "old"));
+             EXPECT_TRUE(fixtures::putFile(path, "old"));
              return std::make_pair(path, std::function<bool()>([path] {
                  return HtmlExport::sheet(QStringLiteral("표"), {QStringLiteral("A")}, {{QStringLiteral("1")}}, 1)
                      .saveUnderFixedName(path);
@@ -142,7 +131,7 @@ std::vector<RacingWriter> racingWriters(const QString& scratch)
         {"export",
          [](const QString& folder) {
              const QString path = folder + QStringLiteral("/목록.xls");
-             EXPECT_TRUE(putFile(path, "old"));
+             EXPECT_TRUE(fixtures::putFile(path, "old"));
              return std::make_pair(path, std::function<bool()>([path] {
                  return HtmlExport::sheet(QStringLiteral("표"), {QStringLiteral("A")}, {{QStringLiteral("1")}}, 1).save(path);
              }));
@@ -159,8 +148,8 @@ std::vector<RacingWriter> racingWriters(const QString& scratch)
          [scratch](const QString& folder) {
              const QString path = folder + QStringLiteral("/수사보고서.pdf");
              const QString printed = scratch + QStringLiteral("/printed-") + QFileInfo(folder).fileName();
-             EXPECT_TRUE(putFile(path, "old"));
-             EXPECT_TRUE(putFile(printed, "%PDF-1.4 printed"));
+             EXPECT_TRUE(fixtures::putFile(path, "old"));
+             EXPECT_TRUE(fixtures::putFile(printed, "%PDF-1.4 printed"));
              return std::make_pair(path, std::function<bool()>([path, printed] {
                  return platform::publishFile(printed, path, "printed page");
              }));
@@ -168,7 +157,7 @@ std::vector<RacingWriter> racingWriters(const QString& scratch)
         {"reference database",
          [body](const QString& folder) {
              const QString path = folder + QStringLiteral("/macfilterlist.dat");
-             EXPECT_TRUE(putFile(path, body));
+             EXPECT_TRUE(fixtures::putFile(path, body));
              return std::make_pair(path, std::function<bool()>([path, body] {
                  return replaceDataFileValidated(path, body, DataFileKind::Filter);
              }));
@@ -182,7 +171,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(decoyFolder()));
-        ASSERT_TRUE(putFile(decoy(), decoyBytes));
+        ASSERT_TRUE(fixtures::putFile(decoy(), decoyBytes));
     }
     QString decoyFolder() const { return dir.filePath(QStringLiteral("decoy")); }
     QString decoy() const { return decoyFolder() + QStringLiteral("/someone-elses-file"); }
@@ -211,7 +200,7 @@ TEST_F(SafeWriteRace, ANameSwappedForALinkAtAnyStepNeverRedirectsAWrite)
                 SwapAtStep hook(step, [&, name = name] { plantLinkAt(decoy(), name); });
                 written = write();
             }
-            EXPECT_EQ(readAllOf(decoy()), decoyBytes) << "the decoy never changes";
+            EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes) << "the decoy never changes";
             EXPECT_EQ(decoyEntries(), QStringList{QStringLiteral("someone-elses-file")});
             if (written)
                 EXPECT_FALSE(isLinkAt(name)) << "a write that succeeded replaced the link itself";
@@ -242,7 +231,7 @@ TEST_F(SafeWriteRace, AFolderSwappedForALinkWhileAWriteRunsNeverRedirectsIt)
                 });
                 (void)write();
             }
-            EXPECT_EQ(readAllOf(decoy()), decoyBytes);
+            EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes);
             EXPECT_EQ(decoyEntries(), QStringList{QStringLiteral("someone-elses-file")})
                 << "nothing was written into the folder the link leads to";
             EXPECT_FALSE(isLinkAt(moved + u'/' + fileName));
@@ -266,7 +255,7 @@ TEST_F(SafeWriteRace, ADocumentWhoseFolderWasReplacedSinceItWasOpenedIsNotSaved)
         SampleFile doc(folder);
         ASSERT_TRUE(doc.openWithFileName(path, true));
         doc.m_pList.add(QStringList{"b", "2", "-"});
-        const QByteArray before = readAllOf(path);
+        const QByteArray before = fixtures::bytesOf(path);
         ASSERT_TRUE(QDir().rename(folder, moved));
         const QString elsewhere = c.byLink ? decoyFolder() : folder;
         if (c.byLink)
@@ -274,8 +263,8 @@ TEST_F(SafeWriteRace, ADocumentWhoseFolderWasReplacedSinceItWasOpenedIsNotSaved)
         else
             ASSERT_TRUE(QDir().mkpath(folder));
         EXPECT_FALSE(doc.save()) << "refused: it would land in another folder";
-        EXPECT_EQ(readAllOf(moved + QStringLiteral("/doc.hrf")), before);
-        EXPECT_EQ(readAllOf(decoy()), decoyBytes);
+        EXPECT_EQ(fixtures::bytesOf(moved + QStringLiteral("/doc.hrf")), before);
+        EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes);
         EXPECT_EQ(decoyEntries(), QStringList{QStringLiteral("someone-elses-file")});
         if (!c.byLink)
             EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
@@ -290,7 +279,7 @@ TEST_F(SafeWriteRace, TheSettingsFileReplacedByALinkIsReplacedNeverWrittenThroug
     ASSERT_TRUE(domain.setValue(QStringLiteral("userName"), QStringLiteral("홍길동")));
     plantLinkAt(decoy(), domain.filePath());
     ASSERT_TRUE(domain.setValue(QStringLiteral("searchFont"), true));
-    EXPECT_EQ(readAllOf(decoy()), decoyBytes);
+    EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes);
     EXPECT_FALSE(isLinkAt(domain.filePath()));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(domain.filePath()).constData(), &st), 0);
@@ -339,7 +328,7 @@ TEST_F(SafeWriteRace, TwoThousandSavesWhileANameFlipsNeverTouchTheDecoy)
     flipper.join();
     RecordProperty("saved", saved);
     RecordProperty("flips", flips.load());
-    EXPECT_EQ(readAllOf(decoy()), decoyBytes) << saved << " saves of 2000 succeeded, " << flips.load() << " flips";
+    EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes) << saved << " saves of 2000 succeeded, " << flips.load() << " flips";
     EXPECT_EQ(decoyEntries(), QStringList{QStringLiteral("someone-elses-file")});
 }
 
@@ -362,22 +351,22 @@ TEST_F(SafeWriteRace, LogsAppendNeverThroughALinkPlantedAtTheirName)
     log.appendFilePath(QStringLiteral("/Applications/One.app"));
     log.finishInspect();
 
-    EXPECT_EQ(readAllOf(decoy()), decoyBytes);
+    EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes);
     EXPECT_EQ(decoyEntries(), QStringList{QStringLiteral("someone-elses-file")});
 }
 
 TEST_F(SafeWriteRace, AFileHandedOverTakesTheNameAndLeavesItsSourceAndTheDecoyAlone)
 {
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
-    ASSERT_TRUE(putFile(printed, "%PDF-1.4 printed"));
+    ASSERT_TRUE(fixtures::putFile(printed, "%PDF-1.4 printed"));
     const QString target = dir.filePath(QStringLiteral("수사보고서.pdf"));
     plantLinkAt(decoy(), target);
     QString error;
     ASSERT_TRUE(platform::publishFile(printed, target, "printed page", &error)) << error.toStdString();
     EXPECT_FALSE(isLinkAt(target));
-    EXPECT_EQ(readAllOf(target), QByteArray("%PDF-1.4 printed"));
-    EXPECT_EQ(readAllOf(printed), QByteArray("%PDF-1.4 printed"));
-    EXPECT_EQ(readAllOf(decoy()), decoyBytes);
+    EXPECT_EQ(fixtures::bytesOf(target), QByteArray("%PDF-1.4 printed"));
+    EXPECT_EQ(fixtures::bytesOf(printed), QByteArray("%PDF-1.4 printed"));
+    EXPECT_EQ(fixtures::bytesOf(decoy()), decoyBytes);
     // A FIFO at the name is refused without waiting on it, and stays.
     const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
@@ -387,7 +376,7 @@ TEST_F(SafeWriteRace, AFileHandedOverTakesTheNameAndLeavesItsSourceAndTheDecoyAl
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     // Nothing to hand over: the old file stays.
     EXPECT_FALSE(platform::publishFile(dir.filePath(QStringLiteral("missing.pdf")), target, "printed page"));
-    EXPECT_EQ(readAllOf(target), QByteArray("%PDF-1.4 printed"));
+    EXPECT_EQ(fixtures::bytesOf(target), QByteArray("%PDF-1.4 printed"));
 }
 
 // The streamed form: chunks written through the device land whole at commit, and an
@@ -395,7 +384,7 @@ TEST_F(SafeWriteRace, AFileHandedOverTakesTheNameAndLeavesItsSourceAndTheDecoyAl
 TEST_F(SafeWriteRace, AStreamedWriteReplacesTheFileOnlyAtCommit)
 {
     const QString path = dir.filePath(QStringLiteral("streamed.bin"));
-    ASSERT_TRUE(putFile(path, "old"));
+    ASSERT_TRUE(fixtures::putFile(path, "old"));
     QByteArray expected;
     {
         platform::SafeWrite out(path, "streamed");
@@ -407,15 +396,15 @@ TEST_F(SafeWriteRace, AStreamedWriteReplacesTheFileOnlyAtCommit)
             ASSERT_EQ(device->write(chunk), chunk.size());
             expected += chunk;
         }
-        EXPECT_EQ(readAllOf(path), QByteArray("old")) << "nothing shows before the commit";
+        EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old")) << "nothing shows before the commit";
         ASSERT_TRUE(out.commit());
     }
-    EXPECT_EQ(readAllOf(path), expected);
+    EXPECT_EQ(fixtures::bytesOf(path), expected);
     {
         platform::SafeWrite out(path, "streamed");
         ASSERT_TRUE(out.open());
         ASSERT_TRUE(out.write(QByteArray("abandoned")));
     }
-    EXPECT_EQ(readAllOf(path), expected);
+    EXPECT_EQ(fixtures::bytesOf(path), expected);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
 }

@@ -4,6 +4,7 @@
 // a file system without unnamed files or hard links is the writer's test limits.
 #include "platform/SafeWrite.h"
 #include "support/FileSizeLimit.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +23,6 @@ namespace {
 using platform::SafeWrite;
 using platform::SafeWriteLimits;
 using platform::SafeWriteStep;
-
-QByteArray readAllOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QStringList entriesOf(const QString& folder)
 {
@@ -109,10 +98,10 @@ TEST_F(SafeWriteCommit, ASaveKilledBeforeItsCommitLeavesOnlyTheOldFile)
         SCOPED_TRACE(int(step));
         const QString where = folder(QStringLiteral("kill%1").arg(++n));
         const QString path = where + QStringLiteral("/big.rst");
-        ASSERT_TRUE(putFile(path, "old"));
+        ASSERT_TRUE(fixtures::putFile(path, "old"));
         ASSERT_TRUE(writeKilledAt(path, big, step));
         EXPECT_EQ(entriesOf(where), QStringList{QStringLiteral("big.rst")}) << "nothing lasting beside the old file";
-        EXPECT_EQ(readAllOf(path), QByteArray("old"));
+        EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old"));
     }
 }
 
@@ -124,7 +113,7 @@ TEST_F(SafeWriteCommit, AKilledWritersNamedLeftoverGoesWithTheNextWriteIntoItsFo
         SCOPED_TRACE(unnamedNow ? "next write unnamed" : "next write named too");
         const QString where = folder(unnamedNow ? QStringLiteral("sweep-unnamed") : QStringLiteral("sweep-named"));
         const QString path = where + QStringLiteral("/big.rst");
-        ASSERT_TRUE(putFile(path, "old"));
+        ASSERT_TRUE(fixtures::putFile(path, "old"));
         {
             ScopedLimits noUnnamed({.noUnnamedFiles = true});
             ASSERT_TRUE(writeKilledAt(path, QByteArray(1 << 20, 'x'), SafeWriteStep::BeforeRename));
@@ -144,9 +133,9 @@ TEST_F(SafeWriteCommit, AKilledWritersNamedLeftoverGoesWithTheNextWriteIntoItsFo
             QStringLiteral(".link.abc.tmp"),        // a link of the pattern
             QStringLiteral("hardlink-of-linked"),
         };
-        ASSERT_TRUE(putFile(where + QStringLiteral("/.big.rst.fresh1.tmp"), "live"));
+        ASSERT_TRUE(fixtures::putFile(where + QStringLiteral("/.big.rst.fresh1.tmp"), "live"));
         for (const char* name : {".notes.tmp", ".big.rst.Upper.tmp", "big.rst.abc.tmp", ".linked.abc.tmp"}) {
-            ASSERT_TRUE(putFile(where + u'/' + QLatin1String(name), "mine"));
+            ASSERT_TRUE(fixtures::putFile(where + u'/' + QLatin1String(name), "mine"));
             ageFile(where + u'/' + QLatin1String(name));
         }
         ASSERT_EQ(::link(native(where + QStringLiteral("/.linked.abc.tmp")).constData(),
@@ -161,7 +150,7 @@ TEST_F(SafeWriteCommit, AKilledWritersNamedLeftoverGoesWithTheNextWriteIntoItsFo
         expected << QStringLiteral("big.rst") << QStringLiteral("other.txt");
         expected.sort();
         EXPECT_EQ(entriesOf(where), expected);
-        EXPECT_EQ(readAllOf(path), QByteArray("old"));
+        EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old"));
     }
 }
 
@@ -194,7 +183,7 @@ TEST_F(SafeWriteCommit, AnExclusiveCommitWithoutHardLinksNeverReplacesAnEntry)
                 if (step != SafeWriteStep::BeforeRename)
                     return;
                 if (name == taken)
-                    EXPECT_TRUE(putFile(taken, "kept before"));
+                    EXPECT_TRUE(fixtures::putFile(taken, "kept before"));
                 else
                     EXPECT_EQ(::symlink("nowhere", native(dangling).constData()), 0);
             });
@@ -206,7 +195,7 @@ TEST_F(SafeWriteCommit, AnExclusiveCommitWithoutHardLinksNeverReplacesAnEntry)
             EXPECT_EQ(out.outcome(), SafeWrite::Outcome::NameTaken) << out.errorString().toStdString();
             platform::setSafeWriteHook({});
         }
-        EXPECT_EQ(readAllOf(taken), QByteArray("kept before"));
+        EXPECT_EQ(fixtures::bytesOf(taken), QByteArray("kept before"));
         EXPECT_FALSE(QFileInfo::exists(where + QStringLiteral("/nowhere")));
         SafeWrite out(free, "copy");
         out.setExclusive(true);
@@ -214,7 +203,7 @@ TEST_F(SafeWriteCommit, AnExclusiveCommitWithoutHardLinksNeverReplacesAnEntry)
         ASSERT_TRUE(out.open());
         ASSERT_TRUE(out.write(QByteArray("the file as read")));
         ASSERT_TRUE(out.commit()) << out.errorString().toStdString();
-        EXPECT_EQ(readAllOf(free), QByteArray("the file as read"));
+        EXPECT_EQ(fixtures::bytesOf(free), QByteArray("the file as read"));
         struct stat st {};
         ASSERT_EQ(::stat(native(free).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -228,7 +217,7 @@ TEST_F(SafeWriteCommit, AnExclusiveCommitWithoutHardLinksNeverReplacesAnEntry)
 TEST_F(SafeWriteCommit, AStreamedWriteCutShortOnAFullDiskIsNeverCommitted)
 {
     const QString path = folder(QStringLiteral("full")) + QStringLiteral("/export.xls");
-    ASSERT_TRUE(putFile(path, "old"));
+    ASSERT_TRUE(fixtures::putFile(path, "old"));
     SafeWrite out(path, "streamed");
     ASSERT_TRUE(out.open());
     {
@@ -240,7 +229,7 @@ TEST_F(SafeWriteCommit, AStreamedWriteCutShortOnAFullDiskIsNeverCommitted)
         EXPECT_FALSE(out.commit());
     }
     EXPECT_EQ(out.outcome(), SafeWrite::Outcome::Failed);
-    EXPECT_EQ(readAllOf(path), QByteArray("old"));
+    EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old"));
     EXPECT_EQ(entriesOf(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("export.xls")});
 }
 
@@ -250,7 +239,7 @@ TEST_F(SafeWriteCommit, SetUserAndSetGroupBitsSurviveAWriteByTheirOwner)
 {
     const QString where = folder(QStringLiteral("setid"));
     const QString path = where + QStringLiteral("/tool");
-    ASSERT_TRUE(putFile(path, "#!/bin/sh\n"));
+    ASSERT_TRUE(fixtures::putFile(path, "#!/bin/sh\n"));
     const bool root = ::geteuid() == 0;
     const uid_t user = root ? 65534 : ::geteuid();
     const gid_t group = root ? 65534 : ::getegid();
@@ -272,7 +261,7 @@ TEST_F(SafeWriteCommit, SetUserAndSetGroupBitsSurviveAWriteByTheirOwner)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readAllOf(path), body);
+    EXPECT_EQ(fixtures::bytesOf(path), body);
     struct stat st {};
     ASSERT_EQ(::stat(native(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 06750u);

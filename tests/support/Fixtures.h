@@ -87,6 +87,21 @@ inline void writeFile(const QString& path, qint64 size, int seed = 1)
     ASSERT_EQ(f.write(data), size);
 }
 
+// The bytes of the file at `path`; empty when it cannot be read.
+inline QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes `bytes` as the whole file at `path`; false when it could not. For places where
+// an assertion cannot stand (a child process, a hook between a writer's steps).
+inline bool putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 inline void writeText(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).path());
