@@ -158,28 +158,39 @@ void FileFramework::emptyForNextFile()
 
 bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
 {
+    const QString path = pathFor(name, isFullPath);
+    return openFrom(path, [&path] { return openRegularFileForReading(path); }, true);
+}
+
+bool FileFramework::openFromDescriptor(int fd, const QString& shownName)
+{
+    return openFrom(shownName, [fd] { return openDescriptorForReading(fd); }, false);
+}
+
+bool FileFramework::openFrom(const QString& path, const std::function<StdioFile()>& open, bool isPath)
+{
     if (!m_traits.readable || m_sections.empty()) {
-        qCInfo(lcData).noquote() << QStringLiteral("FileFramework:openWithFileName:%1").arg(platform::loggedFile(name));
+        qCInfo(lcData).noquote() << QStringLiteral("FileFramework:openWithFileName:%1").arg(platform::loggedFile(path));
         return false;
     }
     qCInfo(lcData).noquote() << QStringLiteral("%1:openWithFileName:%2").arg(QLatin1String(m_traits.className),
-                                                                           platform::loggedFile(name));
+                                                                           platform::loggedFile(path));
     const QString op = operationName("openWithFileName");
-    const QString path = pathFor(name, isFullPath);
 
     SectionLines lines;
     platform::DocumentOrigin opened;
     qsizetype refused = 0;
     {
         // A folder, FIFO, socket or device is refused at once, as a file that cannot be opened.
-        StdioFile file = openRegularFileForReading(path);
+        StdioFile file = open();
         const int error = file ? std::ferror(file.get()) : 0;
         if (!file || error != 0) {
             if (m_traits.openFailed)
                 qCWarning(lcData).noquote() << fillTemplate(m_traits.openFailed, op, __LINE__, error);
             return false;
         }
-        opened = platform::documentOrigin(path, fileno(file.get()));
+        if (isPath)
+            opened = platform::documentOrigin(path, fileno(file.get()));
         const bool ok = lines.read(file.get());
         file.reset();
         if (!ok) {
@@ -252,8 +263,9 @@ bool FileFramework::openWithFileName(const QString& name, bool isFullPath)
         }
     }
 
-    m_fileName = path;
-    m_knownPath = path;
+    // A file read through a descriptor has no name to save to.
+    m_fileName = isPath ? path : QString();
+    m_knownPath = m_fileName;
     m_knownOrigin = opened;
     m_refused = refused;
     m_originalKept = false;

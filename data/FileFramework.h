@@ -23,6 +23,7 @@
 //       QString folder() const override;                       // from the settings
 //       void recordAdded(Table& t, qint64 index) override;     // its lookups, if any
 //   };
+#include "data/RegularFile.h"
 #include "data/Table.h"
 #include "platform/SafeWrite.h"
 
@@ -68,6 +69,10 @@ public:
     virtual Table* getTableByTag(const QString& tag);
     // Reads the file (a name in the class's folder, or a full path) into the tables.
     virtual bool openWithFileName(const QString& name, bool isFullPath);
+    // Reads the regular file open at `fd` (from its start; the descriptor's position never
+    // moves) into the tables, as openWithFileName reads a file; `shownName` is what the
+    // log names. Nothing is remembered to save to.
+    bool openFromDescriptor(int fd, const QString& shownName);
     // How many records the last open refused (malformed lines left out of the tables).
     qsizetype refusedRecords() const { return m_refused; }
     // Before the first save over a file that was opened with refused records, the file
@@ -147,6 +152,7 @@ private:
     };
 
     QString operationName(const char* operation) const;
+    bool openFrom(const QString& path, const std::function<StdioFile()>& open, bool isPath);
     // The text encoded piece by piece (folded first for a reference database); the
     // counts of characters written as "?" and of values' TABs, CRs, LFs and NULs
     // written as spaces.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,69 @@ StdioFile openRegularFileForReading(const QString& path)
         return nullptr;
     }
     // Data files are read whole with one read: a stream buffer would only be copied through.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return StdioFile(file);
+}
+
+namespace {
+
+struct DescriptorCookie {
+    int fd;
+    off64_t at = 0;
+};
+
+ssize_t readCookie(void* cookie, char* buffer, size_t size)
+{
+    auto* c = static_cast<DescriptorCookie*>(cookie);
+    ssize_t n = 0;
+    do
+        n = ::pread(c->fd, buffer, size, c->at);
+    while (n < 0 && errno == EINTR);
+    if (n > 0)
+        c->at += n;
+    return n;
+}
+
+int seekCookie(void* cookie, off64_t* offset, int whence)
+{
+    auto* c = static_cast<DescriptorCookie*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = c->at;
+    } else if (whence == SEEK_END) {
+        struct stat info {};
+        if (::fstat(c->fd, &info) != 0)
+            return -1;
+        base = info.st_size;
+    }
+    if (*offset < -base) {
+        errno = EINVAL;
+        return -1;
+    }
+    c->at = base + *offset;
+    *offset = c->at;
+    return 0;
+}
+
+int closeCookie(void* cookie)
+{
+    delete static_cast<DescriptorCookie*>(cookie);
+    return 0;
+}
+
+} // namespace
+
+StdioFile openDescriptorForReading(int fd)
+{
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    auto* cookie = new DescriptorCookie{fd};
+    std::FILE* file = ::fopencookie(cookie, "rb", cookie_io_functions_t{readCookie, nullptr, seekCookie, closeCookie});
+    if (file == nullptr) {
+        delete cookie;
+        return nullptr;
+    }
     std::setvbuf(file, nullptr, _IONBF, 0);
     return StdioFile(file);
 }

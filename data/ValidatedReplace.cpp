@@ -33,27 +33,27 @@ std::optional<DataFileKind> dataFileKindForName(const QString& fileName)
 namespace {
 
 template <typename DataFile>
-bool opensAs(const QString& path)
+bool opensAs(int fd, const QString& shownName)
 {
     DataFile f;
-    return f.openWithFileName(path, true);
+    return f.openFromDescriptor(fd, shownName);
 }
 
 } // namespace
 
-bool isValidDataFile(const QString& path, DataFileKind kind)
+bool isValidDataFile(int fd, const QString& shownName, DataFileKind kind)
 {
     switch (kind) {
     case DataFileKind::CheckList:
-        return opensAs<FileCheckList>(path);
+        return opensAs<FileCheckList>(fd, shownName);
     case DataFileKind::UserCheckList:
-        return opensAs<FileUserCheckList>(path);
+        return opensAs<FileUserCheckList>(fd, shownName);
     case DataFileKind::FontList:
-        return opensAs<FileFontList>(path);
+        return opensAs<FileFontList>(fd, shownName);
     case DataFileKind::Filter:
-        return opensAs<FileFilter>(path);
+        return opensAs<FileFilter>(fd, shownName);
     case DataFileKind::Package:
-        return opensAs<FilePackage>(path);
+        return opensAs<FilePackage>(fd, shownName);
     }
     return false;
 }
@@ -87,8 +87,9 @@ bool replaceDataFileValidated(const QString& requested, const QByteArray& body, 
         return failed(QStringLiteral("cannot create a temporary file"));
     if (!out.write(body))
         return failed(QStringLiteral("cannot write %1 bytes").arg(body.size()));
-    // Checked in place, before it can take the name.
-    if (!isValidDataFile(out.tempPath(), kind)) {
+    // Checked in place, through the open file (which may have no name), before it can
+    // take the name.
+    if (!isValidDataFile(out.handle(), requested, kind)) {
         out.cancel();
         return refuse(reason, requested, QStringLiteral("%1 bytes are not a file of this kind").arg(body.size()));
     }

@@ -17,8 +17,9 @@ enum class DataFileKind { CheckList, UserCheckList, FontList, Filter, Package };
 // "package.dat"); nothing for any other name.
 std::optional<DataFileKind> dataFileKindForName(const QString& fileName);
 
-// Opens `path` with the class of `kind`; true when it reads as such a file.
-bool isValidDataFile(const QString& path, DataFileKind kind);
+// Reads the file open at `fd` with the class of `kind`; true when it reads as such a
+// file. `shownName` is the name the log gives it.
+bool isValidDataFile(int fd, const QString& shownName, DataFileKind kind);
 
 // Answers true when `target` now holds `body`. On false `reason` (optional) says why
 // (for the log; it never holds the body).

@@ -6,16 +6,17 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
+#include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -34,17 +35,6 @@ SafeWriteLimits limits()
     QMutexLocker lock(&g_hookMutex);
     return g_limits;
 }
-
-// Leftovers are files of the writer's pattern older than this process: a writer still
-// at work in another process keeps touching its file.
-const struct timespec g_processStart = [] {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}();
-
-QMutex g_sweptMutex;
-QSet<QPair<quint64, quint64>> g_swept; // folders (device, inode) looked through already
 
 void runHook(SafeWriteStep step)
 {
@@ -105,46 +95,61 @@ FileIdentity identityOf(const struct stat& st)
     return id;
 }
 
-// ".<name>.<random>.tmp", the random part in base 36 (at most 13 digits for 64 bits).
-bool isTempName(std::string_view name)
+// A temporary file is named ".<target><mark><13 base-36 digits>.tmp". The mark follows
+// the target's whole name; a name too long for that is cut and followed by a hash of
+// the whole name and another mark, so a cut name never stands for another target.
+constexpr std::string_view kMark = ".~kv";
+constexpr std::string_view kCutMark = ".~kw";
+constexpr std::string_view kSuffix = ".tmp";
+constexpr qsizetype kDigits = 13; // 64 bits in base 36
+constexpr qsizetype kNameMax = 255;
+
+QByteArray base36(quint64 value)
 {
-    constexpr std::string_view suffix = ".tmp";
-    if (name.size() < 2 + suffix.size() + 2 || name.front() != '.' || !name.ends_with(suffix))
+    return QByteArray::number(value, 36).rightJustified(kDigits, '0');
+}
+
+// The start of every temporary file's name for the target `name`.
+QByteArray tempPrefix(const QByteArray& name)
+{
+    const qsizetype fixed = 1 + qsizetype(kMark.size()) + kDigits + qsizetype(kSuffix.size());
+    if (name.size() + fixed <= kNameMax)
+        return '.' + name + QByteArray(kMark.data(), kMark.size());
+    qsizetype keep = kNameMax - fixed - kDigits;
+    while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80) // never half a character
+        --keep;
+    quint64 hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : name) {
+        hash ^= uchar(c);
+        hash *= 1099511628211ull;
+    }
+    return '.' + name.left(keep) + base36(hash) + QByteArray(kCutMark.data(), kCutMark.size());
+}
+
+bool isTempNameOf(std::string_view name, const QByteArray& prefix)
+{
+    const std::string_view start(prefix.constData(), std::size_t(prefix.size()));
+    if (name.size() != start.size() + std::size_t(kDigits) + kSuffix.size() || !name.starts_with(start)
+        || !name.ends_with(kSuffix))
         return false;
-    const std::string_view body = name.substr(1, name.size() - 1 - suffix.size());
-    const std::size_t dot = body.rfind('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return false;
-    const std::string_view random = body.substr(dot + 1);
-    if (random.empty() || random.size() > 13)
-        return false;
-    for (const char c : random) {
+    for (const char c : name.substr(start.size(), std::size_t(kDigits))) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
             return false;
     }
     return true;
 }
 
-bool olderThanProcess(const struct timespec& t)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return t.tv_sec < g_processStart.tv_sec
-        || (t.tv_sec == g_processStart.tv_sec && t.tv_nsec < g_processStart.tv_nsec);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the temporary files a killed writer left in the folder, once per folder and
-// process: files of the writer's own pattern, alone (one link), older than this process.
-void sweepLeftovers(int dirFd)
+// Removes the temporary files of the target that writers killed at work left in the
+// folder: of its mark and target only, the effective user's, plain, alone (one link),
+// and not locked, since a live writer holds the lock on its file from its creation to
+// its end. Whatever is in doubt stays.
+void sweepLeftovers(int dirFd, const QByteArray& prefix)
 {
-    struct stat folder {};
-    if (::fstat(dirFd, &folder) != 0)
-        return;
-    {
-        QMutexLocker lock(&g_sweptMutex);
-        const QPair<quint64, quint64> key(quint64(folder.st_dev), quint64(folder.st_ino));
-        if (g_swept.contains(key))
-            return;
-        g_swept.insert(key);
-    }
     const int listingFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listingFd < 0)
         return;
@@ -155,17 +160,75 @@ void sweepLeftovers(int dirFd)
     }
     std::vector<QByteArray> names;
     while (const struct dirent* e = ::readdir(listing)) {
-        if (isTempName(e->d_name))
+        if (isTempNameOf(e->d_name, prefix))
             names.emplace_back(e->d_name);
     }
     ::closedir(listing);
+    const uid_t me = ::geteuid();
+    const auto removable = [me](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == me; };
     for (const QByteArray& name : names) {
-        struct stat st {};
-        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && st.st_nlink == 1 && olderThanProcess(st.st_mtim))
+        struct stat seen {};
+        if (::fstatat(dirFd, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !removable(seen))
+            continue;
+        // Opened without waiting (whatever may have been put at the name since) to take
+        // its lock; a file that cannot be opened or locked is left.
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        UniqueFd file(::openat(dirFd, name.constData(), O_RDONLY | flags));
+        if (!file.isValid() && errno == EACCES)
+            file = UniqueFd(::openat(dirFd, name.constData(), O_WRONLY | flags));
+        struct stat held {};
+        if (!file.isValid() || ::fstat(file.get(), &held) != 0 || !sameFile(held, seen) || !removable(held))
+            continue;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat now {};
+        if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, held))
             (void)::unlinkat(dirFd, name.constData(), 0);
     }
 }
+
+// The lock every writer of this program takes on the folder for a commit, from the last
+// look at the name to the rename. Where the folder was opened by path only or its file
+// system has no such lock, there is none to take: the commit goes on as it would.
+class CommitLock {
+public:
+    CommitLock() = default;
+    ~CommitLock() { release(); }
+    CommitLock(const CommitLock&) = delete;
+    CommitLock& operator=(const CommitLock&) = delete;
+
+    // False when another writer held it for longer than any commit lasts.
+    bool take(int dirFd, int waitMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        bool told = false;
+        for (int pause = 1;;) {
+            if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+                m_fd = dirFd;
+                return true;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return true;
+            if (!std::exchange(told, true))
+                runHook(SafeWriteStep::CommitWaits);
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            pause = std::min(pause * 2, 16);
+        }
+    }
+    void release()
+    {
+        if (m_fd >= 0)
+            (void)::flock(m_fd, LOCK_UN);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // Answers of a file system that has no hard links (FAT, exFAT) or no such call.
 bool linksUnsupported(int error)
@@ -402,10 +465,10 @@ bool SafeWrite::open()
             return fail(Outcome::NotTheSame, QStringLiteral("its folder is no longer the one it was read from"));
     }
     runHook(SafeWriteStep::FolderOpened);
+    // Also before a write that finds its name taken: the next try of that name cleans up.
+    sweepLeftovers(m_dir.get(), tempPrefix(encodeNativeName(m_name)));
     if (!checkEntry(false))
         return false;
-
-    sweepLeftovers(m_dir.get());
     if (!createTemp())
         return false;
     // Owner and mode before the first byte: a private file is never readable by others.
@@ -422,36 +485,56 @@ bool SafeWrite::open()
 
 QByteArray SafeWrite::freshTempName() const
 {
-    return '.' + encodeNativeName(m_name).left(120) + '.'
-        + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+    return tempPrefix(encodeNativeName(m_name)) + base36(QRandomGenerator::global()->generate64())
+        + QByteArray(kSuffix.data(), kSuffix.size());
+}
+
+int SafeWrite::createNamedTemp(int mode, UniqueFd& fd, QByteArray& name) const
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = freshTempName();
+        // Created, never opened through whatever may be there.
+        UniqueFd file(::openat(m_dir.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                               mode));
+        if (!file.isValid()) {
+            if (errno == EEXIST)
+                continue;
+            const int error = errno;
+            name.clear();
+            return error;
+        }
+        // Locked for its life. Another process's clean-up that came between the creation
+        // and the lock takes it for a dead writer's and removes it: then another name.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        struct stat mine {};
+        struct stat entry {};
+        if (::fstat(file.get(), &mine) != 0 || ::fstatat(m_dir.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+            || !sameFile(mine, entry))
+            continue;
+        fd = std::move(file);
+        return 0;
+    }
+    name.clear();
+    return EEXIST;
 }
 
 bool SafeWrite::createTemp()
 {
     const int createMode = m_fixedMode >= 0 ? m_fixedMode : 0666;
-    // Unnamed until the commit: a writer killed before it leaves nothing behind.
+    // Unnamed until the commit: a writer killed before it leaves nothing behind. Locked
+    // all the same, for the moment it is named at the commit.
     if (!limits().noUnnamedFiles) {
         m_temp = UniqueFd(::openat(m_dir.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, createMode));
         if (m_temp.isValid()) {
+            (void)::flock(m_temp.get(), LOCK_EX | LOCK_NB);
             m_unnamed = true;
             return true;
         }
     }
-    // A fresh name of our own: created, never opened through whatever may be there.
-    for (int attempt = 0; attempt < 100 && !m_temp.isValid(); ++attempt) {
-        m_tempName = freshTempName();
-        m_temp = UniqueFd(::openat(m_dir.get(), m_tempName.constData(),
-                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, createMode));
-        if (!m_temp.isValid() && errno != EEXIST) {
-            const int error = errno;
-            m_tempName.clear();
-            return failErrno("no temporary file", error);
-        }
-    }
-    if (!m_temp.isValid()) {
-        m_tempName.clear();
-        return fail(Outcome::Failed, QStringLiteral("no free temporary name"));
-    }
+    if (const int error = createNamedTemp(createMode, m_temp, m_tempName))
+        return error == EEXIST ? fail(Outcome::Failed, QStringLiteral("no free temporary name"))
+                               : failErrno("no temporary file", error);
     return true;
 }
 
@@ -467,24 +550,23 @@ int SafeWrite::linkIn(const QByteArray& name)
     if (errno != ENOENT)
         return errno;
     // No /proc: the descriptor itself (needs the privilege to link any descriptor);
-    // without it the file is linked in as where there are no hard links (copied).
+    // without it the file is copied into a named temporary file.
     if (::linkat(m_temp.get(), "", m_dir.get(), name.constData(), AT_EMPTY_PATH) == 0)
         return 0;
     return errno == ENOENT ? EOPNOTSUPP : errno;
 }
 
-int SafeWrite::copyIn(const QByteArray& name)
+int SafeWrite::copyToNamed()
 {
     struct stat info {};
     if (::fstat(m_temp.get(), &info) != 0)
         return errno;
-    UniqueFd copy(::openat(m_dir.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                           0600));
-    if (!copy.isValid())
-        return errno;
+    UniqueFd copy;
+    QByteArray name;
+    if (const int error = createNamedTemp(0600, copy, name))
+        return error;
     const auto failed = [&](int error) {
-        copy = UniqueFd();
-        (void)::unlinkat(m_dir.get(), name.constData(), 0); // created here, so ours
+        (void)::unlinkat(m_dir.get(), name.constData(), 0); // created and locked here, so ours
         return error;
     };
     char buffer[1 << 16];
@@ -504,8 +586,8 @@ int SafeWrite::copyIn(const QByteArray& name)
         (void)::fchown(copy.get(), info.st_uid, info.st_gid);
     if (::fchmod(copy.get(), info.st_mode & 07777) != 0 || ::fsync(copy.get()) != 0)
         return failed(errno);
-    // The copy is the file from now on (what the commit records).
-    if (!m_unnamed)
+    // The copy is the file from now on.
+    if (!m_unnamed && !m_tempName.isEmpty())
         (void)::unlinkat(m_dir.get(), m_tempName.constData(), 0);
     m_tempName = name;
     m_unnamed = false;
@@ -513,67 +595,80 @@ int SafeWrite::copyIn(const QByteArray& name)
     return 0;
 }
 
-// A new entry only, never over one: a hard link where nothing is; without hard links
-// an exclusive rename, else a copy created exclusively.
-bool SafeWrite::commitExclusive(const QByteArray& name)
+// A new entry only, never over one: a hard link where nothing is; without hard links an
+// exclusive rename; without that either, a rename once the name was found free, both
+// under the commit lock.
+SafeWrite::Placed SafeWrite::commitExclusive(const QByteArray& name)
 {
+    const auto taken = [this] {
+        fail(Outcome::NameTaken, QStringLiteral("the name is taken"));
+        return Placed::Failed;
+    };
+    const auto failed = [this](const char* step, int error) {
+        failErrno(step, error);
+        return Placed::Failed;
+    };
     int error = linkIn(name);
     if (error == 0) {
         if (!m_unnamed)
             (void)::unlinkat(m_dir.get(), m_tempName.constData(), 0);
         m_tempName.clear();
-        return true;
+        return Placed::Done;
     }
     if (error == EEXIST)
-        return fail(Outcome::NameTaken, QStringLiteral("the name is taken"));
+        return taken();
     if (!linksUnsupported(error))
-        return failErrno("link", error);
-    if (!m_unnamed) {
-        error = limits().noExclusiveRename
-            ? EINVAL
-            : (::renameat2(m_dir.get(), m_tempName.constData(), m_dir.get(), name.constData(), RENAME_NOREPLACE) == 0
-                   ? 0
-                   : errno);
-        if (error == 0) {
-            m_tempName.clear();
-            return true;
-        }
-        if (error == EEXIST)
-            return fail(Outcome::NameTaken, QStringLiteral("the name is taken"));
-        if (!exclusiveRenameUnsupported(error))
-            return failErrno("rename", error);
-    }
-    error = copyIn(name);
+        return failed("link", error);
+    if (m_unnamed)
+        return Placed::NeedsName;
+    error = limits().noExclusiveRename
+        ? EINVAL
+        : (::renameat2(m_dir.get(), m_tempName.constData(), m_dir.get(), name.constData(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                                                : errno);
     if (error == EEXIST)
-        return fail(Outcome::NameTaken, QStringLiteral("the name is taken"));
-    if (error != 0)
-        return failErrno("copy", error);
+        return taken();
+    if (error != 0 && !exclusiveRenameUnsupported(error))
+        return failed("rename", error);
+    if (error != 0) {
+        struct stat entry {};
+        if (::fstatat(m_dir.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            return taken();
+        if (errno != ENOENT)
+            return failed("the name cannot be examined", errno);
+        if (::renameat(m_dir.get(), m_tempName.constData(), m_dir.get(), name.constData()) != 0)
+            return failed("rename", errno);
+    }
     m_tempName.clear();
-    return true;
+    return Placed::Done;
 }
 
 // A rename replaces the entry at the name, whatever it is, and never follows it. An
-// unnamed file gets a name of the writer's pattern for that step.
-bool SafeWrite::commitReplacing(const QByteArray& name)
+// unnamed file gets a name of the writer's own for that step (locked already).
+SafeWrite::Placed SafeWrite::commitReplacing(const QByteArray& name)
 {
     for (int attempt = 0; m_unnamed && attempt < 100; ++attempt) {
         const QByteArray aside = freshTempName();
-        int error = linkIn(aside);
+        const int error = linkIn(aside);
         if (error == 0) {
             m_tempName = aside;
             m_unnamed = false;
         } else if (linksUnsupported(error)) {
-            error = copyIn(aside);
+            return Placed::NeedsName;
+        } else if (error != EEXIST) {
+            failErrno("link", error);
+            return Placed::Failed;
         }
-        if (error != 0 && error != EEXIST)
-            return failErrno("link", error);
     }
-    if (m_unnamed)
-        return fail(Outcome::Failed, QStringLiteral("no free temporary name"));
-    if (::renameat(m_dir.get(), m_tempName.constData(), m_dir.get(), name.constData()) != 0)
-        return failErrno("rename", errno);
+    if (m_unnamed) {
+        fail(Outcome::Failed, QStringLiteral("no free temporary name"));
+        return Placed::Failed;
+    }
+    if (::renameat(m_dir.get(), m_tempName.constData(), m_dir.get(), name.constData()) != 0) {
+        failErrno("rename", errno);
+        return Placed::Failed;
+    }
     m_tempName.clear();
-    return true;
+    return Placed::Done;
 }
 
 QIODevice* SafeWrite::device()
@@ -587,15 +682,6 @@ QIODevice* SafeWrite::device()
             m_device.reset();
     }
     return m_device.get();
-}
-
-QString SafeWrite::tempPath() const
-{
-    if (!m_temp.isValid())
-        return QString();
-    if (m_unnamed)
-        return QStringLiteral("/proc/self/fd/%1").arg(m_temp.get());
-    return m_tempName.isEmpty() ? QString() : joined(m_folder, decodeNativeName(m_tempName));
 }
 
 bool SafeWrite::write(const char* data, qint64 size)
@@ -617,12 +703,27 @@ bool SafeWrite::commit()
         (void)::fchmod(m_temp.get(), mode_t(m_mode));
     if (::fsync(m_temp.get()) != 0)
         return failErrno("sync", errno);
-    if (!checkEntry(true))
-        return false;
-    runHook(SafeWriteStep::BeforeRename);
     const QByteArray name = encodeNativeName(m_name);
-    if (!(m_exclusive ? commitExclusive(name) : commitReplacing(name)))
-        return false;
+    for (bool hooked = false;;) {
+        // The last look at the name and the rename, with no other writer's in between.
+        CommitLock lock;
+        if (!lock.take(m_dir.get(), limits().commitWaitMs))
+            return fail(Outcome::Failed, QStringLiteral("another writer holds the folder"));
+        if (!checkEntry(true))
+            return false;
+        if (!std::exchange(hooked, true))
+            runHook(SafeWriteStep::BeforeRename);
+        const Placed placed = m_exclusive ? commitExclusive(name) : commitReplacing(name);
+        if (placed == Placed::Done)
+            break;
+        if (placed == Placed::Failed)
+            return false;
+        // The unnamed file cannot be given a name: it is copied into a named one, outside
+        // the lock, and looked at once more.
+        lock.release();
+        if (const int error = copyToNamed())
+            return failErrno("copy", error);
+    }
     // The rename itself lasts only once the folder is on disk (a folder opened by path
     // only cannot be synced; the rename stands all the same).
     (void)::fsync(m_dir.get());

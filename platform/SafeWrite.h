@@ -7,10 +7,20 @@
 // the old file stays as it was.
 //
 // The new file has no name until the commit where the file system offers unnamed
-// files (O_TMPFILE), so a writer killed at any moment leaves nothing behind; elsewhere
-// it is named ".<name>.<random>.tmp", and such files left by a writer that was killed
-// are removed by a later process's first write into that folder. An exclusive commit
-// never replaces an entry, also where there are no hard links.
+// files (O_TMPFILE); elsewhere it is named ".<name>.~kv<random>.tmp" (a name too long
+// for that is cut and carries a hash of the whole). Either way the writer holds a lock
+// (flock) on it for its whole life. Before it writes a target, a writer removes what
+// writers of that same target killed at work left: files of that mark and target only,
+// the effective user's, plain, with one link, whose lock it can take without waiting,
+// and still the same file when it unlinks it. No other file is ever removed, whatever
+// its name.
+//
+// A commit holds a lock on the folder (flock) shared by every writer of this program,
+// from the last look at the name through the rename, so two processes never both
+// commit over the same file they read. A commit that must not replace an entry makes a
+// hard link, else an exclusive rename, else, under that lock, a rename once the name
+// was found free; a file that cannot be named is first copied into a named temporary
+// file, so nothing appears at the name before it is whole.
 //
 // A document's own file is written where it was when it was read (`DocumentOrigin`):
 // its folder, opened by its resolved path, must still be the same folder, and the file
@@ -76,7 +86,9 @@ enum class FileAtName {
 FileAtName fileAtName(const DocumentOrigin& origin, FileIdentity* now = nullptr);
 
 // The steps a test may act between, to swap names or folders at the worst moment.
-enum class SafeWriteStep { FolderOpened, TempCreated, BeforeRename };
+// CommitWaits: the commit found another writer's lock on the folder (once a commit).
+// BeforeRename: the commit lock is held and the name was looked at for the last time.
+enum class SafeWriteStep { FolderOpened, TempCreated, CommitWaits, BeforeRename };
 using SafeWriteHook = std::function<void(SafeWriteStep step)>;
 // Installs a hook run between the steps of every write (tests only); empty: none.
 void setSafeWriteHook(SafeWriteHook hook);
@@ -86,6 +98,7 @@ struct SafeWriteLimits {
     bool noUnnamedFiles = false;     // O_TMPFILE refused
     bool noHardLinks = false;        // linkat refused with EPERM (FAT, exFAT)
     bool noExclusiveRename = false;  // renameat2(RENAME_NOREPLACE) refused with EINVAL
+    int commitWaitMs = 10000;        // how long a commit waits for another writer's lock
 };
 void setSafeWriteLimitsForTesting(const SafeWriteLimits& limits);
 
@@ -115,13 +128,12 @@ public:
     void setExclusive(bool exclusive) { m_exclusive = exclusive; }
 
     bool open();
+    // The temporary file, open for reading and writing: a reader that checks it before
+    // the commit reads it here (with pread, or a position of its own).
     int handle() const { return m_temp.get(); }
     // The temporary file as a device for streamed writers (unbuffered); a write that
     // fails or comes short fails the whole write, so the commit refuses.
     QIODevice* device();
-    // A path that reads the temporary file, for a reader that checks it before it is
-    // committed (for an unnamed file, its descriptor's entry in /proc; this process only).
-    QString tempPath() const;
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     bool commit();
@@ -138,14 +150,17 @@ private:
     bool failErrno(const char* step, int error);
     bool checkEntry(bool beforeRename);
     bool createTemp();
+    // A new named temporary file of the writer's own, locked; 0 or an errno value.
+    int createNamedTemp(int mode, UniqueFd& fd, QByteArray& name) const;
     // Gives the temporary file the name `name`, only where nothing is; an errno value.
     int linkIn(const QByteArray& name);
-    // A fresh name of the writer's own pattern for the temporary file.
+    // A fresh name of the writer's own for the temporary file.
     QByteArray freshTempName() const;
-    // Copies the temporary file to a new entry `name` (created exclusively).
-    int copyIn(const QByteArray& name);
-    bool commitExclusive(const QByteArray& name);
-    bool commitReplacing(const QByteArray& name);
+    // Copies the temporary file into a new named temporary file, which takes its place.
+    int copyToNamed();
+    enum class Placed { Done, Failed, NeedsName };
+    Placed commitExclusive(const QByteArray& name);
+    Placed commitReplacing(const QByteArray& name);
 
     const char* m_writer;
     QString m_folder;

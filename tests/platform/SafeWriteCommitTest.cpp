@@ -1,8 +1,10 @@
-// What the writer leaves on disk when it is killed, when the file system lacks hard
-// links, when the disk fills under a streamed write and when a file carries set-user
-// or set-group bits. A killed writer runs in a child process killed from the step hook;
+// What the writer leaves on disk when it is killed, what it removes beside a file it
+// writes, how it meets another process's write, when the file system lacks hard links,
+// when the disk fills under a streamed write and when a file carries set-user or
+// set-group bits. A killed writer runs in a child process killed from the step hook;
 // a file system without unnamed files or hard links is the writer's test limits.
 #include "platform/SafeWrite.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/Fixtures.h"
 
@@ -13,7 +15,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,53 +109,168 @@ TEST_F(SafeWriteCommit, ASaveKilledBeforeItsCommitLeavesOnlyTheOldFile)
     }
 }
 
-// Where the file system has no unnamed files, a killed writer leaves its named file;
-// the next write into that folder by a later process removes it, and only that.
-TEST_F(SafeWriteCommit, AKilledWritersNamedLeftoverGoesWithTheNextWriteIntoItsFolder)
+// What a write may remove beside its target: only a temporary file that a writer of that
+// very target left when it was killed (where the file system has no unnamed files).
+// A person's files of any name, age or owner, another target's leftover, a file of the
+// writer's own name that is linked twice, a link, a FIFO, a folder, another user's, and
+// one a live writer holds (its lock, here taken by another process) all stay.
+TEST_F(SafeWriteCommit, AWriteRemovesOnlyADeadWritersOwnTemporaryOfItsTarget)
 {
+    const bool root = ::geteuid() == 0;
     for (const bool unnamedNow : {true, false}) {
         SCOPED_TRACE(unnamedNow ? "next write unnamed" : "next write named too");
         const QString where = folder(unnamedNow ? QStringLiteral("sweep-unnamed") : QStringLiteral("sweep-named"));
         const QString path = where + QStringLiteral("/big.rst");
         ASSERT_TRUE(fixtures::putFile(path, "old"));
-        {
+        const auto leftBy = [&](const QString& target) {
+            const QStringList before = entriesOf(where);
             ScopedLimits noUnnamed({.noUnnamedFiles = true});
-            ASSERT_TRUE(writeKilledAt(path, QByteArray(1 << 20, 'x'), SafeWriteStep::BeforeRename));
-        }
-        QStringList leftovers = entriesOf(where);
-        leftovers.removeOne(QStringLiteral("big.rst"));
-        ASSERT_EQ(leftovers.size(), 1) << "the named road was taken";
-        const QString leftover = where + u'/' + leftovers.first();
-        ageFile(leftover);
-        // Beside it: what is not the writer's own, or not from an earlier process.
-        const QStringList kept = {
-            QStringLiteral(".big.rst.fresh1.tmp"),  // the pattern, but newer than this process
-            QStringLiteral(".notes.tmp"),           // no random part
-            QStringLiteral(".big.rst.Upper.tmp"),   // not base 36
-            QStringLiteral("big.rst.abc.tmp"),      // no leading dot
-            QStringLiteral(".linked.abc.tmp"),      // the pattern with a second link
-            QStringLiteral(".link.abc.tmp"),        // a link of the pattern
-            QStringLiteral("hardlink-of-linked"),
+            EXPECT_TRUE(writeKilledAt(target, QByteArray(1 << 16, 'x'), SafeWriteStep::BeforeRename));
+            QStringList added = entriesOf(where);
+            for (const QString& e : before)
+                added.removeOne(e);
+            return added.size() == 1 ? added.first() : QString();
         };
-        ASSERT_TRUE(fixtures::putFile(where + QStringLiteral("/.big.rst.fresh1.tmp"), "live"));
-        for (const char* name : {".notes.tmp", ".big.rst.Upper.tmp", "big.rst.abc.tmp", ".linked.abc.tmp"}) {
-            ASSERT_TRUE(fixtures::putFile(where + u'/' + QLatin1String(name), "mine"));
-            ageFile(where + u'/' + QLatin1String(name));
+        const QString dead = leftBy(path);
+        const QString othersDead = leftBy(where + QStringLiteral("/other.rst"));
+        ASSERT_FALSE(dead.isEmpty()) << "the named road was taken";
+        ASSERT_FALSE(othersDead.isEmpty());
+        // Names the writer itself would give this target's temporary files.
+        const QString ownPrefix = dead.left(dead.size() - 17);
+        const auto own = [&](int n) { return ownPrefix + QStringLiteral("%1.tmp").arg(n, 13, 10, QLatin1Char('0')); };
+        const auto file = [&](const QString& name) {
+            ASSERT_TRUE(fixtures::putFile(where + u'/' + name, "someone's"));
+            ageFile(where + u'/' + name);
+        };
+        const auto othersFile = [&](const QString& name) {
+            file(name);
+            ASSERT_EQ(::chown(native(where + u'/' + name).constData(), 65534, 65534), 0);
+        };
+        struct Row {
+            QString name;
+            std::function<void(const QString&)> make;
+            bool rootOnly = false;
+        };
+        const Row rows[] = {
+            {QStringLiteral(".notes.old.tmp"), file},
+            {QStringLiteral(".report.draft.tmp"), file},
+            {QStringLiteral(".settings.v2.tmp"), file},
+            {QStringLiteral(".budget.xlsx.1.tmp"), file},
+            {QStringLiteral(".big.rst.k3j9x2.tmp"), file}, // the writer's earlier pattern for this target
+            {othersDead, [](const QString&) {}},            // a dead writer's, of another target
+            {QStringLiteral(".their-draft.k3j9.tmp"), othersFile, true},
+            {own(1), othersFile, true},                     // this target's, another user's
+            {own(2),
+             [&](const QString& name) {
+                 file(name);
+                 ASSERT_EQ(::link(native(where + u'/' + name).constData(), native(where + QStringLiteral("/hard")).constData()), 0);
+             }},
+            {QStringLiteral("hard"), [](const QString&) {}},
+            {own(3), [&](const QString& name) { ASSERT_EQ(::symlink("big.rst", native(where + u'/' + name).constData()), 0); }},
+            {own(4), [&](const QString& name) { ASSERT_EQ(::mkfifo(native(where + u'/' + name).constData(), 0600), 0); }},
+            {own(5), [&](const QString& name) { ASSERT_TRUE(QDir(where).mkdir(name)); }},
+            {own(6), file}, // held by a live writer: locked below
+        };
+        QStringList expected = {QStringLiteral("big.rst")};
+        for (const Row& row : rows) {
+            if (row.rootOnly && !root)
+                continue; // only root can give a file to another user
+            row.make(row.name);
+            expected << row.name;
         }
-        ASSERT_EQ(::link(native(where + QStringLiteral("/.linked.abc.tmp")).constData(),
-                         native(where + QStringLiteral("/hardlink-of-linked")).constData()),
-                  0);
-        ASSERT_EQ(::symlink("big.rst", native(where + QStringLiteral("/.link.abc.tmp")).constData()), 0);
-        ageFile(where + QStringLiteral("/.link.abc.tmp"));
+        // A live writer in another process holds its file's lock.
+        testsupport::PipeSignal locked;
+        testsupport::PipeSignal release;
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = ::open(native(where + u'/' + own(6)).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(1);
+            locked.send();
+            ::_exit(release.wait() ? 0 : 2);
+        }
+        ASSERT_TRUE(locked.wait());
 
         ScopedLimits roads({.noUnnamedFiles = !unnamedNow});
-        ASSERT_TRUE(platform::writeFileSafely(where + QStringLiteral("/other.txt"), "next", "next"));
-        QStringList expected = kept;
-        expected << QStringLiteral("big.rst") << QStringLiteral("other.txt");
+        // A write of another target into the folder removes nothing.
+        ASSERT_TRUE(platform::writeFileSafely(where + QStringLiteral("/notes.txt"), "next", "next"));
+        EXPECT_TRUE(entriesOf(where).contains(dead)) << "only a write of its own target removes it";
+        ASSERT_TRUE(platform::writeFileSafely(path, "new", "next"));
+        release.send();
+        EXPECT_EQ(testsupport::exitCodeOf(holder), 0);
+        expected << QStringLiteral("notes.txt");
         expected.sort();
-        EXPECT_EQ(entriesOf(where), expected);
-        EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old"));
+        EXPECT_EQ(entriesOf(where).join(u' ').toStdString(), expected.join(u' ').toStdString());
+        EXPECT_EQ(fixtures::bytesOf(path), QByteArray("new"));
+        EXPECT_EQ(fixtures::bytesOf(where + u'/' + own(6)), QByteArray("someone's"));
     }
+}
+
+// Where the file system has no unnamed files, another process writing the same target
+// while a first writer is at work never takes the first one's file for a leftover.
+TEST_F(SafeWriteCommit, ALiveWritersNamedFileOutlivesAnotherProcesssWriteOfItsTarget)
+{
+    const QString where = folder(QStringLiteral("live"));
+    const QString path = where + QStringLiteral("/big.rst");
+    ASSERT_TRUE(fixtures::putFile(path, "old"));
+    ScopedLimits named({.noUnnamedFiles = true});
+    for (const SafeWriteStep held : {SafeWriteStep::TempCreated, SafeWriteStep::BeforeRename}) {
+        SCOPED_TRACE(int(held));
+        testsupport::PipeSignal at;
+        testsupport::PipeSignal go;
+        const pid_t first = ::fork();
+        ASSERT_GE(first, 0);
+        if (first == 0) {
+            platform::setSafeWriteHook([&](SafeWriteStep step) {
+                if (step == held) {
+                    at.send();
+                    (void)go.wait();
+                }
+            });
+            ::_exit(platform::writeFileSafely(path, "first", "first") ? 0 : 1);
+        }
+        ASSERT_TRUE(at.wait());
+        // At TempCreated the first writer holds no commit lock: the second one writes. At
+        // BeforeRename it holds it: the second one waits for it, so let it go on then.
+        platform::setSafeWriteHook([&](SafeWriteStep step) {
+            if (step == SafeWriteStep::CommitWaits)
+                go.send();
+        });
+        const bool second = platform::writeFileSafely(path, "second", "second");
+        platform::setSafeWriteHook({});
+        go.send();
+        EXPECT_EQ(testsupport::exitCodeOf(first), 0) << "the first writer's file was taken away";
+        EXPECT_TRUE(second);
+        EXPECT_EQ(fixtures::bytesOf(path), held == SafeWriteStep::TempCreated ? QByteArray("first") : QByteArray("second"));
+        EXPECT_EQ(entriesOf(where), QStringList{QStringLiteral("big.rst")});
+    }
+}
+
+// A commit waits for another writer's commit, never for ever: a folder locked by a
+// process that does not let go fails the write, and the old file stays.
+TEST_F(SafeWriteCommit, ACommitWaitsForAnotherWritersLockOnlySoLong)
+{
+    const QString where = folder(QStringLiteral("locked"));
+    const QString path = where + QStringLiteral("/export.xls");
+    ASSERT_TRUE(fixtures::putFile(path, "old"));
+    const int held = ::open(native(where).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int waits = 0;
+    platform::setSafeWriteHook([&](SafeWriteStep step) { waits += step == SafeWriteStep::CommitWaits; });
+    ScopedLimits shortWait({.commitWaitMs = 50});
+    SafeWrite out(path, "export");
+    ASSERT_TRUE(out.open());
+    ASSERT_TRUE(out.write(QByteArray("new")));
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(out.outcome(), SafeWrite::Outcome::Failed);
+    EXPECT_EQ(waits, 1);
+    ::close(held);
+    EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old"));
+    EXPECT_EQ(entriesOf(where), QStringList{QStringLiteral("export.xls")});
+    // Let go: the next write goes through.
+    EXPECT_TRUE(platform::writeFileSafely(path, "new", "export"));
 }
 
 // On FAT or exFAT linkat answers EPERM: the exclusive commit still makes a new entry
