@@ -1,8 +1,10 @@
 // A document opened from a plain file writes over that file only while it is the one
 // it read or last wrote: another console's save, a file put or hard-linked at the name
-// or a change in place is never replaced unasked. Whoever asks (the console) takes the
-// file found at the name as the one to replace; a file that is gone has nothing to lose.
+// or a change in place is never replaced unasked, also when another process saves it at
+// the same moment. Whoever asks (the console) takes the file found at the name as the
+// one to replace; a file that is gone has nothing to lose.
 #include "SampleFile.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -138,4 +140,100 @@ TEST(OwnFileIdentity, ADocumentOpenedThroughALinkIsRefusedWhenItsFileChanged)
     ASSERT_TRUE(fixtures::putFile(real, bytes));
     EXPECT_FALSE(doc->save());
     EXPECT_EQ(fixtures::bytesOf(real), bytes);
+}
+
+// Two consoles save one document at one moment. The first one stops right after its
+// last look at the name, holding the commit lock, while the second one saves: the
+// second one waits, then finds the first one's file at the name and asks; it never
+// writes over it.
+TEST(OwnFileIdentity, ASaveWaitsForAnotherProcesssCommitAndThenAsks)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("result.hrf"));
+    ASSERT_TRUE(saveSample(path, "first"));
+    auto mine = openedWithChange(path);
+    testsupport::PipeSignal at;
+    testsupport::PipeSignal go;
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        auto theirs = openedWithChange(path);
+        theirs->m_pList.add(QStringList{"theirs", "3", "-"});
+        platform::setSafeWriteHook([&](platform::SafeWriteStep step) {
+            if (step == platform::SafeWriteStep::BeforeRename) {
+                at.send();
+                (void)go.wait();
+            }
+        });
+        ::_exit(theirs->save() ? 0 : 1);
+    }
+    ASSERT_TRUE(at.wait());
+    // The other one goes on once this save waits for it; a save that did not wait lets
+    // it rename first, as one a few milliseconds ahead would.
+    int theirs = -2;
+    platform::setSafeWriteHook([&](platform::SafeWriteStep step) {
+        if (theirs != -2)
+            return;
+        if (step == platform::SafeWriteStep::CommitWaits) {
+            theirs = -1;
+            go.send();
+        } else if (step == platform::SafeWriteStep::BeforeRename) {
+            go.send();
+            theirs = testsupport::exitCodeOf(other);
+        }
+    });
+    const bool saved = mine->save();
+    platform::setSafeWriteHook({});
+    if (theirs < 0) {
+        go.send();
+        theirs = testsupport::exitCodeOf(other);
+    }
+    EXPECT_EQ(theirs, 0);
+    EXPECT_FALSE(saved) << "both saves wrote: the other one's is lost unasked";
+    EXPECT_EQ(platform::fileAtName(mine->saveGuard().knownOrigin), FileAtName::Another) << "the question is asked";
+    SampleFile reread(dir.path());
+    ASSERT_TRUE(reread.openWithFileName(path, true));
+    EXPECT_EQ(reread.m_pList.getCount(), 3u) << "the other one's save stands";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("result.hrf")});
+}
+
+// The same without any hook, round after round: two processes that read one file save
+// it at once, and exactly one of them writes.
+TEST(OwnFileIdentity, OfTwoProcessesSavingOneDocumentAtOnceExactlyOneWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("result.hrf"));
+    int bothWrote = 0;
+    int neitherWrote = 0;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(saveSample(path, "first"));
+        testsupport::PipeSignal ready;
+        testsupport::PipeSignal start;
+        pid_t savers[2] = {};
+        for (pid_t& saver : savers) {
+            saver = ::fork();
+            ASSERT_GE(saver, 0);
+            if (saver == 0) {
+                auto doc = openedWithChange(path);
+                ready.send();
+                ::_exit(start.wait() && doc->save() ? 0 : 1);
+            }
+        }
+        ASSERT_TRUE(ready.wait());
+        ASSERT_TRUE(ready.wait());
+        start.send();
+        start.send();
+        int wrote = 0;
+        for (const pid_t saver : savers)
+            wrote += testsupport::exitCodeOf(saver) == 0 ? 1 : 0;
+        bothWrote += wrote == 2 ? 1 : 0;
+        neitherWrote += wrote == 0 ? 1 : 0;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("result.hrf")});
+    }
+    EXPECT_EQ(bothWrote, 0) << "rounds where both saves wrote, one lost unasked";
+    EXPECT_EQ(neitherWrote, 0);
 }

@@ -1,6 +1,7 @@
 // A file with malformed records opens with the rest; before the first save over it the
 // file as read is kept beside it as "<name>.orig", once, never overwritten and never
-// through a link, so the refused records are not destroyed by the save.
+// through a link, so the refused records are not destroyed by the save; a kill during
+// the save never leaves a copy cut short.
 #include "DataFileTestSupport.h"
 #include "SampleFile.h"
 #include "support/Fixtures.h"
@@ -8,9 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using datafile::readSectionText;
@@ -123,5 +128,82 @@ TEST(RefusedRecords, TheFileAsReadIsKeptWhereTheFileSystemHasNoHardLinks)
         EXPECT_EQ(fixtures::bytesOf(path + QStringLiteral(".orig2")), original);
         EXPECT_NE(fixtures::bytesOf(path), original);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file left";
+    }
+}
+
+// Where the file system has neither hard links nor exclusive renames (exFAT), a save
+// killed at any moment, mid-copy included, never leaves a copy that looks kept but is
+// cut short: every "<name>.orig*" there is the file as read, whole. What the kill left
+// goes with the next save of the same document.
+TEST(RefusedRecords, ASaveKilledAtAnyMomentLeavesNoCopyCutShort)
+{
+    QString big = QStringLiteral("#HEADER_START\n1\t2026\n#HEADER_END\n#LIST_START\nbroken line\n");
+    for (int i = 0; i < 60000; ++i)
+        big += QStringLiteral("row%1\t%1\t-\n").arg(i);
+    big += QStringLiteral("#LIST_END\n");
+    struct Kill {
+        const char* name;
+        platform::SafeWriteStep step;
+        int nth;       // the nth time the step comes: the copy's writer first, then the document's
+        bool cutShort; // the writes from then on are cut short by a kill (a file size limit)
+    };
+    const Kill kills[] = {
+        {"the copy's file just made", platform::SafeWriteStep::TempCreated, 2, false},
+        {"mid-copy", platform::SafeWriteStep::BeforeRename, 1, true},
+        {"the copy about to be placed", platform::SafeWriteStep::BeforeRename, 1, false},
+        {"the document about to be placed", platform::SafeWriteStep::BeforeRename, 2, false},
+    };
+    for (const bool unnamed : {true, false}) {
+        const platform::SafeWriteLimits road{.noUnnamedFiles = !unnamed, .noHardLinks = true, .noExclusiveRename = true};
+        for (const Kill& kill : kills) {
+            SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed: " : "named: ") << kill.name);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(QStringLiteral("pc.hrf"));
+            writeSectionText(path, big);
+            const QByteArray original = fixtures::bytesOf(path);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                platform::setSafeWriteLimitsForTesting(road);
+                int seen = 0;
+                platform::setSafeWriteHook([&](platform::SafeWriteStep step) {
+                    if (step != kill.step || ++seen != kill.nth)
+                        return;
+                    if (!kill.cutShort) {
+                        ::kill(::getpid(), SIGKILL);
+                        return;
+                    }
+                    std::signal(SIGXFSZ, SIG_DFL);
+                    struct rlimit half {};
+                    ::getrlimit(RLIMIT_FSIZE, &half);
+                    half.rlim_cur = rlim_t(original.size() / 2);
+                    ::setrlimit(RLIMIT_FSIZE, &half);
+                });
+                SampleFile doc(dir.path());
+                ::_exit(doc.openWithFileName(path, true) && doc.save() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "killed in the save";
+            EXPECT_EQ(fixtures::bytesOf(path), original);
+            const auto copiesAreWhole = [&] {
+                for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("pc.hrf.orig*")}, QDir::AllEntries))
+                    EXPECT_EQ(fixtures::bytesOf(dir.filePath(name)), original) << name.toStdString() << " is cut short";
+            };
+            copiesAreWhole();
+
+            platform::setSafeWriteLimitsForTesting(road);
+            SampleFile doc(dir.path());
+            ASSERT_TRUE(doc.openWithFileName(path, true));
+            const bool saved = doc.save();
+            platform::setSafeWriteLimitsForTesting({});
+            ASSERT_TRUE(saved);
+            copiesAreWhole();
+            EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".orig")));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression(QStringLiteral("^\\."))),
+                      QStringList())
+                << "what the kill left is gone";
+        }
     }
 }

@@ -2,10 +2,17 @@
 // the file's own class replaces it, whole and byte for byte; anything else, and any
 // failed write, leaves the old file exactly as it was and no temporary file behind.
 #include "data/ValidatedReplace.h"
+#include "platform/SafeWrite.h"
+#include "support/ChildProcess.h"
 #include "support/DownloadFixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace downloadfixture;
 
@@ -111,5 +118,73 @@ TEST(ValidatedReplace, FailedWriteIsAFailure)
             GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
         EXPECT_FALSE(replaceDataFileValidated(target, fresh, DataFileKind::CheckList));
         EXPECT_EQ(readAll(target), old);
+    }
+}
+
+namespace {
+
+// Puts the calling process (single-threaded: a child just forked) into a mount namespace
+// of its own, in a user namespace of its own where that is allowed, with an empty /proc.
+bool hideProc()
+{
+    const auto put = [](const char* file, const QByteArray& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray gid = QByteArray::number(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        // The same ids inside: the files written stay the user's.
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", uid + ' ' + uid + " 1")
+            || !put("/proc/self/gid_map", gid + ' ' + gid + " 1"))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    // Nothing done here reaches the rest of the system.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        return false;
+    return ::access("/proc/self/fd", F_OK) != 0;
+}
+
+} // namespace
+
+// Without /proc (a chroot, a sandbox, some containers) a download is still checked,
+// through the open file, and replaces the database; a body of another kind still does
+// not. Also where the unnamed file cannot be linked in and is copied.
+TEST(ValidatedReplace, AnUpdateIsCheckedAndPlacedWithoutProc)
+{
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+        Folder f;
+        const QString target = f.path("macfilterlist.dat");
+        const QByteArray old = validBody(DataFileKind::Filter, QStringLiteral("20200101000000"));
+        const QByteArray fresh = validBody(DataFileKind::Filter, QStringLiteral("20250101000000"));
+        ASSERT_TRUE(fixture::writeFile(target, old));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!hideProc())
+                ::_exit(77);
+            platform::setSafeWriteLimitsForTesting({.noHardLinks = !hardLinks});
+            if (replaceDataFileValidated(target, validBody(DataFileKind::CheckList), DataFileKind::Filter))
+                ::_exit(2);
+            if (readAll(target) != old)
+                ::_exit(3);
+            QString why;
+            ::_exit(replaceDataFileValidated(target, fresh, DataFileKind::Filter, &why) ? 0 : 4);
+        }
+        const int code = testsupport::exitCodeOf(child);
+        if (code == 77)
+            GTEST_SKIP() << "no mount namespace with an empty /proc can be made here";
+        EXPECT_NE(code, 2) << "a body of another kind replaced the database";
+        EXPECT_NE(code, 3) << "the old database changed";
+        EXPECT_EQ(code, 0) << "a valid update was refused";
+        EXPECT_EQ(readAll(target), fresh);
+        EXPECT_TRUE(hiddenEntries(f.dir.path()).isEmpty());
     }
 }

@@ -208,7 +208,8 @@ TEST_F(SafeWriteCommit, AWriteRemovesOnlyADeadWritersOwnTemporaryOfItsTarget)
 }
 
 // Where the file system has no unnamed files, another process writing the same target
-// while a first writer is at work never takes the first one's file for a leftover.
+// while a first writer is at work never takes the first one's file for a leftover,
+// however long ago its last byte was written.
 TEST_F(SafeWriteCommit, ALiveWritersNamedFileOutlivesAnotherProcesssWriteOfItsTarget)
 {
     const QString where = folder(QStringLiteral("live"));
@@ -231,6 +232,10 @@ TEST_F(SafeWriteCommit, ALiveWritersNamedFileOutlivesAnotherProcesssWriteOfItsTa
             ::_exit(platform::writeFileSafely(path, "first", "first") ? 0 : 1);
         }
         ASSERT_TRUE(at.wait());
+        // Its last byte written long before the second writer started (a slow stick).
+        const QStringList hidden = QDir(where).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(hidden.size(), 1);
+        ageFile(where + u'/' + hidden.first());
         // At TempCreated the first writer holds no commit lock: the second one writes. At
         // BeforeRename it holds it: the second one waits for it, so let it go on then.
         platform::setSafeWriteHook([&](SafeWriteStep step) {
