@@ -207,6 +207,33 @@ TEST_F(SafeWriteCommit, AWriteRemovesOnlyADeadWritersOwnTemporaryOfItsTarget)
     }
 }
 
+// A name too long to carry whole in a temporary file's name is cut: two long names alike
+// in their first bytes still never take each other's leftovers.
+TEST_F(SafeWriteCommit, ALongNamesLeftoverIsNeverTakenForAnotherLongNames)
+{
+    const QString where = folder(QStringLiteral("long"));
+    const QString stem = QString(78, QChar(0xAC00)); // 234 bytes in UTF-8
+    const QString one = where + u'/' + stem + QStringLiteral("-one.rst");
+    const QString two = where + u'/' + stem + QStringLiteral("-two.rst");
+    QStringList left;
+    for (const QString& path : {one, two}) {
+        ASSERT_TRUE(fixtures::putFile(path, "old"));
+        ScopedLimits named({.noUnnamedFiles = true});
+        ASSERT_TRUE(writeKilledAt(path, QByteArray(4096, 'x'), SafeWriteStep::BeforeRename));
+    }
+    const QStringList hidden = QDir(where).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(hidden.size(), 2);
+    for (const QString& name : hidden)
+        EXPECT_LE(native(name).size(), 255);
+    ASSERT_TRUE(platform::writeFileSafely(one, "new", "next"));
+    QStringList remaining = QDir(where).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(remaining.size(), 1) << "only the leftover of the name written goes";
+    ASSERT_TRUE(platform::writeFileSafely(two, "new", "next"));
+    EXPECT_TRUE(QDir(where).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(fixtures::bytesOf(one), QByteArray("new"));
+    EXPECT_EQ(fixtures::bytesOf(two), QByteArray("new"));
+}
+
 // Where the file system has no unnamed files, another process writing the same target
 // while a first writer is at work never takes the first one's file for a leftover,
 // however long ago its last byte was written.
