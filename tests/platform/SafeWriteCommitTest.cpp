@@ -109,6 +109,35 @@ TEST_F(SafeWriteCommit, ASaveKilledBeforeItsCommitLeavesOnlyTheOldFile)
     }
 }
 
+// Where the file system has no unnamed files, or neither those nor hard links nor
+// exclusive renames (exFAT), a killed save leaves the old file whole and at most its own
+// temporary file, which the next write of that file removes.
+TEST_F(SafeWriteCommit, ASaveKilledWithoutUnnamedFilesLeavesWhatItsNextWriteRemoves)
+{
+    const SafeWriteLimits roads[] = {
+        {.noUnnamedFiles = true},
+        {.noUnnamedFiles = true, .noHardLinks = true, .noExclusiveRename = true},
+        {.noHardLinks = true, .noExclusiveRename = true},
+    };
+    int n = 0;
+    for (std::size_t r = 0; r < std::size(roads); ++r) {
+        const SafeWriteLimits& road = roads[r];
+        for (SafeWriteStep step : {SafeWriteStep::TempCreated, SafeWriteStep::BeforeRename}) {
+            SCOPED_TRACE(testing::Message() << "road " << r << ", step " << int(step));
+            const QString where = folder(QStringLiteral("killed%1").arg(++n));
+            const QString path = where + QStringLiteral("/big.rst");
+            ASSERT_TRUE(fixtures::putFile(path, "old"));
+            ScopedLimits limits(road);
+            ASSERT_TRUE(writeKilledAt(path, QByteArray(1 << 20, 'x'), step));
+            EXPECT_EQ(fixtures::bytesOf(path), QByteArray("old"));
+            EXPECT_LE(entriesOf(where).size(), 2);
+            ASSERT_TRUE(platform::writeFileSafely(path, "next", "next"));
+            EXPECT_EQ(entriesOf(where), QStringList{QStringLiteral("big.rst")});
+            EXPECT_EQ(fixtures::bytesOf(path), QByteArray("next"));
+        }
+    }
+}
+
 // What a write may remove beside its target: only a temporary file that a writer of that
 // very target left when it was killed (where the file system has no unnamed files).
 // A person's files of any name, age or owner, another target's leftover, a file of the
