@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <system_error>
 #include <thread>
 
 namespace platform {
