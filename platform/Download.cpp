@@ -167,7 +167,6 @@ void DownloadCancel::detach()
     m_abort = nullptr;
 }
 
-
 // ---- Download ----------------------------------------------------------------------------
 
 QString timedOutText()
@@ -230,7 +229,6 @@ void Download::start(const DownloadRequest& request)
         failLater(*failure);
     }
 }
-
 
 // Reported from the event loop, as every other end is.
 void Download::failLater(const DownloadResult& result)
