@@ -625,6 +625,7 @@ TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
     endlessKept.announceClose = false;
     secure.script("/down", {moved(302, landed)});
     first.script("/loop", {moved(301, "/loop")});
+    first.script("/final", {Reply::ok("landed", "db.dat")});
     first.script("/up", {moved(302, (secure.baseUrl() + QStringLiteral("/down")).toLatin1())});
 
     const QList<QPair<QByteArray, QByteArray>> secrets{{"Authorization", "Bearer T0kenS3cret"},
@@ -639,8 +640,11 @@ TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
         int status;                 // of the result; 200: landed on the other host, else a failure
         QByteArray otherMethod;     // what reached the other host; empty: nothing
         bool otherBody = false;     // with a body
+        QByteArray finalUrl = {};   // of a result that landed elsewhere than on the other host
     };
     const Case cases[] = {
+        {"302 on the same host", &first, "/start", moved(302, "/final?n=1"), "GET", {}, 200, {}, false,
+         first.baseUrl().toLatin1() + "/final?n=1"},
         {"302 to another host", &first, "/found", moved(302, landed), "GET", {}, 200, "GET"},
         {"301 after a POST", &first, "/post301", moved(301, landed), "POST", "a=1&b=2", 200, "GET"},
         {"302 after a POST", &first, "/post302", moved(302, landed), "POST", "a=1&b=2", 200, "GET"},
@@ -674,7 +678,7 @@ TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
         if (c.status == 200) {
             EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
             EXPECT_EQ(result.body, QByteArray("landed"));
-            EXPECT_EQ(result.finalUrl, QUrl::fromEncoded(landed));
+            EXPECT_EQ(result.finalUrl, QUrl::fromEncoded(c.finalUrl.isEmpty() ? landed : c.finalUrl));
             EXPECT_EQ(result.suggestedFileName, QStringLiteral("db.dat"));
         } else {
             EXPECT_EQ(result.outcome, Outcome::TransportError);
