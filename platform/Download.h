@@ -6,13 +6,16 @@
 // on the body and one on the head (status lines and header lines of every response of
 // the request). Content codings are refused, never decoded; proxies come from the
 // environment as curl reads them. What counts is what libcurl read (status, version,
-// lengths); a head the checks would read otherwise is refused. No text or log line holds
-// a URL's user information. Whatever ends a request (caps, time-outs, cancel,
-// destruction) closes its connection at once; nothing of it is kept or reused.
+// lengths); a head the checks would read otherwise is refused. Redirects are libcurl's
+// own (its rules decide what reaches another host); every head of the chain is checked.
+// No text or log line holds a URL's user information. Whatever ends a request (caps,
+// time-outs, cancel, destruction) closes its connection at once; nothing of it is kept
+// or reused.
 //
 // libcurl runs on a thread of its own for each request, never on the thread that asked:
-// nothing it does (reading, resolving, joining its resolver) holds that thread, and
-// abort(), a deadline or the object's deletion return at once. It reads only a little
+// nothing it does (reading, resolving) holds that thread, and abort(), a deadline or the
+// object's deletion return at once. That thread ends with its request and is joined
+// without the asking thread; a quit never waits for a name look-up. It reads only a little
 // ahead of the asking thread's event loop, so a flood never piles up while that loop is
 // busy. Two ways to use it:
 //  - `Download` on a thread with an event loop (the agent's GUI thread): `start`, then
@@ -134,8 +137,7 @@ signals:
     void finished(const platform::DownloadResult& result);
 
 public:
-    struct Link;      // what this object and the request's thread share
-    struct Transfer;  // the request's curl handles, on its thread
+    struct Link; // what this object and the request's thread share (DownloadTransfer.h)
 
 private:
     // Ends the request in flight with this result (emitted) or, when `emitResult` is

@@ -140,6 +140,9 @@ PXAppDelegate::PXAppDelegate(const QStringList& arguments, Services services)
 
 PXAppDelegate::~PXAppDelegate()
 {
+    // The application is ending: another start may run at once, whatever is waited for
+    // below or after main returns.
+    m_instanceLock.reset();
     // An open still reading stops at its next row and is joined; its rows are dropped.
     m_opener.reset();
     if (m_runThread.joinable()) {

@@ -594,6 +594,27 @@ TEST_F(AgentDelegate, RelaunchKeepsCopiesReleasesTheLockAndEnds)
     EXPECT_EQ(s->webScrutorDepartmentName().toString(), QString());
 }
 
+// At its end the agent lets its lock go before it waits for anything (here a run asked
+// to stop and joined): another start is never kept out by an ending agent.
+TEST_F(AgentDelegate, TheLockGoesBeforeTheEndWaits)
+{
+    auto d = make({}, true);
+    ASSERT_TRUE(d->applicationDidFinishLaunching());
+    ASSERT_TRUE(platform::InstanceLock::isHeldElsewhere(platform::agentIdentifier()));
+    startRun(*d);
+    std::optional<bool> heldWhenStopped;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, PXInspectController::kProgressStop, [&] {
+        if (!heldWhenStopped)
+            heldWhenStopped = platform::InstanceLock::isHeldElsewhere(platform::agentIdentifier());
+    });
+    d.reset();
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    ASSERT_TRUE(heldWhenStopped.has_value());
+    EXPECT_FALSE(*heldWhenStopped) << "the lock was held while the run was stopped and joined";
+    EXPECT_FALSE(platform::InstanceLock::isHeldElsewhere(platform::agentIdentifier()));
+}
+
 // ---- result files -----------------------------------------------------------------------------
 
 TEST_F(AgentDelegate, OpeningAResultFile)

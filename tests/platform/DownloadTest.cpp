@@ -9,13 +9,18 @@
 #include "support/TestTime.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -590,36 +595,116 @@ TEST(Download, AHandshakeThatNeverCompletesIsAbortedAndClosed)
     }
 }
 
-// Redirects are followed (the final address is reported), within a limit, and never
-// from HTTPS down to plain HTTP.
-TEST(FetchBlocking, RedirectsAreFollowedButNeverDowngraded)
+// Redirects are libcurl's own: followed within a hop limit, never from HTTPS down to
+// plain HTTP (once on HTTPS, the chain stays there), and by its rules for what reaches
+// another host: no Authorization or Cookie of the caller, no credentials of a Location,
+// no body after 301, 302 or 303 (a POST, or a GET with a body as the host summary's
+// request, goes on as a GET without one). A redirect's body is never waited for, an
+// endless one neither. The server on 127.0.0.2 is another host to the client and records
+// what reached it. A redirect that is not followed is a failure with its own status.
+TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
 {
-    TestHttpServer server;
-    Reply moved = Reply::withStatus(302, "");
-    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/final?n=1")));
-    server.script("/start", {moved});
-    server.script("/final", {Reply::ok("landed", "db.dat")});
-    Reply loop = Reply::withStatus(301, "");
-    loop.headers.append(qMakePair(QByteArray("Location"), QByteArray("/loop")));
-    server.script("/loop", {loop});
-
-    const DownloadResult landed = get(server, "/start");
-    ASSERT_EQ(landed.outcome, Outcome::Finished) << landed.errorText.toStdString();
-    EXPECT_EQ(landed.body, QByteArray("landed"));
-    EXPECT_EQ(landed.finalUrl, QUrl(server.baseUrl() + QStringLiteral("/final?n=1")));
-    EXPECT_EQ(landed.suggestedFileName, QStringLiteral("db.dat"));
-
-    EXPECT_EQ(get(server, "/loop").outcome, Outcome::TransportError);
-    EXPECT_TRUE(server.awaitAllClosed(testtime::guardMs(5000)));
-
     TrustTestAuthority trust;
+    TestHttpServer first;
     TestHttpServer secure(TestHttpServer::Scheme::Https);
-    Reply down = Reply::withStatus(302, "");
-    down.headers.append(qMakePair(QByteArray("Location"), (server.baseUrl() + QStringLiteral("/final")).toLatin1()));
-    secure.script("/down", {down});
-    const qsizetype before = server.requests().size();
-    EXPECT_EQ(get(secure, "/down").outcome, Outcome::TransportError);
-    EXPECT_EQ(server.requests().size(), before);
+    TestHttpServer other(TestHttpServer::Scheme::Http, TestHttpServer::Certificate::Trusted,
+                         QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(other.isListening());
+    other.script("/landed", {Reply::ok("landed", "db.dat")});
+    const QByteArray landed = other.baseUrl().toLatin1() + "/landed";
+    const QByteArray withCredentials = "http://luser:L0cPw@" + other.hostPort().toLatin1() + "/landed";
+    const auto moved = [](int status, const QByteArray& to) {
+        Reply r = Reply::withStatus(status, "moved");
+        r.headers.append(qMakePair(QByteArray("Location"), to));
+        return r;
+    };
+    Reply endless = Reply::flood(TestHttpServer::kEndless, Reply::Length::Chunked);
+    endless.status = 302;
+    endless.headers.append(qMakePair(QByteArray("Location"), landed));
+    Reply endlessKept = endless;
+    endlessKept.announceClose = false;
+    secure.script("/down", {moved(302, landed)});
+    first.script("/loop", {moved(301, "/loop")});
+    first.script("/final", {Reply::ok("landed", "db.dat")});
+    first.script("/up", {moved(302, (secure.baseUrl() + QStringLiteral("/down")).toLatin1())});
+
+    const QList<QPair<QByteArray, QByteArray>> secrets{{"Authorization", "Bearer T0kenS3cret"},
+                                                      {"Cookie", "session=C00kieS3cret"}};
+    struct Case {
+        const char* name;
+        TestHttpServer* server;
+        QByteArray target;
+        std::optional<Reply> reply; // of the target, unless scripted above
+        QByteArray method;
+        QByteArray body;
+        int status;                 // of the result; 200: landed on the other host, else a failure
+        QByteArray otherMethod;     // what reached the other host; empty: nothing
+        bool otherBody = false;     // with a body
+        QByteArray finalUrl = {};   // of a result that landed elsewhere than on the other host
+    };
+    const Case cases[] = {
+        {"302 on the same host", &first, "/start", moved(302, "/final?n=1"), "GET", {}, 200, {}, false,
+         first.baseUrl().toLatin1() + "/final?n=1"},
+        {"302 to another host", &first, "/found", moved(302, landed), "GET", {}, 200, "GET"},
+        {"301 after a POST", &first, "/post301", moved(301, landed), "POST", "a=1&b=2", 200, "GET"},
+        {"302 after a POST", &first, "/post302", moved(302, landed), "POST", "a=1&b=2", 200, "GET"},
+        {"302 after a GET with a body", &first, "/get302", moved(302, landed), "GET", "a=1&b=2", 200, "GET"},
+        {"303 after a POST", &first, "/post303", moved(303, landed), "POST", "a=1&b=2", 200, "GET"},
+        {"307 keeps the POST", &first, "/post307", moved(307, landed), "POST", "a=1&b=2", 200, "POST", true},
+        {"Location with credentials", &first, "/credentials", moved(302, withCredentials), "GET", {}, 200, "GET"},
+        {"endless body of a 302", &first, "/endless", endless, "GET", {}, 200, "GET"},
+        // libcurl reads the body of a redirect on a connection it could keep (never
+        // kept here): a body of a head's size at most, as any body-phase bytes that
+        // reach no body.
+        {"endless body of a 302, connection kept", &first, "/endless-kept", endlessKept, "GET", {}, 302, {}},
+        // Not followed: the status of the redirect is reported.
+        {"302 without a place", &first, "/nowhere", moved(302, ""), "GET", {}, 302, {}},
+        {"hop limit", &first, "/loop", std::nullopt, "GET", {}, 301, {}},
+        {"HTTPS down to HTTP", &secure, "/down", std::nullopt, "GET", {}, 302, {}},
+        {"HTTP up to HTTPS and down again", &first, "/up", std::nullopt, "GET", {}, 302, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply)
+            c.server->script(c.target, {*c.reply});
+        DownloadRequest r;
+        r.url = QUrl(c.server->baseUrl() + QString::fromLatin1(c.target));
+        r.method = c.method;
+        r.body = c.body;
+        r.headers = secrets;
+        r.inactivityTimeoutMs = 20000;
+        const qsizetype before = other.requests().size();
+        const DownloadResult result = platform::fetchBlocking(r);
+        if (c.status == 200) {
+            EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
+            EXPECT_EQ(result.body, QByteArray("landed"));
+            EXPECT_EQ(result.finalUrl, QUrl::fromEncoded(c.finalUrl.isEmpty() ? landed : c.finalUrl));
+            EXPECT_EQ(result.suggestedFileName, QStringLiteral("db.dat"));
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::TransportError);
+            EXPECT_TRUE(result.body.isEmpty());
+        }
+        EXPECT_EQ(result.httpStatus, c.status) << result.errorText.toStdString();
+        EXPECT_FALSE(result.errorText.contains(QStringLiteral("L0cPw")));
+        const QList<TestHttpServer::Request> got = other.requests().mid(before);
+        if (c.otherMethod.isEmpty()) {
+            EXPECT_TRUE(got.isEmpty()) << got.value(0).head.toStdString();
+            continue;
+        }
+        EXPECT_EQ(got.size(), 1);
+        if (got.isEmpty())
+            continue;
+        const QByteArray head = got[0].head.toLower();
+        EXPECT_EQ(got[0].method, c.otherMethod);
+        EXPECT_FALSE(head.contains("authorization")) << got[0].head.toStdString();
+        EXPECT_FALSE(head.contains("cookie")) << got[0].head.toStdString();
+        EXPECT_EQ(head.contains("content-length") || head.contains("transfer-encoding"), c.otherBody)
+            << got[0].head.toStdString();
+    }
+    // The endless body was never read on: its connection closed at once.
+    EXPECT_TRUE(first.awaitAllClosed(testtime::guardMs(5000)));
+    for (const TestHttpServer::Connection& c : first.connections())
+        EXPECT_LT(c.bodyBytesSent, 32ll * 1024 * 1024) << c.target.toStdString();
 }
 
 namespace {
@@ -927,7 +1012,8 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
     const QByteArray gzipHello("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
     const QByteArray sealed(100000, 's');
     const QByteArray secret = "S3cretPw";
-    enum class Via { Direct, HttpsProxy, ProxyWithPassword, ProxyWithPasswordNoScheme };
+    enum class Via { Direct, HttpsProxy, ProxyWithPassword, ProxyWithPasswordNoScheme, ProxyWithAtInPassword,
+                     ProxyWithAtInBoth };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -935,6 +1021,7 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
         bool closeNotify = true;        // over HTTPS
         bool httpsOnly = false;
         Via via = Via::Direct;
+        int status = 0; // of the answer, when not that of the bytes
     };
     const Case cases[] = {
         // Framed right.
@@ -984,11 +1071,14 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
          false},
         {"folded Content-Length", ok + "Content-Length: 1\r\n 0\r\n\r\n0123456789", std::nullopt},
         {"empty header name", ok + ": x\r\nContent-Length: 5\r\n\r\nhello", std::nullopt},
-        // Redirects on their own statuses only, and only with a place to go.
-        {"300 is an answer", "HTTP/1.1 300 Multiple Choices\r\nLocation: /elsewhere\r\nContent-Length: 6\r\n\r\nchoose",
-         QByteArray("choose")},
-        {"305 is an answer", "HTTP/1.1 305 Use Proxy\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nproxy",
-         QByteArray("proxy")},
+        // Redirects as libcurl follows them, 300 and 305 too; none without a place to go.
+        {"300 is followed", "HTTP/1.1 300 Multiple Choices\r\nLocation: /landed\r\nContent-Length: 6\r\n\r\nchoose",
+         QByteArray("landed"), true, false, Via::Direct, 200},
+        {"305 is followed", "HTTP/1.1 305 Use Proxy\r\nLocation: /landed\r\nContent-Length: 5\r\n\r\nproxy",
+         QByteArray("landed"), true, false, Via::Direct, 200},
+        {"redirect with a cut head", "HTTP/1.1 302 Found\r\nLocation: /landed\r\n", std::nullopt},
+        {"redirect with a blank before a colon", "HTTP/1.1 302 Found\r\nLocation: /landed\r\nContent-Length : 0\r\n\r\n",
+         std::nullopt},
         {"302 without a place", "HTTP/1.1 302 Found\r\nLocation:\r\nContent-Length: 0\r\n\r\n", std::nullopt},
         // Framing that never reaches the body is bounded like a head.
         {"chunk extension without end", chunked + "5;" + QByteArray(4 << 20, 'e') + "\r\nhello\r\n0\r\n\r\n", std::nullopt},
@@ -1000,21 +1090,32 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
          Via::ProxyWithPassword},
         {"proxy with a password, no scheme", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
          Via::ProxyWithPasswordNoScheme},
+        {"proxy with an @ in its password", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
+         Via::ProxyWithAtInPassword},
+        {"proxy with an @ in its user and password", ok + "Content-Length: 5\r\n\r\nhello", std::nullopt, true, false,
+         Via::ProxyWithAtInBoth},
     };
+    // No part of a proxy's user information reaches a text or the log.
+    const QList<QByteArray> hidden{secret, "puser", "Sec@", "Tail9", "pu@ser"};
     TrustTestAuthority trust;
     TestProxy tlsProxy(TestProxy::Answer::Tunnel, TestHttpServer::Scheme::Https);
     const QByteArray badProxy = "http://puser:" + secret + "@127.0.0.1:99999";
+    const QByteArray atInPassword = "http://puser:Sec@Tail9@127.0.0.1:99999";
+    const QByteArray atInBoth = "http://pu@ser:Sec@Tail9@127.0.0.1:99999";
     platform::LogCapture log;
     for (const auto scheme : {TestHttpServer::Scheme::Http, TestHttpServer::Scheme::Https}) {
         const bool https = scheme == TestHttpServer::Scheme::Https;
         TestHttpServer server(scheme);
+        server.script("/landed", {Reply::ok("landed")});
         for (const Case& c : cases) {
             if (c.httpsOnly && !https)
                 continue;
             SCOPED_TRACE(std::string(c.name) + (https ? " https" : " http"));
             const QByteArray proxy = c.via == Via::HttpsProxy ? tlsProxy.url()
                                    : c.via == Via::ProxyWithPassword ? badProxy
-                                   : c.via == Via::ProxyWithPasswordNoScheme ? badProxy.mid(7) : QByteArray();
+                                   : c.via == Via::ProxyWithPasswordNoScheme ? badProxy.mid(7)
+                                   : c.via == Via::ProxyWithAtInPassword ? atInPassword
+                                   : c.via == Via::ProxyWithAtInBoth ? atInBoth : QByteArray();
             const ScopedEnvironment env{{"http_proxy", proxy}, {"https_proxy", proxy}, {"all_proxy", {}}, {"no_proxy", {}}};
             const QByteArray target = "/case/" + QByteArray(c.name).toPercentEncoding();
             Reply reply = Reply::rawBytes(c.bytes);
@@ -1023,21 +1124,22 @@ TEST(FetchBlocking, FramingIsStrictAndCodingsAreRefused)
             const DownloadResult result = get(server, target);
             if (c.body) {
                 EXPECT_EQ(result.outcome, Outcome::Finished) << result.errorText.toStdString();
-                EXPECT_EQ(result.httpStatus, c.bytes.mid(9, 3).toInt());
+                EXPECT_EQ(result.httpStatus, c.status ? c.status : c.bytes.mid(9, 3).toInt());
                 EXPECT_EQ(result.body, *c.body);
             } else {
                 EXPECT_EQ(result.outcome, Outcome::TransportError) << result.body.left(100).toStdString();
                 EXPECT_NE(result.errorCode, 0);
                 EXPECT_TRUE(result.body.isEmpty());
             }
-            EXPECT_FALSE(result.errorText.contains(QString::fromLatin1(secret))) << result.errorText.toStdString();
-            EXPECT_FALSE(result.errorText.contains(QStringLiteral("puser"))) << result.errorText.toStdString();
+            for (const QByteArray& h : hidden)
+                EXPECT_FALSE(result.errorText.contains(QString::fromLatin1(h))) << result.errorText.toStdString();
         }
         // The request says that only the identity coding is taken.
         EXPECT_TRUE(server.requests().value(0).head.contains("Accept-Encoding: identity"));
         EXPECT_TRUE(server.awaitAllClosed());
     }
-    EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << log.messages().join(QLatin1Char('\n')).toStdString();
+    for (const QByteArray& h : hidden)
+        EXPECT_FALSE(log.contains(QString::fromLatin1(h))) << log.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {
@@ -1215,4 +1317,159 @@ TEST(Download, TheAskingThreadTurnsWhateverLibcurlIsDoing)
         if (proxy)
             EXPECT_TRUE(proxy->awaitAllClosed()) << "the proxy's connection stayed open";
     }
+}
+
+namespace {
+
+// What the process holds: threads, address space and open files.
+struct ProcessFigures {
+    int threads = 0;
+    qint64 vmKiB = 0;
+    int files = 0;
+};
+
+ProcessFigures processFigures()
+{
+    ProcessFigures f;
+    f.threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    f.files = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmSize:"))
+                f.vmKiB = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return f;
+}
+
+// Names under "held.test" asked in a child process that holds its look-ups: a name server
+// that never answers. The look-up never ends (nothing is asked of anyone); every other
+// name goes to the system's resolver.
+std::atomic<bool> g_holdLookUps{false};
+std::atomic<int> g_heldLookUps{0};
+
+} // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** res)
+{
+    using Real = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (g_holdLookUps.load() && node && QByteArray(node).endsWith(".held.test")) {
+        ++g_heldLookUps;
+        for (;;)
+            ::pause();
+    }
+    return real(node, service, hints, res);
+}
+
+// A request's thread ends with its request and is joined without the asking thread
+// waiting for it: many requests (run together, as several windows may start them) leave
+// no more threads, address space or open sockets than the first ones did.
+TEST(Download, ManyRequestsLeaveNoThreadsMemoryOrSocketsBehind)
+{
+    TestHttpServer server;
+    // Answered a moment later, so that the requests of a round are all under way at once.
+    Reply reply = Reply::ok("db");
+    reply.delayMs = 200;
+    server.script("/db", {reply});
+    constexpr int kTogether = 100;
+    const auto runTogether = [&server](int count) {
+        std::vector<std::unique_ptr<platform::Download>> downloads;
+        int finished = 0;
+        int answered = 0;
+        for (int i = 0; i < count; ++i) {
+            auto d = std::make_unique<platform::Download>();
+            QObject::connect(d.get(), &platform::Download::finished, d.get(), [&](const DownloadResult& r) {
+                ++finished;
+                answered += r.finished() && r.body == "db" ? 1 : 0;
+            });
+            DownloadRequest r;
+            r.url = QUrl(server.baseUrl() + QStringLiteral("/db"));
+            r.inactivityTimeoutMs = 60000;
+            d->start(r);
+            downloads.push_back(std::move(d));
+        }
+        EXPECT_TRUE(testtime::spinUntil([&] { return finished == count; }, 120000));
+        EXPECT_EQ(answered, count);
+    };
+    const ProcessFigures start = processFigures();
+    // The first ones make what is kept for the life of the process (the allocator's
+    // arenas, the registry's own thread); one more request on its own after them.
+    runTogether(kTogether);
+    runTogether(1);
+    ASSERT_TRUE(testtime::spinUntil([&] { return processFigures().threads <= start.threads + 1; }, 30000));
+    ASSERT_TRUE(server.awaitAllClosed());
+    const ProcessFigures before = processFigures();
+
+    for (int round = 0; round < 3; ++round)
+        runTogether(kTogether);
+    ASSERT_TRUE(server.awaitAllClosed());
+    EXPECT_TRUE(testtime::spinUntil([&] { return processFigures().threads <= before.threads; }, 30000))
+        << processFigures().threads << " threads, " << before.threads << " before";
+    EXPECT_TRUE(testtime::spinUntil([&] { return processFigures().files <= before.files; }, 30000))
+        << processFigures().files << " open files, " << before.files << " before";
+    // A thread's stack alone is 8 MiB of address space: what was not joined shows.
+    EXPECT_TRUE(testtime::spinUntil([&] { return processFigures().vmKiB <= before.vmKiB + 64 * 1024; }, 30000))
+        << (processFigures().vmKiB - before.vmKiB) / 1024 << " MiB more address space";
+}
+
+// The child's side of the test below: not a test of its own (a start of this program
+// runs it). Its request is aborted while the name look-up never answers; then it returns
+// from main. The request's thread has ended by then: only the resolver's thread is left
+// to the look-up.
+TEST(DownloadQuit, DISABLED_AbortsDuringAHeldLookUp)
+{
+    {
+        // The registry's own thread is there before the count.
+        DownloadRequest warm;
+        warm.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(TestHttpServer::refusingPort()));
+        platform::fetchBlocking(warm);
+    }
+    const int before = processFigures().threads;
+    g_holdLookUps = true;
+    platform::Download download;
+    DownloadRequest r;
+    r.url = QUrl(QStringLiteral("http://update.held.test/db"));
+    r.inactivityTimeoutMs = 600000;
+    download.start(r);
+    ASSERT_TRUE(testtime::spinUntil([] { return g_heldLookUps.load() > 0; }, 60000));
+    download.abort();
+    EXPECT_TRUE(testtime::spinUntil([&] { return processFigures().threads <= before + 1; }, 30000))
+        << processFigures().threads - before << " threads more than before the request";
+    std::printf("aborted\n");
+    std::fflush(stdout);
+}
+
+// A quit never waits for a name server: a program whose request was aborted during a
+// look-up that never answers ends as soon as it returns from main, the look-up still held.
+TEST(DownloadQuit, AProgramEndsAtOnceWhileALookUpIsHeld)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DownloadQuit.DISABLED_AbortsDuringAHeldLookUp")});
+    ASSERT_TRUE(child.waitForStarted(testtime::guardMs(60000)));
+    QByteArray out;
+    ASSERT_TRUE(testtime::spinUntil([&] {
+        child.waitForReadyRead(50);
+        out += child.readAllStandardOutput();
+        return out.contains("aborted\n") || child.state() == QProcess::NotRunning;
+    }, 120000)) << out.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    // The look-up is held for good: a program that waited for it would never end.
+    const bool ended = child.waitForFinished(testtime::guardMs(60000));
+    const qint64 exitMs = clock.elapsed();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(testtime::guardMs(60000));
+    }
+    out += child.readAllStandardOutput();
+    EXPECT_TRUE(ended) << "still running " << exitMs << " ms after the abort";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    RecordProperty("exit_ms", std::to_string(exitMs));
 }

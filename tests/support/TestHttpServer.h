@@ -1,5 +1,5 @@
 #pragma once
-// A scripted HTTP or HTTPS server on 127.0.0.1 for tests. Each request target (path
+// A scripted HTTP or HTTPS server on 127.0.0.1 (or another loopback address) for tests. Each request target (path
 // with query, or the path alone) answers from its own script, one reply per request,
 // the last one repeating: e.g. 404, 404, 404, 404, 200. A reply may carry headers, be
 // cut short of its Content-Length, hang, wait before answering, trickle its body, go
@@ -67,6 +67,7 @@ public:
         Head head = Head::Normal; // endless: flooded as fast as read, or trickled (trickleMs, trickleBytes)
         QByteArray raw;           // non-empty: the whole answer, written as it is, then the connection closes (closeNotify applies)
         bool closeNotify = true;  // HTTPS: false ends the stream after the body without TLS's close_notify
+        bool announceClose = true; // false: no "Connection: close" (a connection the client may keep)
 
         static Reply ok(const QByteArray& body, const QByteArray& fileName = {})
         {
@@ -137,8 +138,11 @@ public:
         QByteArray target() const { return query.isEmpty() ? path : path + '?' + query; }
     };
 
-    explicit TestHttpServer(Scheme scheme = Scheme::Http, Certificate cert = Certificate::Trusted)
-        : m_scheme(scheme)
+    // `address`: a loopback address; another than 127.0.0.1 is another host to a client
+    // (the TLS certificates name 127.0.0.1 only).
+    explicit TestHttpServer(Scheme scheme = Scheme::Http, Certificate cert = Certificate::Trusted,
+                            const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+        : m_scheme(scheme), m_address(address)
     {
         if (scheme == Scheme::Https) {
             const QString base = QStringLiteral(SCRUTOR_TEST_FIXTURES "/tls/")
@@ -157,7 +161,7 @@ public:
             m_context = new QObject;
             m_server = new Listener(this);
             m_server->setParent(m_context);
-            if (m_server->listen(QHostAddress::LocalHost, 0))
+            if (m_server->listen(m_address, 0))
                 m_port = m_server->serverPort();
             m_loop = &loop;
             ready.set_value();
@@ -195,7 +199,7 @@ public:
     }
     quint16 port() const { return m_port; }
     // "127.0.0.1:port", as a host setting holds it.
-    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString hostPort() const { return QStringLiteral("%1:%2").arg(m_address.toString()).arg(m_port); }
     QString baseUrl() const
     {
         return (m_scheme == Scheme::Https ? QStringLiteral("https://") : QStringLiteral("http://")) + hostPort();
@@ -458,7 +462,7 @@ private:
                 head += "Content-Length: " + QByteArray::number(size) + "\r\n";
             else if (reply.length == Reply::Length::Chunked)
                 head += "Transfer-Encoding: chunked\r\n";
-            head += "Connection: close\r\n\r\n";
+            head += reply.announceClose ? "Connection: close\r\n\r\n" : "\r\n";
             guard->write(head);
             if (reply.generated >= 0 && reply.trickleMs <= 0) {
                 flood(guard, reply, id, reply.generated);
@@ -585,6 +589,7 @@ private:
     }
 
     Scheme m_scheme;
+    QHostAddress m_address;
     std::atomic<Handshake> m_handshake{Handshake::Normal};
     QSslCertificate m_certificate;
     QSslKey m_key;
