@@ -678,8 +678,10 @@ struct Transfer {
         t->sawBody = false;
         t->unseenRun += qint64(size);
         t->link->note(qint64(size), false);
+        // A redirect's body is read (and so bounded) here too, where libcurl keeps the
+        // connection in mind.
         if (t->unseenRun > kMaxHeadBytes)
-            t->protocolFailure("chunk line too long");
+            t->protocolFailure(t->status >= 300 && t->status < 400 ? "redirect body too long" : "chunk line too long");
         return 0;
     }
 

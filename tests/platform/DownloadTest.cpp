@@ -641,6 +641,7 @@ TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
         QByteArray otherMethod;     // what reached the other host; empty: nothing
         bool otherBody = false;     // with a body
         QByteArray finalUrl = {};   // of a result that landed elsewhere than on the other host
+        const char* text = nullptr; // in the failure's text
     };
     const Case cases[] = {
         {"302 on the same host", &first, "/start", moved(302, "/final?n=1"), "GET", {}, 200, {}, false,
@@ -656,7 +657,8 @@ TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
         // libcurl reads the body of a redirect on a connection it could keep (never
         // kept here): a body of a head's size at most, as any body-phase bytes that
         // reach no body.
-        {"endless body of a 302, connection kept", &first, "/endless-kept", endlessKept, "GET", {}, 302, {}},
+        {"endless body of a 302, connection kept", &first, "/endless-kept", endlessKept, "GET", {}, 302, {}, false, {},
+         "redirect body too long"},
         // Not followed: the status of the redirect is reported.
         {"302 without a place", &first, "/nowhere", moved(302, ""), "GET", {}, 302, {}},
         {"hop limit", &first, "/loop", std::nullopt, "GET", {}, 301, {}},
@@ -683,6 +685,8 @@ TEST(FetchBlocking, RedirectsAreLibcurlsAndCarryNothingToAnotherHost)
         } else {
             EXPECT_EQ(result.outcome, Outcome::TransportError);
             EXPECT_TRUE(result.body.isEmpty());
+            if (c.text)
+                EXPECT_TRUE(result.errorText.contains(QLatin1String(c.text))) << result.errorText.toStdString();
         }
         EXPECT_EQ(result.httpStatus, c.status) << result.errorText.toStdString();
         EXPECT_FALSE(result.errorText.contains(QStringLiteral("L0cPw")));
