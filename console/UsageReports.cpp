@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <span>
 
 namespace reportpages {
 
@@ -132,9 +133,79 @@ Page usageBySoftware(const Tables& tables, const CheckStates& box)
 namespace {
 
 // One finding of a PC: the program's row and the serial number found.
-struct Entry {
-    qsizetype program;
-    QString serial;
+// The findings of every PC, in file order, kept in a few flat blocks whatever their
+// number: a build stopped half-way lets go of them at once, not a block per PC and per
+// serial number.
+class Findings {
+public:
+    struct Entry {
+        qsizetype program;
+        qsizetype serialAt, serialLength; // in `m_text`
+    };
+
+    // The finding (`program`, `serial`) of the PC with ID `user` (as text).
+    void add(const QString& user, qsizetype program, const QString& serial)
+    {
+        qsizetype slot = slotOf(user);
+        if (slot < 0) {
+            slot = m_keyAt.size();
+            const size_t hash = qHash(user);
+            m_keyAt << m_text.size();
+            m_keyLength << user.size();
+            m_text += user;
+            const auto head = m_firstOfHash.constFind(hash);
+            m_nextOfHash << (head == m_firstOfHash.constEnd() ? -1 : head.value());
+            m_firstOfHash.insert(hash, slot);
+        }
+        m_added << Added{slot, Entry{program, m_text.size(), serial.size()}};
+        m_text += serial;
+    }
+    // Every finding added: grouped by PC, each PC's in file order.
+    void finish()
+    {
+        m_start = QList<qsizetype>(m_keyAt.size() + 1, 0);
+        for (const Added& a : m_added)
+            ++m_start[a.slot + 1];
+        for (qsizetype i = 1; i < m_start.size(); ++i)
+            m_start[i] += m_start[i - 1];
+        QList<qsizetype> next = m_start;
+        m_entries.resize(m_added.size());
+        for (const Added& a : m_added)
+            m_entries[next[a.slot]++] = a.entry;
+        m_added = QList<Added>();
+    }
+    // The findings of the PC with ID `user` (after finish()).
+    std::span<const Entry> of(const QString& user) const
+    {
+        const qsizetype slot = slotOf(user);
+        if (slot < 0)
+            return {};
+        return {m_entries.constData() + m_start[slot], size_t(m_start[slot + 1] - m_start[slot])};
+    }
+    QStringView serial(const Entry& e) const { return QStringView(m_text).mid(e.serialAt, e.serialLength); }
+
+private:
+    qsizetype slotOf(const QString& user) const
+    {
+        const auto head = m_firstOfHash.constFind(qHash(user));
+        for (qsizetype slot = head == m_firstOfHash.constEnd() ? -1 : head.value(); slot >= 0;
+             slot = m_nextOfHash[slot])
+            if (QStringView(m_text).mid(m_keyAt[slot], m_keyLength[slot]) == user)
+                return slot;
+        return -1;
+    }
+
+    struct Added {
+        qsizetype slot;
+        Entry entry;
+    };
+    QString m_text; // every ID and serial number, one after another
+    QHash<size_t, qsizetype> m_firstOfHash; // an ID's hash: the last PC with it
+    QList<qsizetype> m_nextOfHash; // per PC: the one before it with the same hash
+    QList<qsizetype> m_keyAt, m_keyLength;
+    QList<Added> m_added;
+    QList<qsizetype> m_start; // per PC: its first entry, and the end
+    QList<Entry> m_entries;
 };
 
 void appendMoneyCell(QString& out, double value)
@@ -144,7 +215,7 @@ void appendMoneyCell(QString& out, double value)
     out += u"&nbsp;</td>";
 }
 
-void appendCentred(QString& out, const QString& value)
+void appendCentred(QString& out, QStringView value)
 {
     out += u"<td align='center' >";
     appendEscaped(out, value);
@@ -172,14 +243,15 @@ Page usageByPc(const Tables& tables, const CheckStates& box, const std::function
         if (!programById.contains(list[k].id))
             programById.insert(list[k].id, k);
     const Rows history(tables.history, {QStringLiteral("USER_ID"), QStringLiteral("SW_ID"), QStringLiteral("SERIAL_NO")});
-    QHash<QString, QList<Entry>> findings;
+    Findings findings;
     for (int32_t h = 0; h < history.count(); ++h) {
         const QStringList r = history.record(h);
         const auto program = programById.constFind(history.value(r, 1));
         if (program == programById.constEnd())
             continue;
-        findings[history.value(r, 0)].append(Entry{program.value(), history.value(r, 2)});
+        findings.add(history.value(r, 0), program.value(), history.value(r, 2));
     }
+    findings.finish();
 
     const Rows users(tables.users, {QStringLiteral("ID"), QStringLiteral("GROUP_NAME"), QStringLiteral("PC_NAME"),
                                     QStringLiteral("USER_NAME"), QStringLiteral("PC_IP")});
@@ -195,12 +267,10 @@ Page usageByPc(const Tables& tables, const CheckStates& box, const std::function
     page.anyColumn = any;
     qint64 grandCount = 0;
     double grandSum = 0;
-    const QList<Entry> none;
     for (int32_t u = 0; u < users.count(); ++u) {
         const QStringList user = users.record(u);
-        const auto found = findings.constFind(users.value(user, 0));
-        const QList<Entry>& entries = found == findings.constEnd() ? none : found.value();
-        const qsizetype n = entries.size();
+        const std::span<const Findings::Entry> entries = findings.of(users.value(user, 0));
+        const qsizetype n = qsizetype(entries.size());
         double sum = 0;
         int c = 0;
         out += u"<table  width='100%' cellspacing='0'  cellpadding='0' border='1' bordercolordark='white' "
@@ -247,7 +317,7 @@ Page usageByPc(const Tables& tables, const CheckStates& box, const std::function
                 if (box[4])
                     appendCentred(out, p.company);
                 if (box[5])
-                    appendCentred(out, entries[0].serial);
+                    appendCentred(out, findings.serial(entries[0]));
                 const double price = priceValue(p.price);
                 if (box[6])
                     appendMoneyCell(out, price);
@@ -274,7 +344,7 @@ Page usageByPc(const Tables& tables, const CheckStates& box, const std::function
                 if (box[4])
                     appendCentred(out, p.company);
                 if (box[5])
-                    appendCentred(out, entries[e].serial);
+                    appendCentred(out, findings.serial(entries[e]));
                 const double price = priceValue(p.price);
                 sum += price;
                 if (box[6])

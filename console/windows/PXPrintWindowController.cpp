@@ -11,6 +11,7 @@
 #include "data/PXUserDefaults.h"
 #include "platform/Delay.h"
 #include "platform/Log.h"
+#include "platform/SpoolFolder.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCheckBox>
@@ -20,12 +21,12 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +44,10 @@ struct BoxSpec {
     int width = 0;
 };
 using BoxLayout = std::array<BoxSpec, 9>;
+
+// The page box takes numbers up to this while the sheets are still counted (the
+// seven digits it is sized for).
+constexpr int kOpenPageRoom = 9999999;
 
 // Every box keeps the vertical place and height of the first one (in pixels).
 constexpr int kBoxTop = 4;
@@ -167,6 +172,7 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
     m_stopButton->setObjectName(QStringLiteral("stopPrintButton"));
     m_stopButton->setVisible(false);
     connect(m_stopButton, &QPushButton::clicked, this, &PXPrintWindowController::stopPrinting);
+    m_controlTimer->setObjectName(QStringLiteral("pageControlTimer"));
     m_controlTimer->setSingleShot(true);
     m_controlTimer->setInterval(50);
     connect(m_controlTimer, &QTimer::timeout, this, &PXPrintWindowController::updatePageControl);
@@ -185,10 +191,19 @@ PXPrintWindowController::PXPrintWindowController(QWidget* parent)
     m_pageNumber->setKeyboardTracking(false);
     m_pageNumber->setRange(1, 1);
     m_pageNumber->setAlignment(Qt::AlignRight);
-    m_pageNumber->setMinimumWidth(m_pageNumber->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 24);
+    // Seven digits, whatever its range: the range grows while the sheets are counted,
+    // and the controls beside it do not move with it.
+    m_pageNumber->setFixedWidth(m_pageNumber->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 24);
     connect(m_pageNumber, &QSpinBox::valueChanged, this, [this](int number) {
         if (!m_updatingControl)
-            goToPage(number);
+            pageEntered(number);
+    });
+    // What is typed stays while counts arrive; the count beside it still moves.
+    if (auto* edit = m_pageNumber->findChild<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_pageTyping = true; });
+    connect(m_pageNumber, &QSpinBox::editingFinished, this, [this] {
+        m_pageTyping = false;
+        updatePageControl();
     });
     m_pageCount->setObjectName(QStringLiteral("pageCount"));
 
@@ -560,8 +575,11 @@ void PXPrintWindowController::startBuild()
         qsizetype writtenTo = 0; // in the whole page's characters
         const std::function<void(int)> hook = partHandedHook();
         const std::function<void(qsizetype)> heldHook = pageHeldHook();
-        // A newer page was asked for: this one's build stops at its next part.
-        const auto superseded = [this, &run] { return m_pageWorker.generation() != run.generation(); };
+        // A newer page was asked for, or the window closed: this one's build stops at
+        // its next part and commits nothing.
+        const auto superseded = [this, &run] {
+            return run.stopRequested() || m_pageWorker.generation() != run.generation();
+        };
         const auto partOf = [&](const reportpages::Page& soFar, qsizetype index) -> QString {
             const QList<qsizetype>& breaks = soFar.pageBreaks;
             const qsizetype end = soFar.textFrom + soFar.text.size();
@@ -631,6 +649,8 @@ void PXPrintWindowController::startBuild()
         else
             run.post([this, store, parts = pending, path] { previewPage(store, parts, path, false); });
         pending.clear();
+        if (superseded())
+            return; // the uncommitted file goes with its writer
         const bool saved = !file || file->commit();
         file.reset();
         // The parts are on disk: a large page's text is let go.
@@ -691,6 +711,7 @@ void PXPrintWindowController::askSheet(int part, int index)
     if (!m_previewing || part < 0 || part >= m_sheets.parts())
         return;
     m_asked = {part, index};
+    m_wantedPage = 0;
     m_onToNextPart = false;
     m_waitingSheet = true;
     m_renderer.request(part, index);
@@ -749,6 +770,17 @@ void PXPrintWindowController::goToPage(int number)
     askSheet(part, index);
 }
 
+void PXPrintWindowController::pageEntered(int number)
+{
+    m_wantedPage = 0;
+    if (m_sheets.complete() || number <= m_sheets.settled()) {
+        goToPage(number);
+        return;
+    }
+    m_wantedPage = number;
+    updatePageControl();
+}
+
 void PXPrintWindowController::nextPage()
 {
     const auto [part, index] = m_asked;
@@ -784,11 +816,20 @@ int PXPrintWindowController::currentPageNumber() const
 void PXPrintWindowController::updatePageControl()
 {
     m_controlTimer->stop();
+    if (m_wantedPage > 0 && m_previewing && (m_sheets.complete() || m_wantedPage <= m_sheets.settled())) {
+        // The count reached the number entered (or ended short of it: the last sheet).
+        const int wanted = std::min(m_wantedPage, m_sheets.total());
+        m_wantedPage = 0;
+        goToPage(wanted);
+    }
     const int count = std::max(m_sheets.total(), 1);
-    m_updatingControl = true;
-    m_pageNumber->setRange(1, count);
-    m_pageNumber->setValue(currentPageNumber());
-    m_updatingControl = false;
+    if (!m_pageTyping) {
+        // While counting, any number may be typed: it is shown once counted.
+        m_updatingControl = true;
+        m_pageNumber->setRange(1, m_sheets.complete() ? count : std::max(count, kOpenPageRoom));
+        m_pageNumber->setValue(m_wantedPage > 0 ? m_wantedPage : currentPageNumber());
+        m_updatingControl = false;
+    }
     // While the sheets are being counted the count is what is known so far.
     m_pageCount->setText(m_sheets.complete() ? QStringLiteral("/ %1쪽").arg(count)
                                              : QStringLiteral("/ %1쪽 이상").arg(count));
@@ -925,17 +966,8 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
     }
     // A PDF goes into a private folder first: a print stopped or failed half-way leaves
     // nothing that looks like a whole one.
-    QString target;
-    std::shared_ptr<QTemporaryDir> spool;
-    if (printer->outputFormat() == QPrinter::PdfFormat) {
-        target = printer->outputFileName();
-        spool = std::make_shared<QTemporaryDir>();
-        if (!spool->isValid()) {
-            done(PrintOutcome::Failed);
-            return;
-        }
-        printer->setOutputFileName(spool->filePath(QStringLiteral("print.pdf")));
-    }
+    const bool toPdf = printer->outputFormat() == QPrinter::PdfFormat;
+    const QString target = toPdf ? printer->outputFileName() : QString();
     m_printing = true;
     m_stopAsked = false;
     auto handOver = std::make_shared<HandOver>();
@@ -948,8 +980,25 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
     const QUrl base = folderUrl(QFileInfo(m_pagePath).path());
     printer->setDocName(QFileInfo(m_pagePath).completeBaseName());
     std::shared_ptr<const reportview::PartStore> store = m_store;
-    m_printWorker.start([this, store, base, printer, target, spool, handOver,
+    m_printWorker.start([this, store, base, printer, toPdf, target, handOver,
                          done = std::move(done)](const platform::Worker::Run& run) mutable {
+        // The folder is locked for the print's life: a print killed leaves it to a later
+        // one, which removes it once it can prove it is a dead print's own.
+        std::unique_ptr<platform::SpoolFolder> spool;
+        if (toPdf) {
+            spool = std::make_unique<platform::SpoolFolder>(printSpoolMark(), printSpoolFiles());
+            if (!spool->isValid()) {
+                run.post([this, done] {
+                    m_printing = false;
+                    m_stopAsked = false;
+                    updateBusy();
+                    emit printOperationDidRun(false);
+                    done(PrintOutcome::Failed);
+                });
+                return;
+            }
+            printer->setOutputFileName(spool->filePath(QString::fromLatin1(kPrintSpoolFile)));
+        }
         const std::function<void(int)> hook = sheetPrintedHook();
         QElapsedTimer sincePosted;
         sincePosted.start();
@@ -972,11 +1021,10 @@ void PXPrintWindowController::printCurrentPage(std::shared_ptr<QPrinter> printer
                                              spool ? std::function<bool()>() : toPrinter);
         });
         if (spool) {
-            const QString printed = spool->filePath(QStringLiteral("print.pdf"));
+            const QString printed = spool->filePath(QString::fromLatin1(kPrintSpoolFile));
             if (success)
                 success = handOver->handOver() && publishPrintedFile(printed, target);
-            QFile::remove(printed);
-            spool.reset(); // the private folder goes
+            spool.reset(); // the private folder goes, with what the print left in it
         }
         const bool stopped = !success && (run.stopRequested() || handOver->state == HandOver::Stopped);
         const PrintOutcome outcome =
@@ -1064,7 +1112,9 @@ void PXPrintWindowController::closeEvent(QCloseEvent* event)
     m_printDelay->stop();
     m_printingAll = false;
     m_afterBuild = nullptr;
-    startBuild(); // a page asked for is still written, as one already being built is
+    // A page asked for is never started; one being built stops at its next part and
+    // leaves nothing, so the window's end waits for one part at most.
+    m_pendingBuild.reset();
     m_pageWorker.requestStop();
     m_renderer.setPage(nullptr, 0, {}, {});
     if (stopped) {

@@ -183,6 +183,9 @@ private:
     void sheetDrawn(reportview::Sheet sheet);
     void sheetsCounted(quint64 generation, int part, int sheets, bool final, int estimate);
     void updatePageControl();
+    // A number the person entered in the page box: shown at once where its sheet is
+    // counted, else once the count reaches it.
+    void pageEntered(int number);
     // The page control brought up to date soon: counts come a part at a time.
     void schedulePageControl();
     void whenPageBuilt(std::function<void()> action);
@@ -234,6 +237,10 @@ private:
     bool m_onToNextPart = false; // "next" asked past a part not counted yet
     bool m_firstSheet = false;
     bool m_updatingControl = false;
+    // The page box is being typed in: the counts leave its text and range alone.
+    bool m_pageTyping = false;
+    // A number entered beyond the sheets counted so far (0: none).
+    int m_wantedPage = 0;
     reportview::Sheet m_shown;
 
     bool m_printing = false;

@@ -274,6 +274,11 @@ int SheetIndex::total() const
     return int(std::min<qint64>(m_total, std::numeric_limits<int>::max()));
 }
 
+int SheetIndex::settled() const
+{
+    return int(std::min<qint64>(before(m_firstOpen), std::numeric_limits<int>::max()));
+}
+
 int SheetIndex::pageOf(int part, int sheet) const
 {
     const qint64 page = before(part) + std::clamp(sheet, 0, sheets(part) - 1);

@@ -86,6 +86,9 @@ public:
     // Every part there and counted: total() is final.
     bool complete() const { return !m_open && m_known == parts(); }
     int total() const;
+    // Sheets whose numbers are settled: those of the parts before the first one still
+    // to count (every sheet once complete()).
+    int settled() const;
     // The page (from 0) of a part's sheet.
     int pageOf(int part, int sheet) const;
     // The part and its sheet shown as `page` (clamped to the pages there are).

@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,6 +44,60 @@ using printwindow::viewText;
 using printwindow::waitIdle;
 
 namespace {
+
+// Lets a worker on which it is called take one step per permit given (every step once
+// opened); it waits meanwhile, up to a hang guard. Outlives the test's frame: the worker
+// holds its own reference.
+struct Permits {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int permits = 0;
+    int calls = 0;
+    bool waiting = false, opened = false;
+    void take()
+    {
+        std::unique_lock lock(mutex);
+        ++calls;
+        waiting = true;
+        cv.wait_for(lock, std::chrono::milliseconds(testtime::guardMs(60000)), [&] { return opened || permits > 0; });
+        waiting = false;
+        if (!opened && permits > 0)
+            --permits;
+    }
+    void give(int n)
+    {
+        {
+            std::lock_guard lock(mutex);
+            permits += n;
+        }
+        cv.notify_all();
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex);
+            opened = true;
+        }
+        cv.notify_all();
+    }
+    int callsSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    // Waiting with no permit left: it goes on only when given one.
+    bool held()
+    {
+        std::lock_guard lock(mutex);
+        return waiting && permits == 0 && !opened;
+    }
+};
+
+// Every name in a folder, hidden ones too.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 class PrintPreviewTest : public uitest::WidgetTest {
 protected:
@@ -586,6 +642,127 @@ TEST_F(PrintPreviewTest, TheFirstSheetOfTheUsageByPcIsShownWhileTheRestOfThePage
     ASSERT_TRUE(waitIdle(window));
     EXPECT_TRUE(viewText(window).contains(u"사용자7"));
     EXPECT_FALSE(viewText(window).contains(u"사용자6"));
+}
+
+// Closing the window while the usage by PC is still being built (each part held by the
+// page-held hook until the test lets it go): the build stops at its next part, so the
+// window's end, when its owner lets it go, waits for the part in progress at most, and
+// nothing of the stopped page is written: neither the page nor anything beside it.
+TEST_F(PrintPreviewTest, ClosingTheWindowStopsThePageBeingBuiltAtItsNextPartAndLeavesNothingOfIt)
+{
+    const auto permits = std::make_shared<Permits>();
+    struct Cleanup {
+        std::shared_ptr<Permits> permits;
+        ~Cleanup()
+        {
+            permits->open();
+            PXPrintWindowController::setPageHeldHook({});
+        }
+    } cleanup{permits};
+    int atClose = 0;
+    {
+        PXPrintWindowController window;
+        load(window, write(resultOf(QList<int>(200, 3))));
+        ASSERT_EQ(entriesOf(rstFolder()), QStringList{QStringLiteral("SW별 사용현황.html")});
+        PXPrintWindowController::setPageHeldHook([permits](qsizetype) { permits->take(); });
+        showUsageByPc(window);
+        permits->give(3);
+        ASSERT_TRUE(testtime::spinUntil([&] { return permits->callsSoFar() == 4 && permits->held(); }, 60000));
+        atClose = permits->callsSoFar();
+        window.close();
+        permits->open(); // the part in progress goes on
+    } // the window goes, as it goes when printResult returns
+    const int atEnd = permits->callsSoFar();
+    EXPECT_LE(atEnd - atClose, 1) << "parts built after the close, of 200";
+    modalrun::spin(50);
+    EXPECT_EQ(permits->callsSoFar(), atEnd) << "built on after the window was gone";
+    EXPECT_EQ(entriesOf(rstFolder()), QStringList{QStringLiteral("SW별 사용현황.html")})
+        << "the stopped page was written";
+}
+
+// A number typed into the page box while the sheets are counted stays as typed while
+// counts arrive (the count beside it moves on); entered, it is shown once the count
+// reaches it, or at once where the count already has. The count is let through a
+// layout at a time (the layout hook), each count taken in and the page control brought
+// up to date before the box is looked at.
+TEST_F(PrintPreviewTest, ANumberTypedWhileTheSheetsAreCountedIsKeptAndItsSheetShownOnceCounted)
+{
+    const auto permits = std::make_shared<Permits>();
+    struct Cleanup {
+        std::shared_ptr<Permits> permits;
+        ~Cleanup()
+        {
+            permits->open();
+            reportview::setLayoutHook({});
+        }
+    } cleanup{permits};
+    PXPrintWindowController window;
+    struct Release { // before the window goes: its renderer may be waiting for a permit
+        std::shared_ptr<Permits> permits;
+        ~Release() { permits->open(); }
+    } release{permits};
+    load(window, write(resultOf(QList<int>(40, 120)))); // several sheets a PC
+    bool shown = false;
+    QObject::connect(&window, &PXPrintWindowController::pageShown, &window, [&] { shown = true; });
+    reportview::setLayoutHook([permits](qsizetype) { permits->take(); });
+    showUsageByPc(window);
+    auto* refresh = window.findChild<QTimer*>(QStringLiteral("pageControlTimer"));
+    ASSERT_NE(refresh, nullptr);
+    QSpinBox* box = window.pageSpinBox();
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    // The count goes on a layout at a time until `until`, then the page control catches up.
+    const auto countUntil = [&](const std::function<bool()>& until) {
+        return testtime::spinUntil([&] {
+            if (until() && !refresh->isActive())
+                return true;
+            if (permits->held())
+                permits->give(1);
+            return false;
+        }, 60000);
+    };
+    const auto type = [&](const char* keys) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(keys));
+    };
+    ASSERT_TRUE(countUntil([&] { return shown && window.sheetIndex().settled() >= 4; }));
+    ASSERT_FALSE(window.pageCountFinal());
+
+    // Where the count already is: at once.
+    type("3");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(countUntil([&] { return window.currentPageNumber() == 3 && !window.isBusy(); }));
+    EXPECT_FALSE(window.pageCountFinal());
+    EXPECT_EQ(box->value(), 3);
+
+    // Beyond it: what is typed stays while counts arrive.
+    type("77");
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const int settled = window.sheetIndex().settled();
+        ASSERT_TRUE(countUntil([&] { return window.sheetIndex().settled() > settled; }));
+        EXPECT_EQ(edit->text(), QStringLiteral("77"));
+        EXPECT_EQ(window.pageCountLabel()->text(), QStringLiteral("/ %1쪽 이상").arg(window.pageCount()));
+    }
+    ASSERT_LT(window.sheetIndex().settled(), 77);
+    // Entered before its sheet is counted: the window waits for the count, showing the number.
+    QTest::keyClick(box, Qt::Key_Return);
+    modalrun::spin(5);
+    EXPECT_EQ(window.currentPageNumber(), 3);
+    EXPECT_EQ(edit->text(), QStringLiteral("77"));
+    ASSERT_TRUE(countUntil([&] { return window.currentPageNumber() == 77 && !window.isBusy(); }));
+    EXPECT_TRUE(window.pageCountFinal() || window.sheetIndex().settled() >= 77);
+    EXPECT_EQ(box->value(), 77);
+    // The very sheet the page control reaches by that number now.
+    const QString typed = viewText(window);
+    permits->open();
+    window.goToPage(1);
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_NE(viewText(window), typed);
+    window.goToPage(77);
+    ASSERT_TRUE(waitIdle(window));
+    EXPECT_EQ(viewText(window), typed);
+    window.close();
 }
 
 // A usage by PC several times what the window keeps: written to its file as it is built

@@ -3,10 +3,13 @@
 // by the stop control or by "닫기", leaving no PDF anywhere and telling the user.
 #include "PrintWindowSupport.h"
 
+#include "console/PrintedFile.h"
 #include "console/ReportPage.h"
 #include "platform/Delay.h"
+#include "platform/SpoolFolder.h"
 #include "console/windows/ReportRendering.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/Fixtures.h"
 #include "support/TestTime.h"
 #include "support/WindowShots.h"
 #include "ui/WidgetTestSupport.h"
@@ -15,10 +18,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -344,6 +355,186 @@ TEST_F(PrintProgressTest, StoppingOneReportOfAPrintAllGoesOnWithTheNext)
     EXPECT_EQ(printwindow::pdfPages(rstFolder() + QStringLiteral("/PC별 사용현황.pdf")), 12);
     EXPECT_TRUE(pdfsBelow(temp.path()).isEmpty());
     window.close();
+}
+
+// A console printing a PDF, killed with SIGKILL half-way: run as a child of the test
+// below (its TMPDIR the test's), it says "printing" once sheets are in its spool and
+// waits there to be killed.
+TEST(PrintSpoolChild, DISABLED_PrintsUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty("SCRUTOR_SPOOL_CHILD"))
+        GTEST_SKIP() << "run by PrintProgressTest only";
+    const QString path = QDir::home().filePath(QStringLiteral("result.rst"));
+    resultfiles::writeSections(path, resultOf(QList<int>(12, 3)));
+    ScriptedDialogService script;
+    PXPrintWindowController window;
+    window.setRSTFileName(path);
+    window.windowDidLoad();
+    ASSERT_TRUE(waitIdle(window));
+    window.printTypeComboBox()->setCurrentIndex(1);
+    window.selectPrintType(1);
+    ASSERT_TRUE(waitIdle(window));
+    PXPrintWindowController::setSheetPrintedHook([](int sheet) {
+        if (sheet != 3)
+            return;
+        std::fputs("printing\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            ::pause(); // until killed
+    });
+    const QString pdf = QDir::home().filePath(QStringLiteral("보고서.pdf"));
+    script.expectPrintPanel([pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    window.pressPrint();
+    testtime::spinUntil([] { return false; }, 600000);
+}
+
+// A PDF is printed into a private folder that the print locks for its life. Killed, the
+// print leaves it; the next print removes it, and in the same temporary folder leaves
+// everything it cannot prove is a dead print's own: another user's folder of the mark
+// (as root), one a live print holds (another process), a link to a folder, folders of
+// like names without the mark or made by a person, and one with a file no print writes.
+TEST_F(PrintProgressTest, APrintKilledLeavesItsSpoolToTheNextPrintWhichRemovesOnlyADeadPrintsOwn)
+{
+    const QString tmp = temp.path();
+    const QString mark = printSpoolMark();
+    const auto marked = [&] {
+        QStringList out;
+        for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (platform::SpoolFolder::hasMark(name, mark))
+                out << name;
+        return out;
+    };
+
+    // The dead one: a console killed with SIGKILL half-way through its print.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("SCRUTOR_SPOOL_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=PrintSpoolChild.DISABLED_PrintsUntilKilled")});
+    QByteArray out;
+    ASSERT_TRUE(testtime::spinUntil([&] {
+        child.waitForReadyRead(20);
+        out += child.readAllStandardOutput();
+        return out.contains("printing\n") || child.state() == QProcess::NotRunning;
+    }, 120000));
+    ASSERT_TRUE(out.contains("printing\n")) << out.toStdString();
+    const QStringList spools = marked();
+    ASSERT_EQ(spools.size(), 1) << "the print's own folder, with the mark";
+    const QString dead = tmp + u'/' + spools.first();
+    EXPECT_TRUE(QFileInfo(dead + u'/' + QLatin1String(kPrintSpoolFile)).isFile()) << "the sheets so far";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(testtime::guardMs(60000)));
+    ASSERT_TRUE(QFileInfo::exists(dead)) << "left behind by the kill";
+
+    // Those that must stay, each with what it holds.
+    const auto folder = [&](const QString& path, mode_t mode, const QStringList& files) {
+        EXPECT_TRUE(QDir().mkpath(path)) << path.toStdString();
+        for (const QString& f : files)
+            EXPECT_TRUE(fixtures::putFile(path + u'/' + f, "%PDF-1.4 a person's\n"));
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const QStringList pdfOnly{QString::fromLatin1(kPrintSpoolFile)};
+    struct Stay {
+        QString name;
+        QStringList files;
+    };
+    QList<Stay> stays;
+    const auto stay = [&](const QString& name, mode_t mode, const QStringList& files) {
+        folder(tmp + u'/' + name, mode, files);
+        stays << Stay{name, files};
+    };
+    stay(mark + QStringLiteral(".Mine42"), 0755, pdfOnly);                   // the mark's shape, a person's mode
+    stay(QStringLiteral("Scrutor_Kivo-a1B2c3"), 0700, pdfOnly);              // a like name without the mark
+    stay(QStringLiteral("Scrutor_Kivo-notes"), 0700, pdfOnly);               // a person's folder
+    stay(mark + QStringLiteral(".extra1"), 0700, pdfOnly + QStringList{QStringLiteral("메모.txt")}); // a file no print writes
+    // A link with the mark to a folder that looks dead.
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    folder(linked, 0700, pdfOnly);
+    const QString link = tmp + u'/' + mark + QStringLiteral(".link01");
+    ASSERT_EQ(::symlink(QFile::encodeName(linked).constData(), QFile::encodeName(link).constData()), 0);
+    // Another user's, as root only.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const QString theirs = mark + QStringLiteral(".Other1");
+        stay(theirs, 0700, pdfOnly);
+        for (const QString& p : {tmp + u'/' + theirs, tmp + u'/' + theirs + u'/' + pdfOnly.first()})
+            EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+    }
+    // One a live print holds: another process keeps the lock on it until told to end.
+    const QString live = mark + QStringLiteral(".Live01");
+    stay(live, 0700, pdfOnly);
+    int ready[2], end[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(end, O_CLOEXEC), 0);
+    const QByteArray livePath = QFile::encodeName(tmp + u'/' + live);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(end[1]); // it ends when the test closes its own end
+        const int fd = ::open(livePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(3);
+        char c = 'l';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(end[0], &c, 1); // until the test ends it
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(end[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder took its lock";
+    ::close(ready[0]);
+
+    // The next print.
+    {
+        PXPrintWindowController window;
+        showUsageByPc(window, QList<int>(12, 3));
+        const QString pdf = dir.filePath(QStringLiteral("다음.pdf"));
+        script.expectPrintPanel([pdf](QPrinter* printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return true;
+        });
+        QList<bool> ended;
+        QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
+        window.pressPrint();
+        ASSERT_TRUE(waitIdle(window, 120000));
+        EXPECT_EQ(ended, QList<bool>{true});
+        EXPECT_EQ(printwindow::pdfPages(pdf), 12);
+        window.close();
+    }
+    ::close(end[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_FALSE(QFileInfo::exists(dead)) << "the dead print's folder";
+    for (const Stay& s : stays) {
+        SCOPED_TRACE(s.name.toStdString());
+        QStringList files = s.files;
+        files.sort();
+        EXPECT_EQ(QDir(tmp + u'/' + s.name).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(linked).entryList(QDir::Files), pdfOnly);
+    QStringList left = marked();
+    left.sort();
+    QStringList expected{QFileInfo(link).fileName()};
+    for (const Stay& s : stays)
+        if (platform::SpoolFolder::hasMark(s.name, mark))
+            expected << s.name;
+    expected.sort();
+    EXPECT_EQ(left, expected) << "only those, and nothing of the print just made";
+    if (!root)
+        std::printf("[ note ] another user's folder is made as root only\n");
 }
 
 } // namespace

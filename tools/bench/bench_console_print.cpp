@@ -16,6 +16,11 @@
 //     of it counted (until the count is final, as the page control shows it), its last
 //     sheet and one in the middle, each with the longest stall, and the window
 //     process's peak memory;
+//   - closing while a page is built (--close-building N[,N...]): the same result of N
+//     PCs, the print window run as the console runs it, the usage by PC chosen and the
+//     window closed and let go (as printResult lets it go) as soon as its first sheet is
+//     shown, while the rest of the page is still being built: the time from the close to
+//     the window gone, and whether the page reached its file all the same;
 //   - one large PC (--one-pc F): the usage by PC of one PC with F findings printed to a
 //     PDF, pages per second beside those of the report of `pcs` PCs printed in the same
 //     run (goal: within 2x), each with the longest stall.
@@ -23,6 +28,7 @@
 //
 //   bench_console_print [pcs=1000] [--window-only|--build-only] [--no-print]
 //                       [--preview 75000,300000] [--one-pc 75000]
+//                       [--close-building 75000,300000]
 #include "BenchHeartbeat.h"
 #include "BenchHrfPool.h"
 #include "console/UsageReports.h"
@@ -49,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -333,6 +340,48 @@ int consoleChild(const QString& rstPath)
     return 0;
 }
 
+// Child "close": prints "<ms from the close to the window gone> <page still being
+// built at the close: 1/0> <the page at its name afterwards: 1/0>".
+int closeChild(const QString& rstPath)
+{
+    ConsoleRoadDialogs dialogs;
+    QWidget mainWindow;
+    mainWindow.resize(1366, 768);
+    mainWindow.show();
+    const QString page = PXUserDefaults::standardUserDefaults()->RSTFolderPath() + QStringLiteral("/PC별 사용현황.html");
+    QFile::remove(page);
+    auto window = std::make_unique<PXPrintWindowController>(&mainWindow);
+    window->setRSTFileName(rstPath);
+    bool chosen = false, building = false;
+    QElapsedTimer sinceClose;
+    QObject::connect(window.get(), &PXPrintWindowController::pageShown, window.get(), [&] {
+        if (!chosen || sinceClose.isValid())
+            return;
+        building = !window->currentPage() || window->currentPage()->fileName != u"PC별 사용현황.html";
+        sinceClose.start();
+        window->pressClose();
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (chosen || window->isBusy())
+            return;
+        chosen = true;
+        driver.stop();
+        window->printTypeComboBox()->setCurrentIndex(1);
+        window->selectPrintType(1);
+        for (int b = 1; b <= 7; ++b)
+            window->checkButton(b)->setChecked(true);
+        window->pressCheckBtn(7);
+    });
+    driver.start(5);
+    window->run();
+    window.reset();
+    if (!sinceClose.isValid())
+        return 1;
+    std::printf("%.1f %d %d\n", msSince(sinceClose), building ? 1 : 0, QFileInfo::exists(page) ? 1 : 0);
+    return 0;
+}
+
 QStringList runChild(const QStringList& args)
 {
     QProcess p;
@@ -396,6 +445,8 @@ int main(int argc, char** argv)
             return buildChild(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         if (mode == "console")
             return consoleChild(QString::fromLocal8Bit(argv[3]));
+        if (mode == "close")
+            return closeChild(QString::fromLocal8Bit(argv[3]));
         if (mode == "window")
         {
             const std::string option = argc > 5 ? argv[5] : "";
@@ -407,13 +458,16 @@ int main(int argc, char** argv)
 
     int pcs = 1000;
     bool window = true, build = true, print = true;
-    QList<int> previews;
+    QList<int> previews, closes;
     int onePc = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--preview" && i + 1 < argc) {
             for (const QString& n : QString::fromLatin1(argv[++i]).split(u','))
                 previews << n.toInt();
+        } else if (a == "--close-building" && i + 1 < argc) {
+            for (const QString& n : QString::fromLatin1(argv[++i]).split(u','))
+                closes << n.toInt();
         } else if (a == "--one-pc" && i + 1 < argc) {
             onePc = std::atoi(argv[++i]);
         } else if (a == "--window-only")
@@ -458,6 +512,21 @@ int main(int argc, char** argv)
                     qPrintable(f[17]), qPrintable(f[15]), qPrintable(f[16]), qPrintable(f[18]));
         QFile::remove(path);
     }
+    for (const int n : closes) {
+        const QString path = home.path() + QStringLiteral("/close.rst");
+        if (!writeResult(path, n, 3))
+            return 1;
+        const QStringList f = runChild({QStringLiteral("--child"), QStringLiteral("close"), path});
+        if (f.size() != 3) {
+            std::fprintf(stderr, "close measurement failed\n");
+            return 1;
+        }
+        std::printf("%d PCs, closed at the first sheet of the usage by PC%s: the window gone %s ms after the close; "
+                    "the page %s\n",
+                    n, f[1] == u"1" ? " (page still being built)" : " (page built already)", qPrintable(f[0]),
+                    f[2] == u"1" ? "written all the same" : "not written");
+        QFile::remove(path);
+    }
     if (onePc > 0) {
         // The yardstick first: the report of `pcs` PCs as below, printed.
         const QString path = home.path() + QStringLiteral("/one.rst");
@@ -475,7 +544,7 @@ int main(int argc, char** argv)
         QFile::remove(path);
         QFile::remove(pdf);
     }
-    if (!previews.isEmpty() || onePc > 0) {
+    if (!previews.isEmpty() || !closes.isEmpty() || onePc > 0) {
         if (onePc <= 0)
             return 0;
         build = false; // the yardstick report's print below
