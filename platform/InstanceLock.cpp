@@ -1,6 +1,7 @@
 #include "platform/InstanceLock.h"
 
 #include "platform/Log.h"
+#include "platform/NoFollowFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,15 +120,6 @@ int openLockFile(const QByteArray& path, bool create)
     return -1;
 }
 
-// The file `fd` is still the one at `path` (nobody replaced it after we opened it).
-bool stillAtPath(int fd, const QByteArray& path)
-{
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
-}
-
 bool lockOrBusy(int fd, int operation)
 {
     while (::flock(fd, operation | LOCK_NB) != 0) {
@@ -216,7 +208,7 @@ bool InstanceLock::tryLock()
                 ::close(fd);
                 break; // a live holder here: never look for a free lock further on
             }
-            if (!stillAtPath(fd, native)) {
+            if (!stillAtName(fd, AT_FDCWD, native.constData())) {
                 ::close(fd); // replaced meanwhile: lock the file that is there now
                 replaced = true;
                 break;

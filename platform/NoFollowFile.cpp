@@ -127,4 +127,12 @@ std::optional<QByteArray> readWhole(int fd, qint64 maxBytes)
     }
 }
 
+bool stillAtName(int fd, int dirFd, const char* name)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 } // namespace platform

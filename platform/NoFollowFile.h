@@ -52,6 +52,10 @@ UniqueFd openRegularFileBelow(const QString& folder, const QStringList& componen
 // `maxBytes`; a regular file larger than that by its size is refused without reading.
 std::optional<QByteArray> readWhole(int fd, qint64 maxBytes);
 
+// The file open at `fd` is still the entry `name` in the folder `dirFd` (AT_FDCWD: a
+// path), never followed as a link: nobody removed it or put another at its name.
+bool stillAtName(int fd, int dirFd, const char* name);
+
 // Writes `size` bytes whole, at `offset` or, when it is negative, at the file's
 // position. Answers 0 or the errno value; a write that comes short without one (a full
 // disk) answers ENOSPC, since it leaves no error behind.

@@ -139,11 +139,6 @@ bool isTempNameOf(std::string_view name, const QByteArray& prefix)
     return true;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Removes the temporary files of the target that writers killed at work left in the
 // folder: of its mark and target only, the effective user's, plain, alone (one link),
 // and not locked, since a live writer holds the lock on its file from its creation to
@@ -177,12 +172,12 @@ void sweepLeftovers(int dirFd, const QByteArray& prefix)
         if (!file.isValid() && errno == EACCES)
             file = UniqueFd(::openat(dirFd, name.constData(), O_WRONLY | flags));
         struct stat held {};
-        if (!file.isValid() || ::fstat(file.get(), &held) != 0 || !sameFile(held, seen) || !removable(held))
+        if (!file.isValid() || ::fstat(file.get(), &held) != 0 || held.st_dev != seen.st_dev
+            || held.st_ino != seen.st_ino || !removable(held))
             continue;
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        struct stat now {};
-        if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, held))
+        if (stillAtName(file.get(), dirFd, name.constData()))
             (void)::unlinkat(dirFd, name.constData(), 0);
     }
 }
@@ -507,10 +502,7 @@ int SafeWrite::createNamedTemp(int mode, UniqueFd& fd, QByteArray& name) const
         // and the lock takes it for a dead writer's and removes it: then another name.
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             continue;
-        struct stat mine {};
-        struct stat entry {};
-        if (::fstat(file.get(), &mine) != 0 || ::fstatat(m_dir.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
-            || !sameFile(mine, entry))
+        if (!stillAtName(file.get(), m_dir.get(), name.constData()))
             continue;
         fd = std::move(file);
         return 0;

@@ -18,11 +18,6 @@ namespace platform {
 
 namespace {
 
-bool sameEntry(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A folder made by a maker: a real folder of the effective user's, private to it.
 bool looksMade(const struct stat& st)
 {
@@ -63,15 +58,14 @@ bool removeIfDead(int parent, const QByteArray& name, const QStringList& files)
     if (!fd.isValid())
         return false;
     struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0 || !looksMade(opened) || !sameEntry(seen, opened))
+    if (::fstat(fd.get(), &opened) != 0 || !looksMade(opened) || seen.st_dev != opened.st_dev || seen.st_ino != opened.st_ino)
         return false;
     // A live maker holds the lock: never wait for it.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     // Still the folder that was locked at that name (its maker may have removed it and
     // another taken the name meanwhile).
-    struct stat now {};
-    if (::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened))
+    if (!stillAtName(fd.get(), parent, name.constData()))
         return false;
     QStringList inside;
     if (!entriesOf(fd.get(), &inside))
@@ -137,9 +131,8 @@ SpoolFolder::SpoolFolder(const QString& mark, const QStringList& files) : m_file
             return;
         }
         UniqueFd fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened {}, now {};
-        if (fd.isValid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &opened) == 0
-            && ::lstat(name.constData(), &now) == 0 && sameEntry(opened, now)) {
+        if (fd.isValid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0
+            && stillAtName(fd.get(), AT_FDCWD, name.constData())) {
             m_fd = std::move(fd);
             m_path = QFile::decodeName(name);
         }
@@ -154,9 +147,8 @@ SpoolFolder::~SpoolFolder()
         ::unlinkat(m_fd.get(), QFile::encodeName(file).constData(), 0);
     // The folder goes only while it is still the one at its name; the lock goes with
     // the descriptor, after it.
-    struct stat opened {}, now {};
     const QByteArray path = QFile::encodeName(m_path);
-    if (::fstat(m_fd.get(), &opened) == 0 && ::lstat(path.constData(), &now) == 0 && sameEntry(opened, now))
+    if (stillAtName(m_fd.get(), AT_FDCWD, path.constData()))
         ::rmdir(path.constData());
 }
 
