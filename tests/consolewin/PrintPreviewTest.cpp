@@ -459,11 +459,7 @@ TEST_F(PrintPreviewTest, ThePageControlCountsTheSheetsAndMovesThroughThemAsPrint
 
     // The sheets are the printed pages.
     const QString pdf = dir.filePath(QStringLiteral("pc.pdf"));
-    script.expectPrintPanel([pdf](QPrinter* printer) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
+    script.expectPrintPanel(printwindow::printTo(pdf));
     window.pressPrint();
     ASSERT_TRUE(waitIdle(window));
     EXPECT_EQ(printwindow::pdfPages(pdf), sheets);

@@ -158,11 +158,7 @@ TEST_F(PrintProgressTest, APcOfThousandsOfFindingsIsPrintedASheetAtATimeWithItsP
     });
     holdAtSheet(5);
     const QString pdf = dir.filePath(QStringLiteral("긴 PC.pdf"));
-    script.expectPrintPanel([pdf](QPrinter* printer) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
+    script.expectPrintPanel(printwindow::printTo(pdf));
     QList<bool> ended;
     QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
     window.pressPrint();
@@ -209,11 +205,7 @@ TEST_F(PrintProgressTest, APrintStoppedHalfWayLeavesNoPdfAndIsTold)
             showUsageByPc(window, QList<int>(12, 3));
             ASSERT_EQ(window.pageCount(), 12);
             holdAtSheet(3);
-            script.expectPrintPanel([pdf](QPrinter* printer) {
-                printer->setOutputFormat(QPrinter::PdfFormat);
-                printer->setOutputFileName(pdf);
-                return true;
-            });
+            script.expectPrintPanel(printwindow::printTo(pdf));
             QList<bool> ended;
             QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
             window.pressPrint();
@@ -276,11 +268,7 @@ TEST_F(PrintProgressTest, APrintClosedIsStoppedBeforeTheAlertSaysSoAndNeverPubli
             showUsageByPc(window, QList<int>(12, 3));
             ASSERT_EQ(window.pageCount(), 12);
             holdAtSheet(heldAt);
-            alerts.expectPrintPanel([pdf](QPrinter* printer) {
-                printer->setOutputFormat(QPrinter::PdfFormat);
-                printer->setOutputFileName(pdf);
-                return true;
-            });
+            alerts.expectPrintPanel(printwindow::printTo(pdf));
             QList<bool> ended;
             QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
             window.pressPrint();
@@ -383,11 +371,7 @@ TEST(PrintSpoolChild, DISABLED_PrintsUntilKilled)
             ::pause(); // until killed
     });
     const QString pdf = QDir::home().filePath(QStringLiteral("보고서.pdf"));
-    script.expectPrintPanel([pdf](QPrinter* printer) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
+    script.expectPrintPanel(printwindow::printTo(pdf));
     window.pressPrint();
     testtime::spinUntil([] { return false; }, 600000);
 }
@@ -498,11 +482,7 @@ TEST_F(PrintProgressTest, APrintKilledLeavesItsSpoolToTheNextPrintWhichRemovesOn
         PXPrintWindowController window;
         showUsageByPc(window, QList<int>(12, 3));
         const QString pdf = dir.filePath(QStringLiteral("다음.pdf"));
-        script.expectPrintPanel([pdf](QPrinter* printer) {
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return true;
-        });
+        script.expectPrintPanel(printwindow::printTo(pdf));
         QList<bool> ended;
         QObject::connect(&window, &PXPrintWindowController::printOperationDidRun, [&](bool ok) { ended << ok; });
         window.pressPrint();

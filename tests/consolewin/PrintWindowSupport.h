@@ -11,13 +11,26 @@
 #include "support/TestTime.h"
 
 #include <QDir>
+#include <QPrinter>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace printwindow {
+
+// The print panel's answer of a person who prints to the PDF file `pdf`.
+inline std::function<bool(QPrinter*)> printTo(const QString& pdf)
+{
+    return [pdf](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    };
+}
 
 inline QString rstFolder()
 {

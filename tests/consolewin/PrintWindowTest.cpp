@@ -26,6 +26,7 @@
 
 using namespace platform::ui;
 using printwindow::pdfText;
+using printwindow::printTo;
 using printwindow::rstFolder;
 using printwindow::viewText;
 using printwindow::waitIdle;
@@ -75,16 +76,6 @@ void chooseType(PXPrintWindowController& window, int index)
     QAbstractItemView* view = list->view();
     view->setCurrentIndex(list->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
-}
-
-// The print panel's answer of a person who prints to the PDF file `pdf`.
-std::function<bool(QPrinter*)> printTo(const QString& pdf)
-{
-    return [pdf](QPrinter* printer) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    };
 }
 
 QList<bool> states(PXPrintWindowController& window, int count = 9)
