@@ -9,6 +9,7 @@
 #include "platform/SpoolFolder.h"
 #include "console/windows/ReportRendering.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 #include "support/TestTime.h"
 #include "support/WindowShots.h"
@@ -24,7 +25,6 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -454,28 +454,21 @@ TEST_F(PrintProgressTest, APrintKilledLeavesItsSpoolToTheNextPrintWhichRemovesOn
     // One a live print holds: another process keeps the lock on it until told to end.
     const QString live = mark + QStringLiteral(".Live01");
     stay(live, 0700, pdfOnly);
-    int ready[2], end[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(end, O_CLOEXEC), 0);
+    testsupport::PipeSignal ready;
+    testsupport::PipeSignal end;
+    ASSERT_TRUE(ready.valid() && end.valid());
     const QByteArray livePath = QFile::encodeName(tmp + u'/' + live);
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-        ::close(ready[0]);
-        ::close(end[1]); // it ends when the test closes its own end
         const int fd = ::open(livePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
             ::_exit(3);
-        char c = 'l';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(end[0], &c, 1); // until the test ends it
+        ready.send();
+        (void)end.wait(240000); // until the test ends it (a guard against a hang only)
         ::_exit(0);
     }
-    ::close(ready[1]);
-    ::close(end[0]);
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the holder took its lock";
-    ::close(ready[0]);
+    ASSERT_TRUE(ready.wait()) << "the holder took its lock";
 
     // The next print.
     {
@@ -491,10 +484,8 @@ TEST_F(PrintProgressTest, APrintKilledLeavesItsSpoolToTheNextPrintWhichRemovesOn
         EXPECT_EQ(printwindow::pdfPages(pdf), 12);
         window.close();
     }
-    ::close(end[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    end.send();
+    EXPECT_EQ(testsupport::exitCodeOf(holder), 0);
 
     EXPECT_FALSE(QFileInfo::exists(dead)) << "the dead print's folder";
     for (const Stay& s : stays) {
